@@ -1,0 +1,37 @@
+# The two commands of the README:
+#   make run [ARGS="..."]   build and start rekovo-cli (on the sample image when ARGS is empty)
+#   make test               build and run every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils
+
+.PHONY: deps build test run clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	  else \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD)/rekovo-cli $(ARGS)
+
+clean:
+	rm -rf $(BUILD)

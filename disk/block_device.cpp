@@ -1,0 +1,93 @@
+#include "disk/block_device.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace rekovo {
+
+std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, int* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        *error = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        *error = EISDIR;
+        return nullptr;
+    }
+    if (!S_ISBLK(info.st_mode)) {
+        return std::unique_ptr<FileBlockDevice>(
+            new FileBlockDevice(fd, static_cast<uint64_t>(info.st_size), 0));
+    }
+    uint64_t size = 0;
+    ioctl(fd, BLKGETSIZE64, &size);
+    int blockSize = 0;
+    if (ioctl(fd, BLKSSZGET, &blockSize) != 0 || blockSize <= 0) blockSize = 512;
+    // Unbuffered reads, as a recovery tool should not fill the page cache with
+    // a whole disk; fall back to buffered reads where O_DIRECT is refused.
+    int directFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    if (directFd < 0) return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, 0));
+    ::close(fd);
+    return std::unique_ptr<FileBlockDevice>(
+        new FileBlockDevice(directFd, size, static_cast<size_t>(blockSize)));
+}
+
+FileBlockDevice::~FileBlockDevice() { ::close(fd_); }
+
+int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
+    if (count == 0) return 0;
+    if (alignment_ == 0) return readPlain(buffer, count, offset);
+    return readAligned(buffer, count, offset);
+}
+
+// pread until done or end of file; a short count past the end is not an error.
+int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return 0;
+}
+
+// O_DIRECT wants buffer, offset and length aligned to the logical block size:
+// read the aligned range that covers the request through a bounce buffer when
+// the caller's is not aligned.
+int FileBlockDevice::readAligned(void* buffer, size_t count, uint64_t offset) {
+    const uint64_t a = alignment_;
+    bool aligned = offset % a == 0 && count % a == 0 &&
+                   reinterpret_cast<uintptr_t>(buffer) % a == 0;
+    if (aligned) return readPlain(buffer, count, offset);
+    uint64_t start = offset / a * a;
+    uint64_t end = (offset + count + a - 1) / a * a;
+    size_t span = static_cast<size_t>(end - start);
+    void* bounce = nullptr;
+    if (posix_memalign(&bounce, a, span) != 0) return ENOMEM;
+    std::memset(bounce, 0, span);
+    int error = readPlain(bounce, span, start);
+    if (error == 0) std::memcpy(buffer, static_cast<uint8_t*>(bounce) + (offset - start), count);
+    std::free(bounce);
+    return error;
+}
+
+}  // namespace rekovo

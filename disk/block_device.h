@@ -1,0 +1,44 @@
+#pragma once
+// Read-only access to a block device node or an image file. There is no
+// write operation at all: the descriptor is opened O_RDONLY.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rekovo {
+
+class BlockDevice {
+public:
+    virtual ~BlockDevice() = default;
+    // One positioned read of `count` bytes at byte `offset`. Returns 0 or an
+    // errno value. Bytes past the end of the device are left untouched.
+    virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
+    // Size in bytes, 0 when unknown.
+    virtual uint64_t sizeBytes() const = 0;
+};
+
+class FileBlockDevice : public BlockDevice {
+public:
+    // Opens `path` read-only; on failure returns null and sets *error to errno.
+    static std::unique_ptr<FileBlockDevice> open(const std::string& path, int* error);
+    ~FileBlockDevice() override;
+
+    int readAt(void* buffer, size_t count, uint64_t offset) override;
+    uint64_t sizeBytes() const override { return size_; }
+    int descriptor() const { return fd_; }
+    bool isBlockDevice() const { return alignment_ != 0; }
+
+private:
+    FileBlockDevice(int fd, uint64_t size, size_t alignment)
+        : fd_(fd), size_(size), alignment_(alignment) {}
+    int readPlain(void* buffer, size_t count, uint64_t offset);
+    int readAligned(void* buffer, size_t count, uint64_t offset);
+
+    int fd_;
+    uint64_t size_;
+    size_t alignment_;  // logical block size when opened with O_DIRECT, else 0
+};
+
+}  // namespace rekovo

@@ -1,0 +1,54 @@
+#pragma once
+// A device over another one that fails reads touching chosen sectors, and
+// records every read it is asked for. Used by tests of the error paths.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "disk/block_device.h"
+
+namespace rekovo {
+
+class FaultInjectingDevice : public BlockDevice {
+public:
+    struct Read {
+        uint64_t offset;
+        size_t count;
+    };
+
+    FaultInjectingDevice(std::unique_ptr<BlockDevice> inner, uint32_t sectorSize)
+        : inner_(std::move(inner)), sectorSize_(sectorSize) {}
+
+    // Every read that touches `sector` fails with `error` (an errno value).
+    void failSector(uint64_t sector, int error) { faults_[sector] = error; }
+    void failRange(uint64_t first, uint64_t count, int error) {
+        for (uint64_t s = first; s < first + count; ++s) faults_[s] = error;
+    }
+
+    int readAt(void* buffer, size_t count, uint64_t offset) override;
+    uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
+
+    const std::vector<Read>& reads() const { return reads_; }
+
+private:
+    std::unique_ptr<BlockDevice> inner_;
+    uint32_t sectorSize_;
+    std::map<uint64_t, int> faults_;
+    std::vector<Read> reads_;
+};
+
+// A device over bytes in memory, for tests that build volumes by hand.
+class MemoryDevice : public BlockDevice {
+public:
+    explicit MemoryDevice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    int readAt(void* buffer, size_t count, uint64_t offset) override;
+    uint64_t sizeBytes() const override { return bytes_.size(); }
+    std::vector<uint8_t>& bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace rekovo

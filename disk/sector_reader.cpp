@@ -1,0 +1,82 @@
+#include "disk/sector_reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+
+namespace rekovo {
+
+const char* const kOpenFailedText =
+    "Failed to open drive.\nPlease use \"Search lost partitions\" option.";
+
+bool OpenDevice(RecoveryContext& ctx) {
+    int error = 0;
+    ctx.deviceHandle = FileBlockDevice::open(ctx.partitionName, &error);
+    if (!ctx.deviceHandle) {
+        ctx.frontend->message(kOpenFailedText, "Error", Icon::Error, Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba) {
+    if (!ctx.deviceHandle) return EBADF;
+    uint64_t offset = lba * ctx.volume.bytesPerSector;
+    return ctx.deviceHandle->readAt(buffer, byteCount, offset);
+}
+
+ReadErrorClass ClassifyReadError(int error) {
+    switch (error) {
+        case 0:
+        case EIO:  // media error: the sector stays zero
+            return ReadErrorClass::Tolerated;
+        case EAGAIN:
+        case EBUSY:
+        case ETIMEDOUT:
+            return ReadErrorClass::Busy;
+        default:
+            return ReadErrorClass::Fatal;
+    }
+}
+
+namespace {
+
+[[noreturn]] void FailRead(RecoveryContext& ctx, int error) {
+    ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
+    throw AbortException();
+}
+
+}  // namespace
+
+int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba) {
+    int error = ReadRaw(ctx, buffer, byteCount, lba);
+    if (error == 0 || byteCount == 0) return 1;
+    const size_t sectorSize = ctx.volume.bytesPerSector;
+    if (sectorSize == 0) FailRead(ctx, error);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t sector = lba;
+    for (size_t position = 0; position < byteCount; position += sectorSize, ++sector) {
+        if (!ctx.running()) return 0;
+        switch (ClassifyReadError(error)) {
+            case ReadErrorClass::Tolerated:
+                break;
+            case ReadErrorClass::Busy:
+                ctx.pause(500);
+                break;
+            case ReadErrorClass::Fatal:
+                FailRead(ctx, error);
+        }
+        size_t piece = std::min(sectorSize, byteCount - position);
+        error = ReadRaw(ctx, out + position, piece, sector);
+    }
+    if (ClassifyReadError(error) == ReadErrorClass::Fatal) FailRead(ctx, error);
+    return 1;
+}
+
+void CloseDevice(RecoveryContext& ctx) { ctx.deviceHandle.reset(); }
+
+bool IsDriverInstalled() { return true; }
+
+}  // namespace rekovo

@@ -1,0 +1,45 @@
+#pragma once
+// The only way the engine touches the disk being recovered: whole sectors at
+// 64-bit sector numbers, with unreadable sectors either tolerated (read as
+// zeros) or turned into an orderly abort of the running operation.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+// Ends an operation after an unrecoverable read or output-write failure; the
+// user has already been told. Caught at the top of a scan, save or preview.
+class AbortException : public std::exception {
+public:
+    const char* what() const noexcept override { return "operation aborted"; }
+};
+
+extern const char* const kOpenFailedText;
+
+// Opens ctx.partitionName read-only into ctx.deviceHandle. On failure shows
+// the "Failed to open drive." box and returns false.
+bool OpenDevice(RecoveryContext& ctx);
+
+// One positioned read, no retry, no message. Returns 0 or an errno value.
+int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
+
+// Reads with recovery: 1 when the whole range was read (tolerated sectors left
+// as the caller zeroed them), 0 when a stop was requested during the
+// sector-by-sector fallback. Throws AbortException on any other error, after
+// showing the system's text in an "Error" box.
+int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
+
+void CloseDevice(RecoveryContext& ctx);
+
+// The raw-disk driver query. Linux reads block devices directly: always yes.
+bool IsDriverInstalled();
+
+// How a read error is treated.
+enum class ReadErrorClass { Tolerated, Busy, Fatal };
+ReadErrorClass ClassifyReadError(int error);
+
+}  // namespace rekovo

@@ -1,0 +1,148 @@
+#include "engine/boot_sector.h"
+
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/le_reader.h"
+
+namespace rekovo {
+namespace {
+
+// Fewer clusters than this make a FAT12 volume, which is not read here.
+constexpr uint64_t kMinFat16Clusters = 4085;
+
+bool JumpTest(const LeReader& s) { return s.u8(0) != 0 && s.u8(1) != 0 && s.u8(2) == 0x90; }
+
+bool SectorSizeTest(const LeReader& s) {
+    uint16_t size = s.u16(11);
+    if (size == 0) return true;
+    if (size % 512 != 0) return false;
+    return size == 512 || (size / 512) % 2 == 0;
+}
+
+bool ClusterSizeTest(const LeReader& s) {
+    uint8_t perCluster = s.u8(13);
+    return perCluster != 0 && (perCluster == 1 || perCluster % 2 == 0);
+}
+
+// A FAT16 volume under 65536 sectors keeps its size in the 16-bit count at
+// offset 19 and leaves the 32-bit count at offset 32 zero. Such a volume is
+// accepted when its cluster count really makes it FAT16, not FAT12.
+bool SmallFat16Size(const LeReader& s) {
+    uint64_t total = s.u16(19);
+    uint64_t perCluster = s.u8(13);
+    uint64_t used = 2ull * s.u16(22) + s.u16(14);
+    if (total == 0 || perCluster == 0 || used > total) return false;
+    return (total - used) / perCluster >= kMinFat16Clusters;
+}
+
+bool UsableNtfsNumber(uint64_t value) { return value != 0 && value != ~0ull; }
+
+// Record sizes of NTFS: a negative count c means 2^-c bytes, a positive one
+// c clusters.
+void NtfsRecordSize(int8_t count, const VolumeInfo& v, uint32_t& bytes, uint8_t& sectors) {
+    if (count < 0) {
+        unsigned shift = static_cast<unsigned>(-count);
+        bytes = shift < 32 ? (1u << shift) : 0;
+        sectors = static_cast<uint8_t>(v.bytesPerSector ? bytes / v.bytesPerSector : 0);
+    } else {
+        sectors = static_cast<uint8_t>(count * v.sectorsPerCluster);
+        bytes = static_cast<uint32_t>(sectors) * v.bytesPerSector;
+    }
+}
+
+void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, uint8_t kind) {
+    uint64_t reserved = s.u16(14);
+    v.totalSectors = total;
+    v.fatLba = reserved;
+    v.fat2Lba = reserved + perFat;
+    v.rootLba = reserved + 2 * perFat;
+    v.sectorsPerFat = static_cast<uint32_t>(perFat);
+    v.sectorsPerCluster = s.u8(13);
+    uint64_t fats = s.u8(16);
+    if (kind == KIND_FAT16) {
+        uint32_t data = static_cast<uint32_t>(total) - static_cast<uint32_t>(fats * perFat) -
+                        static_cast<uint32_t>(reserved);
+        v.clusterCount = data / v.sectorsPerCluster;
+    } else {
+        uint64_t used = fats * perFat + reserved;
+        v.clusterCount = static_cast<uint32_t>((total - used) / v.sectorsPerCluster);
+    }
+    v.kind = kind;
+}
+
+void FillNtfs(const LeReader& s, VolumeInfo& v) {
+    v.totalSectors = s.u64(0x28);
+    v.mftLcn = s.u64(0x30);
+    v.mftMirrLcn = s.u64(0x38);
+    v.serialNumber = s.u64(0x48);
+    v.sectorsPerCluster = s.u8(13);
+    v.kind = KIND_NTFS;
+    uint32_t mftBytes = 0;
+    NtfsRecordSize(s.s8(0x40), v, mftBytes, v.sectorsPerMftRecord);
+    v.mftRecordBytes = static_cast<uint16_t>(mftBytes);
+    NtfsRecordSize(s.s8(0x44), v, v.indexRecordBytes, v.sectorsPerIndexRecord);
+}
+
+}  // namespace
+
+bool IsFat16BootSector(const uint8_t* sector) {
+    LeReader s(sector, kBootSectorBytes);
+    return JumpTest(s) && (s.u16(34) != 0 || SmallFat16Size(s)) && s.u32(57) != 0 &&
+           SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) && s.u16(17) == 512 &&
+           s.u16(14) != 0;
+}
+
+bool IsFat32BootSector(const uint8_t* sector) {
+    LeReader s(sector, kBootSectorBytes);
+    return JumpTest(s) && SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) &&
+           s.u32(44) == 2 && s.u16(50) == 6 && s.u16(48) == 1;
+}
+
+bool IsNtfsBootSector(const uint8_t* sector) {
+    LeReader s(sector, kBootSectorBytes);
+    return JumpTest(s) && s.u32(32) == 0 && s.u16(36) == 0x0080 && SectorSizeTest(s) &&
+           ClusterSizeTest(s) && s.u8(0x40) != 0 && s.u8(0x44) != 0 &&
+           UsableNtfsNumber(s.u64(0x30)) && UsableNtfsNumber(s.u64(0x38)) &&
+           UsableNtfsNumber(s.u64(0x28));
+}
+
+uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
+    LeReader s(sector, kBootSectorBytes);
+    if (IsFat16BootSector(sector)) {
+        uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
+        FillFat(s, volume, total, s.u16(22), KIND_FAT16);
+    } else if (IsFat32BootSector(sector)) {
+        FillFat(s, volume, s.u32(32), s.u32(36), KIND_FAT32);
+    } else if (IsNtfsBootSector(sector)) {
+        FillNtfs(s, volume);
+    } else {
+        return KIND_NONE;
+    }
+    volume.bytesPerCluster = static_cast<uint32_t>(volume.bytesPerSector) * volume.sectorsPerCluster;
+    return volume.kind;
+}
+
+bool LoadVolume(RecoveryContext& ctx) {
+    VolumeInfo& v = ctx.volume;
+    if (v.bytesPerSector == 0) return false;
+    std::vector<uint8_t> sector(std::max<size_t>(v.bytesPerSector, kBootSectorBytes), 0);
+    try {
+        ReadSectors(ctx, sector.data(), v.bytesPerSector, v.partitionStartLba);
+        auto accepted = [&] {
+            return IsFat16BootSector(sector.data()) || IsFat32BootSector(sector.data()) ||
+                   IsNtfsBootSector(sector.data());
+        };
+        if (!accepted() && v.backupBootLba != 0) {
+            std::fill(sector.begin(), sector.end(), 0);
+            ReadSectors(ctx, sector.data(), v.bytesPerSector, v.backupBootLba);
+        }
+    } catch (const AbortException&) {
+        return false;
+    }
+    if (RecogniseBootSector(sector.data(), v) == KIND_NONE) return false;
+    return true;
+}
+
+}  // namespace rekovo

@@ -1,0 +1,29 @@
+#pragma once
+// Boot-sector recognition and volume geometry.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/volume_info.h"
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+constexpr size_t kBootSectorBytes = 512;
+
+// Each validator reads the first 512 bytes of `sector` and changes nothing.
+bool IsFat16BootSector(const uint8_t* sector);
+bool IsFat32BootSector(const uint8_t* sector);
+bool IsNtfsBootSector(const uint8_t* sector);
+
+// Fills `volume` from a boot sector one of the validators accepted; keeps
+// bytesPerSector and partitionStartLba. Returns the kind recognised, or
+// KIND_NONE (volume untouched).
+uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume);
+
+// Reads the boot sector of the opened device (or its backup) and completes
+// ctx.volume; on NTFS also loads the $MFT's run list.
+bool LoadVolume(RecoveryContext& ctx);
+
+}  // namespace rekovo

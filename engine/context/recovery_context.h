@@ -1,0 +1,92 @@
+#pragma once
+// The one process-wide state record the engine and the front ends share.
+// There is one instance per process, owned by the front end's application
+// object and passed by reference; tests build their own.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/block_device.h"
+#include "engine/item_tree.h"
+#include "engine/ntfs/run_list.h"
+#include "engine/volume_info.h"
+
+namespace rekovo {
+
+class Frontend;
+class ArchiveWriter;
+
+struct RecoveryContext {
+    RecoveryContext();
+    RecoveryContext(const RecoveryContext&) = delete;
+    RecoveryContext& operator=(const RecoveryContext&) = delete;
+    ~RecoveryContext();
+
+    // The engine's only way to a user; never null (a silent one by default).
+    Frontend* frontend;
+
+    // Drive and device.
+    std::string partitionName;  // path of the device or image to open
+    std::string fileSystemText;
+    std::string sizeText;
+    std::unique_ptr<BlockDevice> deviceHandle;  // the one open device, read-only
+    VolumeInfo volume;
+    std::vector<VolumeInfo> foundDrives;   // lost drives of the last search
+    std::vector<uint64_t> fatStartMarkers;  // sectors that look like a FAT's start
+
+    // Found-item tree and scan.
+    ItemTree itemTree;
+    ItemNode* rootItem = nullptr;
+    ItemIndex itemIndex;  // folders by key, while a scan runs
+    RunList mftRunList;
+    uint32_t mftRecordCount = 0;
+    std::vector<uint32_t> clusterChain;  // FAT chain being read
+    uint64_t filesVisited = 0;
+    uint64_t filesFound = 0;
+
+    // Operation control. keepRunning is written by the front end's thread
+    // while a worker reads it.
+    std::atomic<uint32_t> keepRunning{0};
+    uint32_t lastOperationScan = 0;
+    uint8_t previewExtraction = 0;
+    // How the reader waits before the next sector after a busy device.
+    std::function<void(unsigned milliseconds)> pause;
+
+    // Results browser.
+    uint32_t totalFolderCount = 0;
+    uint32_t totalFileCount = 0;
+    uint64_t totalBytes = 0;
+    uint32_t tickedFolderCount = 0;
+    uint32_t tickedFileCount = 0;
+    uint64_t tickedBytes = 0;
+    std::vector<ItemNode*> foundItems;
+    ItemNode* highlightedItem = nullptr;
+    std::vector<uint8_t> previewBuffer;
+
+    // Saving options and save state.
+    bool burnMode = false;
+    std::string destinationFolder;
+    bool compressOutput = false;
+    std::string cacheDrive;
+    bool exclusionsOn = false;
+    std::vector<std::u16string> excludedTypes;
+    uint64_t savedItemCount = 0;
+    std::u16string currentOutputName;
+    int currentOutputFile = -1;
+    uint64_t currentFileBytes = 0;
+    std::string currentFolderPath;
+    uint32_t skipAllExisting = 0;
+    uint32_t renameAllExisting = 0;
+    std::shared_ptr<ArchiveWriter> currentArchive;
+    uint32_t archiveNumber = 1;
+    uint64_t archiveBytes = 0;
+    std::atomic<uint32_t> burnFinished{0};
+
+    bool running() const { return keepRunning.load(std::memory_order_relaxed) != 0; }
+};
+
+}  // namespace rekovo

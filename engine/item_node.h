@@ -1,0 +1,43 @@
+#pragma once
+// One found file or folder.
+
+#include <cstdint>
+#include <string>
+
+namespace rekovo {
+
+constexpr uint8_t ITEM_PRESENT = 1;  // 0 = deleted
+constexpr uint8_t ITEM_FOLDER = 2;
+
+// Every parent key from this value up means "parent unknown".
+constexpr uint32_t KEY_UNKNOWN_MIN = 0xFFFFFFFE;
+constexpr uint32_t KEY_UNKNOWN = 0xFFFFFFFF;
+constexpr uint32_t KEY_LOST = 0;
+
+// Longest name a node keeps, in UTF-16 units.
+constexpr size_t MAX_NAME_UNITS = 255;
+
+struct ItemNode {
+    uint64_t recordLba = 0;  // NTFS files: LBA of the base MFT record
+    uint64_t size = 0;       // files only
+    ItemNode* nextSibling = nullptr;
+    ItemNode* firstChild = nullptr;
+    ItemNode* parent = nullptr;
+    uint32_t key = 0;  // NTFS record number, FAT first cluster
+    uint32_t parentKey = 0;
+    std::u16string name;        // at most MAX_NAME_UNITS units
+    uint16_t creationDate = 0;  // FAT date format
+    uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
+    uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER
+    uint8_t ticked = 0;         // owned by the results browser
+    uint8_t deletedMark = 0;    // owned by the results browser
+
+    bool isFolder() const { return (flags & ITEM_FOLDER) != 0; }
+    bool isPresent() const { return (flags & ITEM_PRESENT) != 0; }
+    bool hasName() const { return !name.empty() && name[0] != 0; }
+};
+
+// "#1234": the name of a folder known only by its key.
+std::u16string PlaceholderName(uint32_t key);
+
+}  // namespace rekovo

@@ -1,0 +1,135 @@
+#include "engine/item_tree.h"
+
+#include <string>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+
+namespace rekovo {
+
+std::u16string PlaceholderName(uint32_t key) {
+    std::string digits = "#" + std::to_string(key);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+ItemNode* ItemTree::newNode() {
+    if (!free_.empty()) {
+        ItemNode* node = free_.back();
+        free_.pop_back();
+        *node = ItemNode{};
+        return node;
+    }
+    return &storage_.emplace_back();
+}
+
+void ItemTree::freeNode(ItemNode* node) {
+    node->name.clear();
+    node->name.shrink_to_fit();
+    free_.push_back(node);
+}
+
+void ItemTree::clear() {
+    free_.clear();
+    storage_.clear();
+}
+
+void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {
+    ItemNode* root = ctx.itemTree.newNode();
+    root->name = u".";
+    root->flags = ITEM_PRESENT | ITEM_FOLDER;
+    root->key = rootKey;
+    root->parentKey = rootKey;
+    ItemNode* lost = ctx.itemTree.newNode();
+    lost->name = u"Lost";
+    lost->flags = ITEM_FOLDER;
+    lost->key = KEY_LOST;
+    lost->parentKey = rootKey;
+    lost->parent = root;
+    root->firstChild = lost;
+    ctx.rootItem = root;
+    ctx.itemIndex.clear();
+    ctx.itemIndex[root->key] = root;
+    ctx.itemIndex[lost->key] = lost;
+}
+
+ItemNode* FindOrInsertFolder(RecoveryContext& ctx, ItemNode* node) {
+    auto [entry, inserted] = ctx.itemIndex.try_emplace(node->key, node);
+    return inserted ? node : entry->second;
+}
+
+namespace {
+
+// Prepends the chain headed by `first` to the children of `folder`.
+void PrependChain(ItemNode* folder, ItemNode* first) {
+    ItemNode* last = first;
+    for (ItemNode* n = first; n; n = n->nextSibling) {
+        n->parent = folder;
+        last = n;
+    }
+    last->nextSibling = folder->firstChild;
+    folder->firstChild = first;
+}
+
+void DetachFromParent(ItemNode* node) {
+    ItemNode* parent = node->parent;
+    if (!parent) return;
+    ItemNode** link = &parent->firstChild;
+    while (*link && *link != node) link = &(*link)->nextSibling;
+    if (*link) *link = node->nextSibling;
+    node->nextSibling = nullptr;
+    node->parent = nullptr;
+}
+
+}  // namespace
+
+void AttachToParent(RecoveryContext& ctx, ItemNode* node) {
+    auto entry = ctx.itemIndex.find(node->parentKey);
+    if (entry != ctx.itemIndex.end()) {
+        PrependChain(entry->second, node);
+        return;
+    }
+    ItemNode* placeholder = ctx.itemTree.newNode();
+    placeholder->key = node->parentKey;
+    placeholder->parentKey = KEY_UNKNOWN;
+    placeholder->flags = ITEM_FOLDER;
+    placeholder->name = PlaceholderName(node->parentKey);
+    PrependChain(placeholder, node);
+    ctx.itemIndex[placeholder->key] = placeholder;
+}
+
+ItemNode* LostFolder(const RecoveryContext& ctx) {
+    ItemNode* lost = ctx.rootItem ? ctx.rootItem->firstChild : nullptr;
+    while (lost && lost->nextSibling) lost = lost->nextSibling;
+    return lost;
+}
+
+void MoveOrphansToLost(RecoveryContext& ctx) {
+    ItemNode* lost = LostFolder(ctx);
+    if (!lost) return;
+    for (auto& [key, folder] : ctx.itemIndex) {
+        if (folder->parentKey < KEY_UNKNOWN_MIN) continue;
+        // A folder keyed like an unknown parent may already hang under a
+        // placeholder: unhook it first so no sibling list is left sharing it.
+        DetachFromParent(folder);
+        folder->nextSibling = lost->firstChild;
+        lost->firstChild = folder;
+        folder->parent = lost;
+        folder->parentKey = lost->key;
+    }
+}
+
+void FreeItemIndex(RecoveryContext& ctx) { ctx.itemIndex.clear(); }
+
+void FreeItemTree(RecoveryContext& ctx) {
+    CloseDevice(ctx);
+    ctx.mftRunList.clear();
+    ctx.mftRecordCount = 0;
+    ctx.foundDrives.clear();
+    ctx.fatStartMarkers.clear();
+    ctx.itemIndex.clear();
+    ctx.itemTree.clear();
+    ctx.rootItem = nullptr;
+    ctx.volume = VolumeInfo{};
+}
+
+}  // namespace rekovo

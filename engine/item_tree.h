@@ -1,0 +1,57 @@
+#pragma once
+// The found-item tree: a fixed root "." whose last child is "Lost", and the
+// folder index that lets a child find its parent by key while a scan runs.
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "engine/item_node.h"
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+// Owns every node of one tree. Nodes are zeroed when handed out; freed nodes
+// are reused by the same tree, and everything goes at once in clear().
+class ItemTree {
+public:
+    ItemNode* newNode();
+    void freeNode(ItemNode* node);
+    void clear();
+    size_t liveNodes() const { return storage_.size() - free_.size(); }
+
+private:
+    std::deque<ItemNode> storage_;
+    std::vector<ItemNode*> free_;
+};
+
+// Folders by key, for the length of a scan. Ordered, logarithmic lookup.
+using ItemIndex = std::map<uint32_t, ItemNode*>;
+
+// Creates the root "." and its child "Lost", both indexed. Keys are set by
+// the scan driver once the file system is known.
+void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey);
+
+// The indexed folder with node->key, or node itself after indexing it.
+ItemNode* FindOrInsertFolder(RecoveryContext& ctx, ItemNode* node);
+
+// Puts node, and every sibling chained after it, in front of the children of
+// the folder keyed node->parentKey; creates an indexed "#N" placeholder for
+// a parent not met yet.
+void AttachToParent(RecoveryContext& ctx, ItemNode* node);
+
+// Every indexed folder whose parent is unknown goes under "Lost".
+void MoveOrphansToLost(RecoveryContext& ctx);
+
+// The last child of the root.
+ItemNode* LostFolder(const RecoveryContext& ctx);
+
+void FreeItemIndex(RecoveryContext& ctx);
+
+// Releases the tree and everything that hangs on the opened drive: closes the
+// device, frees the $MFT run list and the found drives, zeroes the volume.
+void FreeItemTree(RecoveryContext& ctx);
+
+}  // namespace rekovo

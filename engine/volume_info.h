@@ -1,0 +1,42 @@
+#pragma once
+// Kind and geometry of one volume, filled from its boot sector. Copied whole
+// between the found-drive list of the lost-partition search and the context.
+
+#include <cstdint>
+
+namespace rekovo {
+
+enum VolumeKind : uint8_t { KIND_NONE = 0, KIND_FAT16 = 1, KIND_FAT32 = 2, KIND_NTFS = 3 };
+
+struct VolumeInfo {
+    uint8_t foundTag = 0;  // set by the lost-partition search
+    // FAT32: LBA of a backup boot sector to try (0 = none). Mounted NTFS: the
+    // volume's last sector, where NTFS keeps its boot-sector copy.
+    uint64_t backupBootLba = 0;
+    uint64_t partitionStartLba = 0;  // every other LBA is relative to this
+    uint64_t totalSectors = 0;
+    uint64_t serialNumber = 0;  // NTFS only
+
+    // FAT: sectors relative to the partition start.
+    uint64_t fatLba = 0;
+    uint64_t fat2Lba = 0;
+    uint64_t rootLba = 0;  // FAT16 root directory, FAT32 data area
+    uint32_t sectorsPerFat = 0;
+    uint32_t clusterCount = 0;
+
+    // NTFS.
+    uint64_t mftLcn = 0;
+    uint64_t mftMirrLcn = 0;
+    uint32_t indexRecordBytes = 0;  // recorded, not used
+    uint16_t mftRecordBytes = 0;
+    uint8_t sectorsPerMftRecord = 0;
+    uint8_t sectorsPerIndexRecord = 0;
+
+    uint32_t bytesPerCluster = 0;
+    uint16_t bytesPerSector = 0;  // from the drive information, never the boot sector
+    uint8_t sectorsPerCluster = 0;
+    uint8_t kind = KIND_NONE;
+    uint8_t foundFlags = 0;  // set by the lost-partition search
+};
+
+}  // namespace rekovo
