@@ -1,0 +1,148 @@
+#include "engine/item_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/recovery_context.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint32_t kRootKey = 5;
+
+class ItemTreeTest : public testing::Test {
+protected:
+    RecoveryContext ctx;
+    void SetUp() override { CreateFixedNodes(ctx, kRootKey); }
+
+    ItemNode* Make(uint32_t key, uint32_t parentKey, const std::u16string& name, uint8_t flags) {
+        ItemNode* node = ctx.itemTree.newNode();
+        node->key = key;
+        node->parentKey = parentKey;
+        node->name = name;
+        node->flags = flags;
+        return node;
+    }
+    ItemNode* Folder(uint32_t key, uint32_t parentKey, const std::u16string& name) {
+        return Make(key, parentKey, name, ITEM_PRESENT | ITEM_FOLDER);
+    }
+    static std::vector<std::u16string> Children(const ItemNode* folder) {
+        std::vector<std::u16string> names;
+        for (const ItemNode* n = folder->firstChild; n; n = n->nextSibling) {
+            EXPECT_EQ(n->parent, folder);
+            names.push_back(n->name);
+        }
+        return names;
+    }
+};
+
+TEST_F(ItemTreeTest, FixedNodes) {
+    ItemNode* root = ctx.rootItem;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, u".");
+    EXPECT_EQ(root->flags, 3);
+    EXPECT_EQ(root->key, kRootKey);
+    EXPECT_EQ(root->parentKey, kRootKey);
+    ItemNode* lost = LostFolder(ctx);
+    EXPECT_EQ(lost->name, u"Lost");
+    EXPECT_EQ(lost->flags, 2);
+    EXPECT_EQ(lost->key, 0u);
+    EXPECT_EQ(lost->parent, root);
+    EXPECT_EQ(ctx.itemIndex.size(), 2u);
+}
+
+TEST_F(ItemTreeTest, ChildrenGoInFrontAndLostStaysLast) {
+    for (uint32_t key = 100; key < 110; ++key) AttachToParent(ctx, Folder(key, kRootKey, u"f"));
+    AttachToParent(ctx, Make(200, kRootKey, u"last-file", ITEM_PRESENT));
+    std::vector<std::u16string> names = Children(ctx.rootItem);
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names.front(), u"last-file");
+    EXPECT_EQ(names.back(), u"Lost");
+}
+
+TEST_F(ItemTreeTest, ChildBeforeParentMakesPlaceholderThatTheParentTakesOver) {
+    AttachToParent(ctx, Make(300, 64, u"early.txt", ITEM_PRESENT));
+    ItemNode* placeholder = ctx.itemIndex.at(64);
+    EXPECT_EQ(placeholder->name, u"#64");
+    EXPECT_EQ(placeholder->flags, 2);
+    EXPECT_EQ(placeholder->parentKey, KEY_UNKNOWN);
+
+    ItemNode* real = Folder(64, kRootKey, u"Docs");
+    ItemNode* found = FindOrInsertFolder(ctx, real);
+    EXPECT_EQ(found, placeholder);  // the caller merges into the placeholder
+    EXPECT_EQ(Children(found), std::vector<std::u16string>{u"early.txt"});
+    EXPECT_EQ(ctx.itemIndex.size(), 3u);
+}
+
+TEST_F(ItemTreeTest, SameKeyTwiceKeepsOneIndexEntry) {
+    ItemNode* first = Folder(70, kRootKey, u"A");
+    EXPECT_EQ(FindOrInsertFolder(ctx, first), first);
+    ItemNode* second = Folder(70, kRootKey, u"B");
+    EXPECT_EQ(FindOrInsertFolder(ctx, second), first);
+    EXPECT_EQ(ctx.itemIndex.count(70), 1u);
+}
+
+TEST_F(ItemTreeTest, ParentKeyZeroAttachesToLost) {
+    AttachToParent(ctx, Make(400, KEY_LOST, u"nameless", ITEM_PRESENT));
+    EXPECT_EQ(Children(LostFolder(ctx)), std::vector<std::u16string>{u"nameless"});
+}
+
+TEST_F(ItemTreeTest, OrphansGoUnderLostWithTheirPlaceholderNames) {
+    AttachToParent(ctx, Make(500, 77, u"a.txt", ITEM_PRESENT));  // #77, never met
+    ItemNode* orphan = Folder(90, KEY_UNKNOWN, u"Orphan");
+    FindOrInsertFolder(ctx, orphan);
+    ItemNode* normal = Folder(91, kRootKey, u"Normal");
+    FindOrInsertFolder(ctx, normal);
+    AttachToParent(ctx, normal);
+
+    MoveOrphansToLost(ctx);
+    ItemNode* lost = LostFolder(ctx);
+    std::vector<std::u16string> lostChildren = Children(lost);
+    ASSERT_EQ(lostChildren.size(), 2u);
+    EXPECT_NE(std::find(lostChildren.begin(), lostChildren.end(), u"#77"), lostChildren.end());
+    EXPECT_NE(std::find(lostChildren.begin(), lostChildren.end(), u"Orphan"), lostChildren.end());
+    for (ItemNode* n = lost->firstChild; n; n = n->nextSibling) EXPECT_EQ(n->parentKey, 0u);
+    EXPECT_EQ(Children(ctx.rootItem).back(), u"Lost");
+    EXPECT_EQ(Children(ctx.rootItem).front(), u"Normal");
+}
+
+TEST_F(ItemTreeTest, UnknownKeyedPlaceholderChildIsNotListedTwice) {
+    // A folder naming the "unknown" key 0xFFFFFFFE as its parent hangs under a
+    // placeholder that itself is unknown; both are orphans.
+    ItemNode* odd = Folder(95, KEY_UNKNOWN_MIN, u"odd");
+    FindOrInsertFolder(ctx, odd);
+    AttachToParent(ctx, odd);
+    MoveOrphansToLost(ctx);
+    size_t seen = 0;
+    std::vector<const ItemNode*> stack{ctx.rootItem};
+    while (!stack.empty()) {
+        const ItemNode* n = stack.back();
+        stack.pop_back();
+        ASSERT_LT(++seen, 100u) << "sibling lists form a cycle";
+        for (const ItemNode* c = n->firstChild; c; c = c->nextSibling) stack.push_back(c);
+    }
+    EXPECT_EQ(odd->parent, LostFolder(ctx));
+}
+
+TEST_F(ItemTreeTest, FreeItemTreeReleasesEverything) {
+    for (uint32_t key = 10; key < 1000; ++key) AttachToParent(ctx, Folder(key, key - 1, u"x"));
+    ctx.volume.kind = KIND_NTFS;
+    ctx.mftRunList.push_back({8, 4});
+    FreeItemIndex(ctx);
+    EXPECT_TRUE(ctx.itemIndex.empty());
+    FreeItemTree(ctx);
+    EXPECT_EQ(ctx.rootItem, nullptr);
+    EXPECT_EQ(ctx.itemTree.liveNodes(), 0u);
+    EXPECT_TRUE(ctx.mftRunList.empty());
+    EXPECT_EQ(ctx.volume.kind, KIND_NONE);
+}
+
+TEST(ItemNodeTest, PlaceholderName) {
+    EXPECT_EQ(PlaceholderName(1234), u"#1234");
+    EXPECT_EQ(PlaceholderName(4294967295u), u"#4294967295");
+}
+
+}  // namespace
+}  // namespace rekovo

@@ -1,0 +1,80 @@
+#include "support/test_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+namespace rekovo::test {
+namespace fs = std::filesystem;
+
+std::string FixturePath(const std::string& name) {
+    return std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+std::string SharedTestDataPath(const std::string& name) {
+    fs::path folder = fs::path(REKOVO_SOURCE_DIR) / ".." / "shared" / "testdata";
+    if (const char* env = std::getenv("REKOVO_TESTDATA")) folder = env;
+    if (!fs::is_directory(folder)) return "";
+    return (folder / name).string();
+}
+
+std::string MakeTempDir() {
+    fs::path base = fs::temp_directory_path();
+    std::string pattern = (base / "rekovo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+namespace {
+
+std::string RunAndRead(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    std::string out;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+    return out;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+// Decompressed copies live until the test process ends.
+struct DecompressedCache {
+    std::map<std::string, std::string> paths;
+    std::string folder;
+    ~DecompressedCache() {
+        std::error_code ignored;
+        if (!folder.empty()) fs::remove_all(folder, ignored);
+    }
+};
+
+std::string Decompressed(const std::string& xzPath) {
+    static DecompressedCache cache;
+    if (auto it = cache.paths.find(xzPath); it != cache.paths.end()) return it->second;
+    if (cache.folder.empty()) cache.folder = MakeTempDir();
+    std::string name = fs::path(xzPath).stem().string();
+    std::string out = cache.folder + "/" + std::to_string(cache.paths.size()) + "-" + name;
+    RunAndRead("xz -dc " + Quote(xzPath) + " > " + Quote(out));
+    cache.paths[xzPath] = out;
+    return out;
+}
+
+std::string FileMd5(const std::string& path) {
+    std::string out = RunAndRead("md5sum " + Quote(path));
+    return out.substr(0, 32);
+}
+
+}  // namespace rekovo::test

@@ -1,0 +1,20 @@
+#pragma once
+// Where tests find their images, and decompressed copies of them.
+
+#include <string>
+
+namespace rekovo::test {
+
+// tests/fixtures/<name> in the source tree.
+std::string FixturePath(const std::string& name);
+// ../shared/testdata/<name> beside the project, "" when that folder is absent.
+std::string SharedTestDataPath(const std::string& name);
+// Decompresses an .xz image into a per-process temporary folder (once) and
+// returns the copy's path.
+std::string Decompressed(const std::string& xzPath);
+// A fresh empty temporary folder.
+std::string MakeTempDir();
+// MD5 of a file's bytes, hex.
+std::string FileMd5(const std::string& path);
+
+}  // namespace rekovo::test
