@@ -1,0 +1,42 @@
+#include "engine/extract/output_sink.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+
+namespace rekovo {
+
+int FdOutputSink::write(const void* data, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        ssize_t written = ::write(fd_, p, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += written;
+        count -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count) {
+    if (count == 0) return 1;
+    int error = sink.write(data, count);
+    if (error != 0) {
+        ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
+        throw AbortException();
+    }
+    return 1;
+}
+
+bool ExtractionMayContinue(const RecoveryContext& ctx) {
+    return ctx.running() || ctx.previewExtraction != 0;
+}
+
+}  // namespace rekovo
