@@ -108,6 +108,17 @@ bool IsNtfsBootSector(const uint8_t* sector) {
            UsableNtfsNumber(s.u64(0x28));
 }
 
+bool IsFat12BootSector(const uint8_t* sector) {
+    LeReader s(sector, kBootSectorBytes);
+    if (!JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) || s.u8(16) == 0) return false;
+    uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
+    uint64_t sectorSize = s.u16(11) != 0 ? s.u16(11) : 512;
+    uint64_t rootSectors = (32ull * s.u16(17) + sectorSize - 1) / sectorSize;
+    uint64_t used = s.u8(16) * uint64_t{s.u16(22)} + s.u16(14) + rootSectors;
+    if (s.u16(22) == 0 || total <= used) return false;
+    return (total - used) / s.u8(13) < kMinFat16Clusters;
+}
+
 uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
     LeReader s(sector, kBootSectorBytes);
     if (IsFat16BootSector(sector)) {

@@ -17,6 +17,9 @@ bool IsFat16BootSector(const uint8_t* sector);
 bool IsFat32BootSector(const uint8_t* sector);
 bool IsNtfsBootSector(const uint8_t* sector);
 
+// A FAT boot sector whose cluster count makes it FAT12 (not read here).
+bool IsFat12BootSector(const uint8_t* sector);
+
 // Fills `volume` from a boot sector one of the validators accepted; keeps
 // bytesPerSector and partitionStartLba. Returns the kind recognised, or
 // KIND_NONE (volume untouched).

@@ -82,7 +82,13 @@ void DetachFromParent(ItemNode* node) {
 
 }  // namespace
 
+void PrependChild(ItemNode* folder, ItemNode* child) {
+    child->nextSibling = nullptr;
+    PrependChain(folder, child);
+}
+
 void AttachToParent(RecoveryContext& ctx, ItemNode* node) {
+    if (node->parent) DetachFromParent(node);
     auto entry = ctx.itemIndex.find(node->parentKey);
     if (entry != ctx.itemIndex.end()) {
         PrependChain(entry->second, node);

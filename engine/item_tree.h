@@ -37,9 +37,13 @@ void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey);
 // The indexed folder with node->key, or node itself after indexing it.
 ItemNode* FindOrInsertFolder(RecoveryContext& ctx, ItemNode* node);
 
+// Puts `child` in front of the children of `folder`.
+void PrependChild(ItemNode* folder, ItemNode* child);
+
 // Puts node, and every sibling chained after it, in front of the children of
 // the folder keyed node->parentKey; creates an indexed "#N" placeholder for
-// a parent not met yet.
+// a parent not met yet. A node already attached (a folder met twice) is
+// unhooked first and moves alone, so no two child lists ever share it.
 void AttachToParent(RecoveryContext& ctx, ItemNode* node);
 
 // Every indexed folder whose parent is unknown goes under "Lost".

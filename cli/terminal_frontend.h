@@ -1,0 +1,32 @@
+#pragma once
+// The Frontend of the command line: boxes become lines on stderr, progress a
+// bar on stderr when it is a terminal.
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/frontend.h"
+
+namespace rekovo::cli {
+
+class TerminalFrontend : public Frontend {
+public:
+    TerminalFrontend();
+    ~TerminalFrontend() override;
+
+    void progress(uint32_t done, uint32_t total) override;
+    void saveTarget(uint32_t mode) override;
+    Answer message(const std::string& text, const std::string& caption, Icon icon,
+                   Buttons buttons) override;
+    RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
+    void status(const std::string& text) override;
+
+    // Ends the progress line, if one is shown.
+    void finishProgress();
+
+private:
+    bool showProgress_;
+    int lastPercent_ = -1;
+};
+
+}  // namespace rekovo::cli

@@ -1,0 +1,168 @@
+#include "engine/fat/directory_buffer.h"
+
+#include <cstring>
+
+#include "engine/context/recovery_context.h"
+#include "engine/fat/code_page_437.h"
+#include "engine/item_tree.h"
+#include "engine/le_reader.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint8_t kDeletedMark = 0xE5;
+constexpr uint8_t kAttrVolumeLabel = 0x08;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr uint8_t kAttrFolder = 0x10;
+
+// Offsets of the 13 UTF-16 units of a long-name piece.
+constexpr size_t kLongNameUnits[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+bool NameBytesAre(const uint8_t* entry, const char* name11) {
+    return std::memcmp(entry, name11, 11) == 0;
+}
+
+std::u16string LongNamePiece(const LeReader& r, size_t offset) {
+    std::u16string piece;
+    for (size_t unitOffset : kLongNameUnits) {
+        char16_t unit = r.u16(offset + unitOffset);
+        if (unit == 0) break;
+        piece.push_back(unit);
+    }
+    while (!piece.empty() && (piece.back() == u' ' || piece.back() == 0xFFFF)) piece.pop_back();
+    return piece;
+}
+
+// Pieces come last-first; a run longer than a name can be (only on damaged
+// folders) keeps its last units, which hold the extension.
+void PrependPiece(std::u16string& longName, const std::u16string& piece) {
+    longName.insert(0, piece);
+    if (longName.size() > MAX_NAME_UNITS) longName.erase(0, longName.size() - MAX_NAME_UNITS);
+}
+
+bool AcceptableCaseByte(uint8_t value) {
+    return value == 0 || value == 0x08 || value == 0x10 || value == 0x18;
+}
+
+// The fields of a short entry that decide whether it names an item at all.
+bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
+                    const VolumeInfo& v) {
+    uint8_t attribute = r.u8(o + 11);
+    return cluster <= v.kind || cluster > v.clusterCount || cluster == folder->key ||
+           attribute > 0x38 || attribute == 0x18 || attribute == 0 ||
+           !AcceptableCaseByte(r.u8(o + 12));
+}
+
+ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, uint32_t cluster,
+                             std::u16string name, const ItemNode* folder) {
+    ItemNode* node = ctx.itemTree.newNode();
+    node->name = std::move(name);
+    node->creationDate = r.u16(o + 16);
+    node->lastDate = r.u16(o + 18);
+    node->size = r.u32(o + 28);
+    node->key = cluster;
+    node->parentKey = folder->key;
+    bool deleted = r.u8(o) == kDeletedMark;
+    bool isFolder = (r.u8(o + 11) & kAttrFolder) != 0;
+    node->flags = static_cast<uint8_t>((isFolder ? ITEM_FOLDER : 0) | (deleted ? 0 : ITEM_PRESENT));
+    if (isFolder) node->size = 0;
+    if (folder->flags == ITEM_FOLDER) node->flags &= static_cast<uint8_t>(~ITEM_PRESENT);
+    return node;
+}
+
+// Found drive: a subfolder already hangs under `folder` (from the data-area
+// search); the entry only gives it its name, flags and date.
+void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entry) {
+    for (ItemNode* child = folder->firstChild; child; child = child->nextSibling) {
+        if (child->key == entry->key && child->creationDate == entry->creationDate) {
+            child->flags = entry->flags;
+            child->lastDate = entry->lastDate;
+            child->parentKey = entry->parentKey;
+            child->name = std::move(entry->name);
+            break;
+        }
+    }
+    ctx.itemTree.freeNode(entry);
+}
+
+// Mounted drive: a folder's first cluster must still belong to it.
+bool FolderStartMatches(const LeReader& r, const ItemNode* folder, const VolumeInfo& v) {
+    uint32_t self = EntryCluster(r.data(), r.size(), 0);
+    uint32_t parent = EntryCluster(r.data(), r.size(), kDirEntryBytes);
+    if (parent == 0) parent = v.kind;
+    uint16_t parentDate = r.u16(kDirEntryBytes + 16);
+    return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
+}
+
+}  // namespace
+
+bool IsFolderStart(const uint8_t* buffer, size_t size) {
+    return size >= 2 * kDirEntryBytes && NameBytesAre(buffer, ".          ") &&
+           NameBytesAre(buffer + kDirEntryBytes, "..         ");
+}
+
+uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
+    LeReader r(buffer, size);
+    return (static_cast<uint32_t>(r.u16(offset + 20)) << 16) | r.u16(offset + 26);
+}
+
+std::u16string ShortEntryName(const uint8_t* entry) {
+    size_t baseLength = 8;
+    while (baseLength > 0 && entry[baseLength - 1] == ' ') --baseLength;
+    size_t extensionLength = 3;
+    while (extensionLength > 0 && entry[8 + extensionLength - 1] == ' ') --extensionLength;
+    std::u16string name;
+    for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(entry[i]));
+    if (extensionLength > 0) {
+        name.push_back(u'.');
+        for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(entry[8 + i]));
+    }
+    if (entry[0] == kDeletedMark && !name.empty()) name[0] = u'X';
+    return name;
+}
+
+int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
+                         ItemNode* folder, int mode) {
+    const VolumeInfo& v = ctx.volume;
+    LeReader r(buffer, size);
+    size_t o = 0;
+    std::u16string longName;
+    if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
+    if (IsFolderStart(buffer, size)) {
+        o = 2 * kDirEntryBytes;
+        if (mode == WALK_MOUNTED) {
+            if (!FolderStartMatches(r, folder, v)) return 1;
+            FindOrInsertFolder(ctx, folder);
+        }
+    }
+    while (true) {
+        if (!r.fits(o, kDirEntryBytes)) return 0;
+        if (r.u8(o) == 0) return 1;
+        uint8_t attribute = r.u8(o + 11);
+        if (attribute > 0x30 || attribute == 0x18) return 1;
+        if (attribute == kAttrLongName && r.u8(o + 12) == 0) {
+            do {
+                PrependPiece(longName, LongNamePiece(r, o));
+                o += kDirEntryBytes;
+                if (!r.fits(o, kDirEntryBytes)) return 0;
+            } while (r.u8(o + 11) == kAttrLongName);
+        }
+        uint32_t cluster = EntryCluster(buffer, size, o);
+        size_t entry = o;
+        o += kDirEntryBytes;
+        if (SkipShortEntry(r, entry, cluster, folder, v)) {
+            longName.clear();
+            continue;
+        }
+        std::u16string name = longName.empty() ? ShortEntryName(buffer + entry) : longName;
+        longName.clear();
+        ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
+        if (mode == WALK_MOUNTED || !node->isFolder()) {
+            PrependChild(folder, node);
+        } else {
+            RenameFoundSubfolder(ctx, folder, node);
+        }
+    }
+}
+
+}  // namespace rekovo

@@ -1,0 +1,36 @@
+#pragma once
+// Parsing one buffer of 32-byte FAT directory entries into child nodes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+
+// How a folder's entries are used. Mounted: folders come from the entries
+// and are checked against their own "." and ".." entries. Found drive:
+// folders come from the data-area search; entries only name and date them.
+enum WalkMode : int { WALK_FOUND_DRIVE = 0, WALK_MOUNTED = 2 };
+
+constexpr size_t kDirEntryBytes = 32;
+
+// True when the buffer starts with a folder's "." and ".." entries.
+bool IsFolderStart(const uint8_t* buffer, size_t size);
+
+// The first cluster of the entry at `offset`.
+uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset);
+
+// The 8.3 name of a short entry as stored (no case applied); a deleted
+// entry's first unit becomes 'X'.
+std::u16string ShortEntryName(const uint8_t* entry);
+
+// 1 when the folder's entries ended (end mark, an impossible attribute, or a
+// failed folder check), 0 when the buffer is used up and the next cluster
+// should follow.
+int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
+                         ItemNode* folder, int mode);
+
+}  // namespace rekovo

@@ -1,0 +1,119 @@
+#include "engine/fat/folder_walk.h"
+
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/fat/cluster_chain.h"
+#include "engine/fat/directory_buffer.h"
+#include "engine/fat/fat_geometry.h"
+#include "engine/item_tree.h"
+#include "engine/le_reader.h"
+#include "frontend/frontend.h"
+
+namespace rekovo {
+namespace {
+
+void ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
+    const VolumeInfo& v = ctx.volume;
+    std::vector<uint8_t> buffer(static_cast<size_t>(kFat16RootSectors) * v.bytesPerSector, 0);
+    ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
+    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+}
+
+// Reads the folder's chain cluster by cluster. Any folder but the FAT32 root
+// must start with its own "." and ".." entries to be read at all.
+void ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool isRoot) {
+    const VolumeInfo& v = ctx.volume;
+    BuildClusterChain(ctx, folder->key);
+    std::vector<uint32_t> chain;
+    chain.swap(ctx.clusterChain);
+    std::vector<uint8_t> buffer(v.bytesPerCluster);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
+        if (i == 0 && !isRoot && !IsFolderStart(buffer.data(), buffer.size())) break;
+        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode) == 1) break;
+    }
+}
+
+void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
+    for (const ItemNode* child = folder->firstChild; child; child = child->nextSibling)
+        if (!child->isFolder()) ++ctx.filesFound;
+}
+
+}  // namespace
+
+void ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode) {
+    const VolumeInfo& v = ctx.volume;
+    if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return;
+    if (v.kind == KIND_FAT16 && folder->key == 1) {
+        ReadFat16Root(ctx, folder, mode);
+    } else {
+        ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
+    }
+}
+
+uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, int mode) {
+    // Each level of the walk remembers the next child to visit.
+    std::vector<ItemNode*> nextChild;
+    auto enter = [&](ItemNode* f) {
+        ReadDirectory(ctx, f, mode);
+        CountFiles(ctx, f);
+        nextChild.push_back(f->firstChild);
+    };
+    enter(folder);
+    while (!nextChild.empty()) {
+        ItemNode* child = nextChild.back();
+        if (!child) {
+            nextChild.pop_back();
+            continue;
+        }
+        nextChild.back() = child->nextSibling;
+        if (dialog)
+            dialog->progress(static_cast<uint32_t>(ctx.filesVisited),
+                             static_cast<uint32_t>(ctx.filesFound));
+        if (!ctx.running()) break;
+        if (child->isFolder()) {
+            enter(child);
+        } else {
+            ++ctx.filesVisited;
+        }
+    }
+    return ctx.keepRunning;
+}
+
+void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
+    const VolumeInfo& v = ctx.volume;
+    if (v.bytesPerSector == 0) return;
+    const uint32_t rootKey = FatRootKey(v);
+    std::vector<uint8_t> sector(v.bytesPerSector);
+    try {
+        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < v.clusterCount && ctx.running(); ++n) {
+            if (dialog) dialog->progress(n, v.clusterCount);
+            std::fill(sector.begin(), sector.end(), 0);
+            ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
+            if (!IsFolderStart(sector.data(), sector.size())) continue;
+            if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;
+            uint32_t parent = EntryCluster(sector.data(), sector.size(), kDirEntryBytes);
+            LeReader r(sector.data(), sector.size());
+            ItemNode* node = ctx.itemTree.newNode();
+            node->flags = ITEM_FOLDER;
+            node->creationDate = r.u16(16);
+            node->key = n;
+            node->parentKey = parent == 0 ? rootKey : parent;
+            node->name = PlaceholderName(n);
+            ItemNode* folder = FindOrInsertFolder(ctx, node);
+            if (folder != node) {
+                folder->creationDate = node->creationDate;
+                folder->parentKey = node->parentKey;
+                ctx.itemTree.freeNode(node);
+            }
+            if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
+        }
+    } catch (const AbortException&) {
+        // The search ends; the scan goes on with what it found.
+    }
+}
+
+}  // namespace rekovo

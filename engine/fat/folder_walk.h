@@ -1,0 +1,24 @@
+#pragma once
+// Reading FAT folders and walking the folder tree.
+
+#include <cstdint>
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+class Frontend;
+
+// Reads all clusters of one folder and parses them into child nodes.
+void ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode);
+
+// Reads `folder` and, depth first, every subfolder below it, deleted ones
+// too; reports (filesVisited, filesFound) before each child. Returns
+// keepRunning. Iterative, so deep trees cannot overflow the stack.
+uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, int mode);
+
+// Found drives: searches the whole data area for clusters that start a
+// folder and hangs each under the folder its ".." names.
+void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog);
+
+}  // namespace rekovo

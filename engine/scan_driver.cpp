@@ -1,0 +1,54 @@
+#include "engine/scan_driver.h"
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/fat/directory_buffer.h"
+#include "engine/fat/fat_geometry.h"
+#include "engine/fat/folder_walk.h"
+#include "engine/item_tree.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint32_t kNtfsRootKey = 5;
+
+// A found drive's folder tree may be broken: folders come from the data-area
+// search, then the walk names them from their parents' entries.
+uint32_t ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
+    FindDirectoryClusters(ctx, dialog);
+    MoveOrphansToLost(ctx);
+    ctx.filesVisited = 0;
+    ctx.filesFound = 0;
+    try {
+        WalkFolders(ctx, ctx.rootItem, dialog, WALK_FOUND_DRIVE);
+    } catch (const AbortException&) {
+        // Ends the walk; what was found stays.
+    }
+    FreeItemIndex(ctx);
+    return ctx.keepRunning;
+}
+
+}  // namespace
+
+uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
+    const VolumeInfo& v = ctx.volume;
+    if (v.kind == KIND_NONE || v.kind == KIND_NTFS) {
+        CreateFixedNodes(ctx, kNtfsRootKey);
+    } else {
+        CreateFixedNodes(ctx, FatRootKey(v));
+        if (driveSource == DRIVE_FOUND) return ScanFoundFat(ctx, dialog);
+        ctx.filesVisited = 0;
+        ctx.filesFound = 0;
+        try {
+            WalkFolders(ctx, ctx.rootItem, dialog, WALK_MOUNTED);
+        } catch (const AbortException&) {
+            FreeItemIndex(ctx);
+            return ctx.keepRunning;
+        }
+    }
+    MoveOrphansToLost(ctx);
+    FreeItemIndex(ctx);
+    return ctx.keepRunning;
+}
+
+}  // namespace rekovo
