@@ -22,14 +22,19 @@ bool NameBytesAre(const uint8_t* entry, const char* name11) {
     return std::memcmp(entry, name11, 11) == 0;
 }
 
-std::u16string LongNamePiece(const LeReader& r, size_t offset) {
+// Padding is trimmed from the piece that ends the name (the first one met);
+// a space that ends an inner piece is part of the name.
+std::u16string LongNamePiece(const LeReader& r, size_t offset, bool endsName) {
     std::u16string piece;
     for (size_t unitOffset : kLongNameUnits) {
         char16_t unit = r.u16(offset + unitOffset);
         if (unit == 0) break;
         piece.push_back(unit);
     }
-    while (!piece.empty() && (piece.back() == u' ' || piece.back() == 0xFFFF)) piece.pop_back();
+    auto isPadding = [endsName](char16_t unit) {
+        return unit == 0xFFFF || (endsName && unit == u' ');
+    };
+    while (!piece.empty() && isPadding(piece.back())) piece.pop_back();
     return piece;
 }
 
@@ -142,7 +147,7 @@ int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t siz
         if (attribute > 0x30 || attribute == 0x18) return 1;
         if (attribute == kAttrLongName && r.u8(o + 12) == 0) {
             do {
-                PrependPiece(longName, LongNamePiece(r, o));
+                PrependPiece(longName, LongNamePiece(r, o, longName.empty()));
                 o += kDirEntryBytes;
                 if (!r.fits(o, kDirEntryBytes)) return 0;
             } while (r.u8(o + 11) == kAttrLongName);

@@ -1,0 +1,73 @@
+#include "engine/fat/cluster_chain.h"
+
+#include <gtest/gtest.h>
+
+#include "support/case_name.h"
+#include "support/fat_builder.h"
+
+namespace rekovo {
+namespace {
+
+struct ChainCase {
+    const char* name;
+    uint8_t kind;
+    std::vector<std::pair<uint32_t, uint32_t>> fat;  // cluster -> value
+    uint32_t first;
+    std::vector<uint32_t> expected;
+};
+
+class ClusterChains : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(ClusterChains, FollowTheFat) {
+    const ChainCase& c = GetParam();
+    test::FatVolumeBuilder volume(c.kind, 600);
+    for (auto [cluster, value] : c.fat) volume.setFat(cluster, value);
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    volume.install(ctx);
+    BuildClusterChain(ctx, c.first);
+    EXPECT_EQ(ctx.clusterChain, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClusterChains,
+    testing::Values(
+        ChainCase{"Fat16Chain", KIND_FAT16, {{5, 6}, {6, 9}, {9, 0xFFFF}}, 5, {5, 6, 9}},
+        ChainCase{"Fat16BadClusterMarkEnds", KIND_FAT16, {{5, 6}, {6, 0xFFF7}}, 5, {5, 6}},
+        ChainCase{"Fat32Chain", KIND_FAT32, {{5, 300}, {300, 0x0FFFFFF8}}, 5, {5, 300}},
+        // The reserved top bits of a FAT32 entry carry no meaning.
+        ChainCase{"Fat32TopBitsIgnored", KIND_FAT32, {{5, 0xF0000006}, {6, 0x0FFFFFFF}}, 5, {5, 6}},
+        ChainCase{"DeletedFileHasOnlyItsFirstCluster", KIND_FAT16, {}, 40, {40}},
+        ChainCase{"PointsToItself", KIND_FAT32, {{7, 7}}, 7, {7}},
+        ChainCase{"FreeEntryOneEnds", KIND_FAT16, {{5, 1}}, 5, {5}},
+        ChainCase{"Fat16RootDoesNothing", KIND_FAT16, {{1, 5}}, 1, {}}),
+    test::CaseName());
+
+TEST(ClusterChain, LoopThroughSeveralClustersEnds) {
+    test::FatVolumeBuilder volume(KIND_FAT32, 600);
+    volume.setFat(10, 11);
+    volume.setFat(11, 12);
+    volume.setFat(12, 10);
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    volume.install(ctx);
+    BuildClusterChain(ctx, 10);
+    EXPECT_LE(ctx.clusterChain.size(), 602u);
+    EXPECT_EQ(ctx.clusterChain[3], 10u);
+}
+
+TEST(ClusterChain, EachFatSectorIsReadOncePerRun) {
+    test::FatVolumeBuilder volume(KIND_FAT16, 1000);
+    std::vector<uint32_t> clusters;
+    for (uint32_t c = 2; c < 600; ++c) clusters.push_back(c);  // spans three FAT sectors
+    volume.chain(clusters);
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    FaultInjectingDevice* device = volume.install(ctx);
+    BuildClusterChain(ctx, 2);
+    EXPECT_EQ(ctx.clusterChain, clusters);
+    EXPECT_EQ(device->reads().size(), 3u);
+}
+
+}  // namespace
+}  // namespace rekovo

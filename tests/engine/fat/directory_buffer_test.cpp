@@ -1,0 +1,217 @@
+#include "engine/fat/directory_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/context/recovery_context.h"
+#include "engine/item_tree.h"
+#include "support/case_name.h"
+#include "support/fat_builder.h"
+
+namespace rekovo {
+namespace {
+
+using test::DirEntry;
+
+struct Listed {
+    std::u16string name;
+    uint8_t flags;
+    uint32_t key;
+    uint64_t size;
+};
+
+struct EntryCase {
+    const char* name;
+    uint8_t kind;
+    DirEntry entry;
+    std::u16string longName;  // written before the entry when not empty
+    bool listed;
+    Listed expected;
+};
+
+class ShortEntries : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
+    const EntryCase& c = GetParam();
+    RecoveryContext ctx;
+    ctx.volume.kind = c.kind;
+    ctx.volume.clusterCount = 1000;
+    CreateFixedNodes(ctx, c.kind == KIND_FAT32 ? 2 : 1);
+    std::vector<uint8_t> buffer(512, 0);
+    test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED), 1);
+    ItemNode* first = ctx.rootItem->firstChild;
+    if (!c.listed) {
+        EXPECT_EQ(first->name, u"Lost");
+        return;
+    }
+    ASSERT_NE(first->name, u"Lost");
+    EXPECT_EQ(first->name, c.expected.name);
+    EXPECT_EQ(first->flags, c.expected.flags);
+    EXPECT_EQ(first->key, c.expected.key);
+    EXPECT_EQ(first->size, c.expected.size);
+    EXPECT_EQ(first->parentKey, ctx.rootItem->key);
+    EXPECT_EQ(first->creationDate, test::kTestDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortEntries,
+    testing::Values(
+        EntryCase{"ExistingFile", KIND_FAT16, {"REPORT  DOC", 0x20, 10, 1234}, u"", true,
+                  {u"REPORT.DOC", 1, 10, 1234}},
+        EntryCase{"DeletedShortName", KIND_FAT16, {"\xE5" "BC     TXT", 0x20, 12, 99}, u"", true,
+                  {u"XBC.TXT", 0, 12, 99}},
+        EntryCase{"DeletedLongName", KIND_FAT16, {"\xE5" "ONGNA~1TXT", 0x20, 12, 99},
+                  u"Long name of a deleted file.txt", true,
+                  {u"Long name of a deleted file.txt", 0, 12, 99}},
+        // A space at the end of a piece inside the name is part of the name.
+        EntryCase{"SpaceAtPieceBoundary", KIND_FAT16, {"ANNUAL~1DOC", 0x20, 12, 99},
+                  u"Annual repor t 2004.doc", true, {u"Annual repor t 2004.doc", 1, 12, 99}},
+        EntryCase{"LowerCaseFlagsNotApplied", KIND_FAT16, {"README  TXT", 0x20, 14, 5, test::kTestDate, 0x18},
+                  u"", true, {u"README.TXT", 1, 14, 5}},
+        EntryCase{"NoExtension", KIND_FAT16, {"MAKEFILE   ", 0x20, 14, 5}, u"", true,
+                  {u"MAKEFILE", 1, 14, 5}},
+        EntryCase{"BlankBaseName", KIND_FAT16, {"        TXT", 0x20, 14, 5}, u"", true,
+                  {u".TXT", 1, 14, 5}},
+        EntryCase{"OemBytesThroughCp437", KIND_FAT16, {"CAF\x82    TXT", 0x20, 14, 5}, u"", true,
+                  {u"CAF\u00E9.TXT", 1, 14, 5}},
+        EntryCase{"Folder", KIND_FAT32, {"DOCS       ", 0x10, 30, 777}, u"", true,
+                  {u"DOCS", 3, 30, 0}},
+        EntryCase{"DeletedFolder", KIND_FAT32, {"\xE5OCS       ", 0x10, 30, 0}, u"", true,
+                  {u"XOCS", 2, 30, 0}},
+        EntryCase{"ZeroLengthFile", KIND_FAT16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {}},
+        EntryCase{"Fat32ClusterTwo", KIND_FAT32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {}},
+        EntryCase{"Fat16ClusterTwoIsListed", KIND_FAT16, {"FIRST   TXT", 0x20, 2, 10}, u"",
+                  true, {u"FIRST.TXT", 1, 2, 10}},
+        EntryCase{"ClusterBeyondVolume", KIND_FAT16, {"FAR     TXT", 0x20, 1001, 10}, u"",
+                  false, {}},
+        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", false, {}},
+        EntryCase{"CaseByte0x20", KIND_FAT16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
+                  u"", false, {}}),
+    test::CaseName());
+
+struct BufferFixture {
+    RecoveryContext ctx;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(512, 0);
+    BufferFixture() {
+        ctx.volume.kind = KIND_FAT16;
+        ctx.volume.clusterCount = 1000;
+        CreateFixedNodes(ctx, 1);
+    }
+    std::vector<std::u16string> rootNames() const {
+        std::vector<std::u16string> names;
+        for (ItemNode* n = ctx.rootItem->firstChild; n; n = n->nextSibling) names.push_back(n->name);
+        return names;
+    }
+    int parse(ItemNode* folder, int mode = WALK_MOUNTED) {
+        return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+    }
+};
+
+TEST(ParseDirectoryBuffer, VolumeLabelFirstIsSkippedAndEndMarkEnds) {
+    BufferFixture f;
+    test::WriteEntry(&f.buffer[0], {"MY VOLUME  ", 0x08, 0, 0});
+    test::WriteEntry(&f.buffer[32], {"A       TXT", 0x20, 5, 1});
+    // Byte 0 = 0 at offset 64 ends the folder; what follows is never read.
+    test::WriteEntry(&f.buffer[96], {"B       TXT", 0x20, 6, 1});
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"A.TXT", u"Lost"}));
+}
+
+TEST(ParseDirectoryBuffer, ImpossibleAttributeEndsTheFolder) {
+    BufferFixture f;
+    test::WriteEntry(&f.buffer[0], {"A       TXT", 0x20, 5, 1});
+    test::WriteEntry(&f.buffer[32], {"GARBAGE    ", 0x18, 6, 1});
+    test::WriteEntry(&f.buffer[64], {"C       TXT", 0x20, 7, 1});
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"A.TXT", u"Lost"}));
+}
+
+TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
+    BufferFixture f;
+    for (size_t i = 0; i < 16; ++i) test::WriteEntry(&f.buffer[32 * i], {"F       TXT", 0x20, 5, 1});
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 0);
+    EXPECT_EQ(f.rootNames().size(), 17u);
+}
+
+TEST(ParseDirectoryBuffer, LongNameCutAtClusterEndIsLost) {
+    BufferFixture f;
+    // Two pieces at the very end of the buffer; the short entry would be in
+    // the next cluster.
+    for (size_t i = 0; i < 14; ++i) test::WriteEntry(&f.buffer[32 * i], {"\xE5" "       TXT", 0x20, 0, 0});
+    test::WriteLongEntry(&f.buffer[448], 0x42, u"tail");
+    test::WriteLongEntry(&f.buffer[480], 0x01, u"abcdefghijklm");
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 0);
+    EXPECT_EQ(f.rootNames(), std::vector<std::u16string>{u"Lost"});
+}
+
+TEST(ParseDirectoryBuffer, OverlongLongNameRunIsCutTo255Units) {
+    BufferFixture f;
+    f.buffer.assign(32 * 40, 0);
+    std::u16string name(300, u'n');
+    name.replace(name.size() - 4, 4, u".txt");
+    size_t slots = test::WriteNamedEntry(f.buffer.data(), name, {"LONG~1  TXT", 0x20, 9, 3});
+    ASSERT_EQ(slots, 25u);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    const ItemNode* file = f.ctx.rootItem->firstChild;
+    EXPECT_EQ(file->name.size(), MAX_NAME_UNITS);
+    EXPECT_EQ(file->name.substr(file->name.size() - 4), u".txt");
+}
+
+TEST(ParseDirectoryBuffer, FilesInDeletedFolderAreDeleted) {
+    BufferFixture f;
+    ItemNode* folder = f.ctx.itemTree.newNode();
+    folder->key = 40;
+    folder->parentKey = 1;
+    folder->flags = ITEM_FOLDER;  // deleted
+    test::WriteEntry(&f.buffer[0], {"INSIDE  TXT", 0x20, 41, 10});
+    f.parse(folder);
+    ASSERT_NE(folder->firstChild, nullptr);
+    EXPECT_EQ(folder->firstChild->flags, 0);
+}
+
+TEST(ParseDirectoryBuffer, MountedFolderMustMatchItsOwnDotEntries) {
+    struct Case {
+        uint32_t self, parent;
+        uint16_t date;
+        bool read;
+    } cases[] = {
+        {40, 0, test::kTestDate, true},       // ".." of 0 means the root (key 1)
+        {41, 0, test::kTestDate, false},      // cluster reused by another folder
+        {40, 7, test::kTestDate, false},      // another parent
+        {40, 0, test::kTestDate + 1, false},  // another date
+    };
+    for (const Case& c : cases) {
+        BufferFixture f;
+        ItemNode* folder = f.ctx.itemTree.newNode();
+        folder->key = 40;
+        folder->parentKey = 1;
+        folder->flags = ITEM_FOLDER | ITEM_PRESENT;
+        folder->creationDate = test::kTestDate;
+        test::WriteEntry(&f.buffer[0], {".          ", 0x10, c.self, 0, test::kTestDate});
+        test::WriteEntry(&f.buffer[32], {"..         ", 0x10, c.parent, 0, c.date});
+        test::WriteEntry(&f.buffer[64], {"CHILD   TXT", 0x20, 50, 10});
+        EXPECT_EQ(f.parse(folder), 1);
+        EXPECT_EQ(folder->firstChild != nullptr, c.read) << c.self << " " << c.parent;
+        EXPECT_EQ(f.ctx.itemIndex.count(40), c.read ? 1u : 0u);
+    }
+}
+
+TEST(ParseDirectoryBuffer, FoundDriveEntriesNameExistingSubfolders) {
+    BufferFixture f;
+    ItemNode* sub = f.ctx.itemTree.newNode();
+    sub->key = 60;
+    sub->parentKey = 1;
+    sub->flags = ITEM_FOLDER;
+    sub->creationDate = test::kTestDate;
+    sub->name = u"#60";
+    PrependChild(f.ctx.rootItem, sub);
+    test::WriteNamedEntry(&f.buffer[0], u"My Pictures", {"MYPICT~1   ", 0x10, 60, 0});
+    test::WriteEntry(&f.buffer[64], {"OTHER      ", 0x10, 61, 0});  // not found by the search
+    test::WriteEntry(&f.buffer[96], {"NOTE    TXT", 0x20, 62, 8});
+    f.parse(f.ctx.rootItem, WALK_FOUND_DRIVE);
+    EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"NOTE.TXT", u"My Pictures", u"Lost"}));
+    EXPECT_EQ(sub->flags, ITEM_FOLDER | ITEM_PRESENT);
+}
+
+}  // namespace
+}  // namespace rekovo

@@ -1,0 +1,169 @@
+#include "engine/scan_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+
+#include "engine/item_walk.h"
+#include "engine/utf8.h"
+#include "frontend/recording_frontend.h"
+#include "support/fat_builder.h"
+
+namespace rekovo {
+namespace {
+
+using test::DirEntry;
+
+// Every item's path mapped to its flags.
+std::map<std::string, int> Listing(const ItemNode* root) {
+    std::map<std::string, int> items;
+    std::vector<std::string> names;
+    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
+        names.resize(depth);
+        names.push_back(Utf16ToUtf8(node->name));
+        std::string path;
+        for (const std::string& n : names) path += (path.empty() ? "" : "/") + n;
+        items[path] = node->flags;
+        return true;
+    });
+    return items;
+}
+
+// FAT32: root (cluster 2) holds DOCS (10) and the deleted folder OLD (20);
+// DOCS holds a file and SUB (11). OLD's cluster was reused by NEW (21's
+// child), so its "." entry no longer matches.
+test::FatVolumeBuilder MountedVolume() {
+    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    v.chain({2});
+    v.chain({10});
+    v.chain({11});
+    v.chain({21});
+    v.chain({20});
+    uint8_t* root = v.cluster(2);
+    size_t slot = test::WriteNamedEntry(root, u"Documents", {"DOCUME~1   ", 0x10, 10, 0});
+    test::WriteEntry(root + 32 * slot++, {"\xE5LD        ", 0x10, 20, 0});
+    test::WriteEntry(root + 32 * slot++, {"OTHER      ", 0x10, 21, 0});
+    v.folderStart(10, 0);
+    test::WriteEntry(v.cluster(10) + 64, {"REPORT  TXT", 0x20, 30, 100});
+    test::WriteEntry(v.cluster(10) + 96, {"SUB        ", 0x10, 11, 0});
+    v.folderStart(11, 10);
+    test::WriteEntry(v.cluster(11) + 64, {"\xE5" "EEP    TXT", 0x20, 31, 5});
+    v.folderStart(21, 0);
+    test::WriteEntry(v.cluster(21) + 64, {"NEW        ", 0x10, 20, 0});
+    v.folderStart(20, 21);
+    test::WriteEntry(v.cluster(20) + 64, {"NEWFILE TXT", 0x20, 32, 5});
+    return v;
+}
+
+TEST(RunScan, MountedFat32Walk) {
+    test::FatVolumeBuilder volume = MountedVolume();
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    ctx.keepRunning = 1;
+    volume.install(ctx);
+    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, &ui), 1u);
+    EXPECT_EQ(ctx.rootItem->key, 2u);
+    std::map<std::string, int> expected = {
+        {"Documents", 3},          {"Documents/REPORT.TXT", 1}, {"Documents/SUB", 3},
+        {"Documents/SUB/XEEP.TXT", 0}, {"XLD", 2},               {"OTHER", 3},
+        {"OTHER/NEW", 3},          {"OTHER/NEW/NEWFILE.TXT", 1}, {"Lost", 2}};
+    EXPECT_EQ(Listing(ctx.rootItem), expected);
+    EXPECT_TRUE(ctx.itemIndex.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_FALSE(ui.progressCalls.empty());
+    EXPECT_EQ(ui.progressCalls.back().second, 3u);  // files found in all
+}
+
+// Stops the scan at the n-th progress report.
+class StoppingFrontend : public RecordingFrontend {
+public:
+    StoppingFrontend(RecoveryContext& ctx, size_t stopAt) : ctx_(ctx), stopAt_(stopAt) {}
+    void progress(uint32_t done, uint32_t total) override {
+        RecordingFrontend::progress(done, total);
+        if (progressCalls.size() == stopAt_) ctx_.keepRunning = 0;
+    }
+
+private:
+    RecoveryContext& ctx_;
+    size_t stopAt_;
+};
+
+TEST(RunScan, StopEndsTheWalkKeepingWhatWasFound) {
+    test::FatVolumeBuilder volume = MountedVolume();
+    RecoveryContext ctx;
+    StoppingFrontend ui(ctx, 2);
+    ctx.frontend = &ui;
+    ctx.keepRunning = 1;
+    volume.install(ctx);
+    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, &ui), 0u);
+    // The root's children come newest first: OTHER was entered, its child
+    // NEW listed, and the stop came before NEW or Documents were read.
+    std::map<std::string, int> listing = Listing(ctx.rootItem);
+    EXPECT_EQ(listing.count("OTHER/NEW"), 1u);
+    EXPECT_EQ(listing.count("OTHER/NEW/NEWFILE.TXT"), 0u);
+    EXPECT_EQ(listing.count("Documents"), 1u);
+    EXPECT_EQ(listing.count("Documents/REPORT.TXT"), 0u);
+    EXPECT_EQ(ctx.rootItem->firstChild->nextSibling->nextSibling->nextSibling->name, u"Lost");
+}
+
+TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
+    test::FatVolumeBuilder volume = MountedVolume();
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    ctx.keepRunning = 1;
+    FaultInjectingDevice* device = volume.install(ctx);
+    device->failSector(FatClusterLba(ctx.volume, 11), EACCES);
+    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, &ui), 1u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Error");
+    std::map<std::string, int> listing = Listing(ctx.rootItem);
+    EXPECT_EQ(listing.count("Documents/REPORT.TXT"), 1u);
+    EXPECT_EQ(listing.count("Documents/SUB/XEEP.TXT"), 0u);
+    EXPECT_TRUE(ctx.itemIndex.empty());
+}
+
+TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
+    // FAT16 with a wiped root directory: the folders survive in the data area.
+    test::FatVolumeBuilder v(KIND_FAT16, 100);
+    v.folderStart(10, 0);
+    test::WriteEntry(v.cluster(10) + 64, {"PHOTO   JPG", 0x20, 40, 3000});
+    test::WriteNamedEntry(v.cluster(10) + 96, u"Holiday 2004", {"HOLIDA~1   ", 0x10, 11, 0});
+    v.folderStart(11, 10);
+    test::WriteEntry(v.cluster(11) + 64, {"BEACH   JPG", 0x20, 41, 3000});
+    v.folderStart(30, 25);  // its parent, cluster 25, is no folder
+    test::WriteEntry(v.cluster(30) + 64, {"LOST    TXT", 0x20, 42, 10});
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    ctx.keepRunning = 1;
+    v.install(ctx);
+    EXPECT_EQ(RunScan(ctx, DRIVE_FOUND, &ui), 1u);
+    std::map<std::string, int> expected = {
+        {"#10", 2},
+        {"#10/PHOTO.JPG", 0},
+        {"#10/Holiday 2004", 2},  // its parent's entry is gone: still deleted
+        {"#10/Holiday 2004/BEACH.JPG", 0},
+        {"Lost", 2},
+        {"Lost/#25", 2},
+        {"Lost/#25/#30", 2},
+        {"Lost/#25/#30/LOST.TXT", 0}};
+    EXPECT_EQ(Listing(ctx.rootItem), expected);
+    EXPECT_TRUE(ctx.itemIndex.empty());
+    // The data-area search reports each cluster it looks at.
+    EXPECT_EQ(ui.progressCalls.front(), (std::pair<uint32_t, uint32_t>{2, 100}));
+}
+
+TEST(RunScan, KindNoneIsAnEmptyNtfsScan) {
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, nullptr), 1u);
+    EXPECT_EQ(ctx.rootItem->key, 5u);
+    EXPECT_EQ(ctx.rootItem->firstChild->name, u"Lost");
+    EXPECT_EQ(ctx.rootItem->firstChild->nextSibling, nullptr);
+}
+
+}  // namespace
+}  // namespace rekovo
