@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -43,13 +47,38 @@ std::string RunAndRead(const std::string& command) {
     return out;
 }
 
-std::string Quote(const std::string& text) {
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-}  // namespace
+std::string Cli() { return ShellQuote(REKOVO_CLI_PATH); }
+
+int RunCommand(const std::string& command, std::string* out, std::string* err) {
+    std::string errFile;
+    std::string full = command;
+    if (err) {
+        static std::string folder = MakeTempDir();
+        errFile = folder + "/stderr";
+        full += " 2>" + ShellQuote(errFile);
+    }
+    FILE* pipe = popen(full.c_str(), "r");
+    if (!pipe) return -1;
+    std::string collected;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) collected.append(chunk, got);
+    int status = pclose(pipe);
+    if (out) *out = std::move(collected);
+    if (err) {
+        std::ifstream in(errFile, std::ios::binary);
+        err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Decompressed copies live until the test process ends.
 struct DecompressedCache {
@@ -67,13 +96,13 @@ std::string Decompressed(const std::string& xzPath) {
     if (cache.folder.empty()) cache.folder = MakeTempDir();
     std::string name = fs::path(xzPath).stem().string();
     std::string out = cache.folder + "/" + std::to_string(cache.paths.size()) + "-" + name;
-    RunAndRead("xz -dc " + Quote(xzPath) + " > " + Quote(out));
+    RunAndRead("xz -dc " + ShellQuote(xzPath) + " > " + ShellQuote(out));
     cache.paths[xzPath] = out;
     return out;
 }
 
 std::string FileMd5(const std::string& path) {
-    std::string out = RunAndRead("md5sum " + Quote(path));
+    std::string out = RunAndRead("md5sum " + ShellQuote(path));
     return out.substr(0, 32);
 }
 

@@ -16,5 +16,12 @@ std::string Decompressed(const std::string& xzPath);
 std::string MakeTempDir();
 // MD5 of a file's bytes, hex.
 std::string FileMd5(const std::string& path);
+// Quotes a text for the shell.
+std::string ShellQuote(const std::string& text);
+// Runs a shell command; returns its exit code and stores what it printed on
+// stdout (and, when given, stderr).
+int RunCommand(const std::string& command, std::string* out, std::string* err = nullptr);
+// The command-line program under test, quoted.
+std::string Cli();
 
 }  // namespace rekovo::test

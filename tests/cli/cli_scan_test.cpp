@@ -1,0 +1,218 @@
+// rekovo-cli scan and cat, run as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/case_name.h"
+#include "support/test_paths.h"
+#include "support/volume_builders.h"
+
+namespace rekovo {
+namespace {
+
+struct ListedItem {
+    std::string kind, state;
+    uint64_t size = 0;
+};
+
+// path -> item, from the tab-separated listing.
+std::multimap<std::string, ListedItem> ParseListing(const std::string& text) {
+    std::multimap<std::string, ListedItem> items;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ListedItem item;
+        std::string size, created, accessed, path;
+        std::getline(fields, item.kind, '\t');
+        std::getline(fields, item.state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, created, '\t');
+        std::getline(fields, accessed, '\t');
+        std::getline(fields, path);
+        item.size = std::stoull(size);
+        items.emplace(path, item);
+    }
+    return items;
+}
+
+std::string CatMd5(const std::string& image, const std::string& path) {
+    std::string out;
+    int code = test::RunCommand(test::Cli() + " cat " + test::ShellQuote(image) + " " +
+                                    test::ShellQuote(path) + " | md5sum",
+                                &out);
+    EXPECT_EQ(code, 0);
+    return out.substr(0, 32);
+}
+
+struct Expected {
+    const char* kind;
+    const char* state;
+    uint64_t size;
+    const char* md5;  // "" for folders
+    const char* path;
+};
+
+struct SharedImageCase {
+    const char* name;
+    const char* file;
+    std::vector<Expected> items;
+};
+
+class SharedFatImages : public testing::TestWithParam<SharedImageCase> {};
+
+TEST_P(SharedFatImages, ScanListsAndCatReturnsTheBytes) {
+    const SharedImageCase& c = GetParam();
+    std::string xz = test::SharedTestDataPath(c.file);
+    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
+    std::string image = test::Decompressed(xz);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
+    auto listing = ParseListing(out);
+    for (const Expected& e : c.items) {
+        auto found = listing.find(e.path);
+        ASSERT_NE(found, listing.end()) << e.path;
+        EXPECT_EQ(found->second.kind, e.kind) << e.path;
+        EXPECT_EQ(found->second.state, e.state) << e.path;
+        EXPECT_EQ(found->second.size, e.size) << e.path;
+        if (*e.md5) {
+            EXPECT_EQ(CatMd5(image, e.path), e.md5) << e.path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedFatImages,
+    testing::Values(
+        SharedImageCase{"FatKw",
+                        "fat-img-kw.dd.xz",
+                        {{"f", "existing", 512, "a2481ef02d687bc07729e14833177983", "file1.dat"},
+                         {"f", "existing", 400, "40c595001424ee7b742fc1e2e79bd121", "file2.dat"},
+                         {"f", "existing", 900, "3b4865258334ba687fafb30610bbf299", "file3.dat"},
+                         {"f", "existing", 631, "d8a83057bbd6b20d2b833a8263e0a0b2", "file4.dat"},
+                         {"f", "deleted", 512, "f37e45e0dae0681c39417e2bc21de0d5", "XILE5.DAT"},
+                         {"f", "existing", 694, "d474fb7b3f953df2747f6a3530aa91ce", "file6.dat"},
+                         {"f", "existing", 512, "5a01aac5447c8bf73c77f7df05ca5363", "file7.dat"},
+                         {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"},
+                         {"d", "deleted", 0, "", "Lost"}}},
+        SharedImageCase{"FatLabel",
+                        "9-fat-label.dd.xz",
+                        {{"d", "deleted", 0, "", "New Folder"},
+                         {"d", "existing", 0, "", "DIR1"},
+                         {"f", "existing", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd",
+                          "DIR1/FILE2.DLL"},
+                         {"f", "deleted", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd",
+                          "New Folder/FILE2.DLL"}}}),
+    test::CaseName());
+
+TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
+    std::string xz = test::SharedTestDataPath("9-fat-label.dd.xz");
+    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
+    std::string out;
+    ASSERT_EQ(test::RunCommand(test::Cli() + " scan --deleted " +
+                                   test::ShellQuote(test::Decompressed(xz)),
+                               &out),
+              0);
+    auto listing = ParseListing(out);
+    EXPECT_EQ(listing.count("New Folder"), 1u);
+    EXPECT_EQ(listing.count("New Folder/FILE2.DLL"), 1u);
+    EXPECT_EQ(listing.count("DIR1"), 0u);
+    EXPECT_EQ(listing.count("DIR1/FILE2.DLL"), 0u);
+}
+
+TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
+    std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
+    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
+    std::string out;
+    ASSERT_EQ(test::RunCommand(test::Cli() + " scan --json " +
+                                   test::ShellQuote(test::Decompressed(xz)),
+                               &out),
+              0);
+    EXPECT_EQ(out.front(), '[');
+    EXPECT_NE(out.find("{\"kind\":\"f\",\"state\":\"deleted\",\"size\":512,\"created\":"
+                       "\"2003-08-21\",\"accessed\":\"2003-08-21\",\"path\":\"XILE5.DAT\",\"key\":"),
+              std::string::npos);
+    std::string checked;
+    ASSERT_EQ(test::RunCommand("python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<'EOF'\n" +
+                                   out + "\nEOF",
+                               &checked),
+              0);
+    EXPECT_EQ(checked, "9\n");
+}
+
+struct BadSourceCase {
+    const char* name;
+    std::vector<uint8_t> bytes;  // written to the source file; "dir" cases ignore it
+    bool isFolder;
+    const char* messagePart;
+};
+
+class BadSources : public testing::TestWithParam<BadSourceCase> {};
+
+std::vector<uint8_t> Fat12Image() {
+    test::FatBootFields f;
+    f.sectorsPerCluster = 1;
+    f.reservedSectors = 1;
+    f.rootEntries = 224;
+    f.totalSectors16 = 2880;
+    f.totalSectors32 = 0;
+    f.sectorsPerFat16 = 9;
+    f.typeText = "FAT12   ";
+    std::vector<uint8_t> image = test::FatBootSector(f);
+    image.resize(2880 * 512);
+    return image;
+}
+
+TEST_P(BadSources, AreRefusedWithExitCode3) {
+    const BadSourceCase& c = GetParam();
+    std::string folder = test::MakeTempDir();
+    std::string path = folder + "/source";
+    if (c.isFolder) {
+        path = folder;
+    } else {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    std::string out, err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(path), &out, &err), 3);
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(err.find(c.messagePart), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSources,
+    testing::Values(BadSourceCase{"EmptyFile", {}, false, "is empty"},
+                    BadSourceCase{"NotAVolume", std::vector<uint8_t>(64 * 1024, 0x37), false,
+                                  "is not a FAT16, FAT32 or NTFS volume"},
+                    BadSourceCase{"Fat12", Fat12Image(), false, "FAT12"},
+                    BadSourceCase{"Folder", {}, true, "is a folder"}),
+    test::CaseName());
+
+TEST(CliScan, MissingSourceAndBadUsage) {
+    std::string out, err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan /nonexistent/disk.img", &out, &err), 3);
+    EXPECT_NE(err.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan", &out, &err), 2);
+    EXPECT_EQ(test::RunCommand(test::Cli() + " frobnicate x", &out, &err), 2);
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan x --bogus", &out, &err), 2);
+    EXPECT_EQ(test::RunCommand(test::Cli(), &out, &err), 2);
+    EXPECT_EQ(test::RunCommand(test::Cli() + " --help", &out, &err), 0);
+    EXPECT_NE(out.find("rekovo-cli scan SOURCE"), std::string::npos);
+}
+
+TEST(CliCat, UnknownPathIsAnError) {
+    std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
+    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
+    std::string out, err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(test::Decompressed(xz)) +
+                                   " no/such/file",
+                               &out, &err),
+              1);
+    EXPECT_NE(err.find("no file no/such/file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rekovo
