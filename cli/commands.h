@@ -1,0 +1,27 @@
+#pragma once
+// The verbs of rekovo-cli: each a thin adapter over engine calls.
+
+#include <string>
+
+#include "cli/arguments.h"
+
+namespace rekovo {
+struct RecoveryContext;
+}
+
+namespace rekovo::cli {
+
+class TerminalFrontend;
+
+// Prints a problem and the usage; returns EXIT_USAGE.
+int Usage(const std::string& problem);
+
+// Opens SOURCE (a volume) and builds its tree. On failure prints why and
+// returns false with the exit code to use.
+bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
+                 int& exitCode);
+
+int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+
+}  // namespace rekovo::cli

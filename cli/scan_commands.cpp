@@ -1,0 +1,69 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/item_listing.h"
+#include "cli/open_source.h"
+#include "cli/terminal_frontend.h"
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/deleted_view.h"
+#include "engine/extract/extract_file.h"
+#include "engine/extract/output_sink.h"
+#include "engine/item_node.h"
+#include "engine/scan_driver.h"
+
+namespace rekovo::cli {
+
+bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
+                 int& exitCode) {
+    std::string error;
+    ctx.keepRunning = 1;
+    if (!OpenVolume(ctx, source, error)) {
+        std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
+        exitCode = EXIT_SOURCE;
+        return false;
+    }
+    uint32_t completed = RunScan(ctx, DRIVE_MOUNTED, &ui);
+    ui.finishProgress();
+    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
+    if (!completed) std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
+    return true;
+}
+
+int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
+    if (args.positional.size() != 1) return Usage("scan takes one SOURCE");
+    int exitCode = EXIT_DONE;
+    if (!OpenAndScan(ctx, ui, args.positional[0], exitCode)) return exitCode;
+    bool deletedOnly = args.has("--deleted");
+    if (deletedOnly) MarkDeletedItems(ctx.rootItem);
+    PrintItems(ctx.rootItem, deletedOnly, args.has("--json"), stdout);
+    return exitCode;
+}
+
+int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
+    if (args.positional.size() != 2) return Usage("cat takes SOURCE and PATH");
+    int exitCode = EXIT_DONE;
+    if (!OpenAndScan(ctx, ui, args.positional[0], exitCode)) return exitCode;
+    const std::string& path = args.positional[1];
+    const ItemNode* node = FindItemByPath(ctx.rootItem, path);
+    if (!node || node->isFolder()) {
+        std::fprintf(stderr, "rekovo-cli: no file %s was found\n", path.c_str());
+        return EXIT_STOPPED;
+    }
+    ctx.keepRunning = 1;
+    ctx.currentFileBytes = 0;
+    FdOutputSink output(STDOUT_FILENO);
+    try {
+        if (ExtractFile(ctx, *node, output) != 1) {
+            std::fprintf(stderr, "rekovo-cli: the content of %s could not be read\n", path.c_str());
+            return EXIT_STOPPED;
+        }
+    } catch (const AbortException&) {
+        return EXIT_STOPPED;
+    }
+    return EXIT_DONE;
+}
+
+}  // namespace rekovo::cli
