@@ -52,13 +52,12 @@ bool CheckPath(const std::string& path, struct stat& info, std::string& error) {
     return true;
 }
 
-std::string WhyNotRecognised(RecoveryContext& ctx, const std::string& path) {
+// A FAT12 boot sector can pass the NTFS test (its drive number sits where
+// NTFS keeps 0x80), so it is refused before the volume is loaded.
+bool HoldsFat12(RecoveryContext& ctx) {
     std::vector<uint8_t> sector(std::max<size_t>(ctx.volume.bytesPerSector, kBootSectorBytes), 0);
     ReadRaw(ctx, sector.data(), ctx.volume.bytesPerSector, 0);
-    if (IsFat12BootSector(sector.data()))
-        return path + " holds a FAT12 volume, which is not supported";
-    return path + " is not a FAT16, FAT32 or NTFS volume (for a whole disk, search it for lost "
-                  "partitions)";
+    return IsFat12BootSector(sector.data());
 }
 
 }  // namespace
@@ -74,6 +73,10 @@ bool OpenVolume(RecoveryContext& ctx, const std::string& path, std::string& erro
         error = path + ": cannot be opened";
         return false;
     }
+    if (HoldsFat12(ctx)) {
+        error = path + " holds a FAT12 volume, which is not supported";
+        return false;
+    }
     const uint64_t sectors = ctx.deviceHandle->sizeBytes() / sectorSize;
     // The boot sector's copy: sector 6 on FAT32, the last sector on NTFS.
     for (uint64_t backup : {uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
@@ -83,7 +86,8 @@ bool OpenVolume(RecoveryContext& ctx, const std::string& path, std::string& erro
         ctx.volume.backupBootLba = backup;
         if (LoadVolume(ctx)) return true;
     }
-    error = WhyNotRecognised(ctx, path);
+    error = path + " is not a FAT16, FAT32 or NTFS volume (for a whole disk, search it for lost "
+                   "partitions)";
     return false;
 }
 

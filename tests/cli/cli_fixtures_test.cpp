@@ -1,0 +1,119 @@
+// Every fixture image made by real tools: the scan lists what its record
+// expects, and cat returns the recorded bytes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/test_paths.h"
+
+namespace rekovo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordLine {
+    std::string kind, state, md5, path;
+    uint64_t size = 0;
+};
+
+std::vector<RecordLine> ReadRecord(const std::string& path) {
+    std::vector<RecordLine> lines;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        RecordLine r;
+        std::string size;
+        std::getline(fields, r.kind, '\t');
+        std::getline(fields, r.state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, r.md5, '\t');
+        std::getline(fields, r.path);
+        r.size = std::stoull(size);
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+// "kind state size" of every listed path.
+std::multimap<std::string, std::string> Listing(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
+    std::multimap<std::string, std::string> items;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind, state, size, created, accessed, path;
+        std::getline(fields, kind, '\t');
+        std::getline(fields, state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, created, '\t');
+        std::getline(fields, accessed, '\t');
+        std::getline(fields, path);
+        items.emplace(path, kind + " " + state + " " + size);
+    }
+    return items;
+}
+
+// Compressed NTFS data may come back with its whole last unit: only the
+// first `size` bytes are the file.
+bool MayRunPastSize(const RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
+
+std::vector<std::string> FixtureNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
+        std::string name = entry.path().filename().string();
+        const std::string suffix = ".expected.tsv";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FixtureImages : public testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
+    const std::string& name = GetParam();
+    std::string record = test::FixturePath(name + ".expected.tsv");
+    std::string image = test::Decompressed(test::FixturePath(name + ".img.xz"));
+    std::vector<RecordLine> expected = ReadRecord(record);
+    if (expected.empty()) {
+        // FAT12: not read by this program.
+        std::string out;
+        EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 3);
+        return;
+    }
+    auto listing = Listing(image);
+    for (const RecordLine& r : expected) {
+        std::string want = r.kind + " " + r.state + " " + std::to_string(r.size);
+        auto [first, last] = listing.equal_range(r.path);
+        bool found = false;
+        for (auto it = first; it != last; ++it) found = found || it->second == want;
+        EXPECT_TRUE(found) << name << ": " << want << " " << r.path;
+        if (!found || r.md5 == "-") continue;
+        std::string command = test::Cli() + " cat " + test::ShellQuote(image) + " " +
+                              test::ShellQuote(r.path);
+        if (MayRunPastSize(r)) command += " | head -c " + std::to_string(r.size);
+        std::string md5;
+        EXPECT_EQ(test::RunCommand(command + " | md5sum", &md5), 0);
+        EXPECT_EQ(md5.substr(0, 32), r.md5) << name << ": " << r.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, FixtureImages, testing::ValuesIn(FixtureNames()),
+                         [](const testing::TestParamInfo<std::string>& c) {
+                             std::string id;
+                             for (char ch : c.param) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return id;
+                         });
+
+}  // namespace
+}  // namespace rekovo
