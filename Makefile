@@ -30,8 +30,19 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+SAMPLE := $(BUILD)/sample.img
+
+$(SAMPLE): tests/fixtures/sample.img.xz
+	xz -dc $< > $@
+
+# With no ARGS: scan the bundled sample volume and list what it holds.
+run: build $(SAMPLE)
+ifeq ($(strip $(ARGS)),)
+	@echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"
+	$(BUILD)/rekovo-cli scan $(SAMPLE)
+else
 	$(BUILD)/rekovo-cli $(ARGS)
+endif
 
 clean:
 	rm -rf $(BUILD)
