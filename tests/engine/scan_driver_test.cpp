@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <map>
 
+#include "engine/extract/fat_extract.h"
+#include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
 #include "engine/utf8.h"
 #include "frontend/recording_frontend.h"
+#include "support/case_name.h"
 #include "support/fat_builder.h"
 
 namespace rekovo {
@@ -164,6 +167,84 @@ TEST(RunScan, KindNoneIsAnEmptyNtfsScan) {
     EXPECT_EQ(ctx.rootItem->firstChild->name, u"Lost");
     EXPECT_EQ(ctx.rootItem->firstChild->nextSibling, nullptr);
 }
+
+}  // namespace
+}  // namespace rekovo
+
+namespace rekovo {
+namespace {
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(test::FatVolumeBuilder&);
+};
+
+class DamagedFatVolumes : public testing::TestWithParam<DamageCase> {};
+
+// Fills `bytes` bytes at `at` with a fixed pseudo-random pattern.
+void Garbage(uint8_t* at, size_t bytes, uint32_t seed) {
+    for (size_t i = 0; i < bytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        at[i] = static_cast<uint8_t>(seed >> 16);
+    }
+}
+
+TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
+    test::FatVolumeBuilder volume = MountedVolume();
+    GetParam().damage(volume);
+    for (int source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+        RecoveryContext ctx;
+        RecordingFrontend ui;
+        ctx.frontend = &ui;
+        ctx.keepRunning = 1;
+        volume.install(ctx);
+        EXPECT_EQ(RunScan(ctx, source, &ui), 1u);
+        size_t items = 0;
+        std::vector<const ItemNode*> files;
+        ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
+            EXPECT_LE(node->name.size(), MAX_NAME_UNITS);
+            ++items;
+            if (!node->isFolder() && node->size <= (1u << 20)) files.push_back(node);
+            return true;
+        });
+        for (const ItemNode* file : files) {
+            BufferOutputSink out;
+            EXPECT_EQ(ExtractFatFile(ctx, *file, out), 1);
+            EXPECT_EQ(out.bytes.size(), file->size);
+        }
+        // Every node the scan kept hangs in the tree.
+        EXPECT_EQ(items + 1, ctx.itemTree.liveNodes());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFatVolumes,
+    testing::Values(
+        DamageCase{"FolderChainLoops",
+                   [](test::FatVolumeBuilder& v) {
+                       v.setFat(10, 11);
+                       v.setFat(11, 10);
+                       Garbage(v.cluster(11), 512, 7);
+                   }},
+        DamageCase{"RootChainLoopsOnItself",
+                   [](test::FatVolumeBuilder& v) {
+                       v.setFat(2, 21);
+                       v.setFat(21, 2);
+                   }},
+        DamageCase{"GarbageDirectoryCluster",
+                   [](test::FatVolumeBuilder& v) { Garbage(v.cluster(10), 512, 3); }},
+        DamageCase{"GarbageRootCluster", [](test::FatVolumeBuilder& v) { Garbage(v.cluster(2), 512, 5); }},
+        DamageCase{"GarbageFat",
+                   [](test::FatVolumeBuilder& v) {
+                       Garbage(&v.bytes()[v.volume().fatLba * 512], v.volume().sectorsPerFat * 512, 9);
+                   }},
+        DamageCase{"SubfolderBeyondTheVolume",
+                   [](test::FatVolumeBuilder& v) {
+                       test::WriteEntry(v.cluster(10) + 96, {"SUB        ", 0x10, 5000000, 0});
+                   }},
+        DamageCase{"FolderNamesItselfAsParent",
+                   [](test::FatVolumeBuilder& v) { v.folderStart(11, 11); }}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace rekovo
