@@ -76,15 +76,18 @@ ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, 
 }
 
 // Found drive: a subfolder already hangs under `folder` (from the data-area
-// search); the entry only gives it its name, flags and date.
+// search); the entry only gives it its name, flags and date. The search
+// indexed every folder it hung, so the index finds it without a scan of the
+// children.
 void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entry) {
-    for (ItemNode* child = folder->firstChild; child; child = child->nextSibling) {
-        if (child->key == entry->key && child->creationDate == entry->creationDate) {
+    auto indexed = ctx.itemIndex.find(entry->key);
+    if (indexed != ctx.itemIndex.end()) {
+        ItemNode* child = indexed->second;
+        if (child->parent == folder && child->creationDate == entry->creationDate) {
             child->flags = entry->flags;
             child->lastDate = entry->lastDate;
             child->parentKey = entry->parentKey;
             child->name = std::move(entry->name);
-            break;
         }
     }
     ctx.itemTree.freeNode(entry);

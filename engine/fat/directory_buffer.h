@@ -27,7 +27,8 @@ uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset);
 // entry's first unit becomes 'X'.
 std::u16string ShortEntryName(const uint8_t* entry);
 
-// 1 when the folder's entries ended (end mark, an impossible attribute, or a
+// In the found-drive mode the folders found by the data-area search must
+// still be indexed. Returns 1 when the folder's entries ended (end mark, an impossible attribute, or a
 // failed folder check), 0 when the buffer is used up and the next cluster
 // should follow.
 int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,

@@ -204,6 +204,7 @@ TEST(ParseDirectoryBuffer, FoundDriveEntriesNameExistingSubfolders) {
     sub->flags = ITEM_FOLDER;
     sub->creationDate = test::kTestDate;
     sub->name = u"#60";
+    FindOrInsertFolder(f.ctx, sub);  // as the data-area search leaves it
     PrependChild(f.ctx.rootItem, sub);
     test::WriteNamedEntry(&f.buffer[0], u"My Pictures", {"MYPICT~1   ", 0x10, 60, 0});
     test::WriteEntry(&f.buffer[64], {"OTHER      ", 0x10, 61, 0});  // not found by the search
