@@ -53,7 +53,7 @@ struct ExpectedDrive {
 };
 
 std::vector<ExpectedDrive> ExpectedDrives() {
-    std::ifstream in(test::FixturePath("disk-lost.expected.tsv"));
+    std::ifstream in(test::FixturePath("disk-lost.drives.tsv"));
     std::vector<ExpectedDrive> drives;
     std::string line;
     std::getline(in, line);
