@@ -4,7 +4,7 @@ namespace rekovo::cli {
 namespace {
 
 const std::set<std::string> kFlags = {"--deleted", "--json"};
-const std::set<std::string> kValued = {};
+const std::set<std::string> kValued = {"--found"};
 
 }  // namespace
 

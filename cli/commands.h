@@ -21,7 +21,19 @@ int Usage(const std::string& problem);
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
                  int& exitCode);
 
+// Opens DISK (a whole disk or disk image), searches it for lost drives and
+// builds the tree of lost drive `found` (its number, from 0).
+bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& disk,
+                      const std::string& found, int& exitCode);
+
+// OpenAndScanFound when the arguments hold --found N, else OpenAndScan.
+bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
+                       const std::string& source, int& exitCode);
+
 int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int DrivesCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int DisksCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 
 }  // namespace rekovo::cli

@@ -8,7 +8,6 @@
 #include "engine/utf8.h"
 
 namespace rekovo::cli {
-namespace {
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
@@ -26,6 +25,8 @@ std::string JsonString(const std::string& text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;

@@ -20,6 +20,9 @@ void PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* ou
 // existing item wins over a deleted one, a file over a folder at the end.
 const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path);
 
+// A JSON string literal of a UTF-8 text.
+std::string JsonString(const std::string& text);
+
 // "YYYY-MM-DD" of a FAT date, "-" for 0.
 std::string FatDateText(uint16_t date);
 

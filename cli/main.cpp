@@ -14,9 +14,14 @@ namespace {
 
 const char* const kUsage =
     "Usage:\n"
+    "  rekovo-cli drives [IMAGE...] [--json]         list the logical drives\n"
+    "  rekovo-cli disks [IMAGE...] [--json]          list the physical disks\n"
+    "  rekovo-cli search DISK [--json]               search a disk for lost drives\n"
     "  rekovo-cli scan SOURCE [--deleted] [--json]   list every found item\n"
-    "  rekovo-cli cat SOURCE PATH                    write one found file to stdout\n"
-    "SOURCE is a partition device or a volume image. Raw devices need root.\n"
+    "  rekovo-cli scan DISK --found N [...]          the same for lost drive N of DISK\n"
+    "  rekovo-cli cat SOURCE PATH [--found N]        write one found file to stdout\n"
+    "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
+    "image. Raw devices need root.\n"
     "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
     "3 the source could not be opened or recognised.\n";
 
@@ -30,6 +35,9 @@ struct Verb {
 const Verb kVerbs[] = {
     {"scan", ScanCommand},
     {"cat", CatCommand},
+    {"drives", DrivesCommand},
+    {"disks", DisksCommand},
+    {"search", SearchCommand},
 };
 
 std::atomic<uint32_t>* stopFlag = nullptr;

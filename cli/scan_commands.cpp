@@ -35,7 +35,7 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
 int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
     if (args.positional.size() != 1) return Usage("scan takes one SOURCE");
     int exitCode = EXIT_DONE;
-    if (!OpenAndScan(ctx, ui, args.positional[0], exitCode)) return exitCode;
+    if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
     bool deletedOnly = args.has("--deleted");
     if (deletedOnly) MarkDeletedItems(ctx.rootItem);
     PrintItems(ctx.rootItem, deletedOnly, args.has("--json"), stdout);
@@ -45,7 +45,7 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
 int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
     if (args.positional.size() != 2) return Usage("cat takes SOURCE and PATH");
     int exitCode = EXIT_DONE;
-    if (!OpenAndScan(ctx, ui, args.positional[0], exitCode)) return exitCode;
+    if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
     const std::string& path = args.positional[1];
     const ItemNode* node = FindItemByPath(ctx.rootItem, path);
     if (!node || node->isFolder()) {

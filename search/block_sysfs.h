@@ -1,0 +1,31 @@
+#pragma once
+// The block devices of the system as sysfs describes them. The folder of
+// /sys/class/block and of the device nodes are parameters so that tests can
+// lay out a tree of their own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rekovo {
+
+constexpr const char* kSysClassBlock = "/sys/class/block";
+constexpr const char* kDevFolder = "/dev";
+
+struct BlockEntry {
+    std::string name;        // kernel name, e.g. sdb1
+    std::string devicePath;  // device node, e.g. /dev/sdb1
+    std::string devNumbers;  // "major:minor"
+    bool isPartition = false;
+    bool hasPartitions = false;  // a whole disk that partitions hang below
+    uint64_t sizeBytes = 0;
+    uint32_t logicalBlockSize = 0;  // of the whole disk; 0 when not reported
+    bool removable = false;
+    bool usb = false;  // the whole disk sits on a USB transport
+    std::string model;
+};
+
+// Every entry of `classBlock`, sorted by name.
+std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder);
+
+}  // namespace rekovo

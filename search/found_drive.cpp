@@ -1,0 +1,25 @@
+#include "search/found_drive.h"
+
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+#include "search/logical_drives.h"
+#include "search/size_text.h"
+
+namespace rekovo {
+
+const char* const kCorruptFoundDriveText =
+    "Logical drive is severely corrupted, unable\nto process drive. Please contact support.";
+
+bool PrepareFoundDrive(RecoveryContext& ctx, size_t index) {
+    if (index >= ctx.foundDrives.size()) return false;
+    ctx.volume = ctx.foundDrives[index];
+    if (ctx.volume.kind == KIND_NTFS && !LoadFoundNtfsRunList(ctx)) {
+        ctx.frontend->message(kCorruptFoundDriveText, "Error", Icon::Error, Buttons::Ok);
+        return false;
+    }
+    ctx.fileSystemText = KindName(ctx.volume.kind);
+    ctx.sizeText = FoundDriveSizeText(ctx.volume.totalSectors * ctx.volume.bytesPerSector);
+    return true;
+}
+
+}  // namespace rekovo

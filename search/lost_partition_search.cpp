@@ -1,0 +1,186 @@
+#include "search/lost_partition_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "engine/boot_sector.h"
+#include "engine/context/recovery_context.h"
+#include "engine/le_reader.h"
+#include "frontend/frontend.h"
+
+namespace rekovo {
+namespace {
+
+// The boot-sector copy of FAT32 sits this many sectors after the original.
+constexpr uint64_t kFat32BackupDistance = 6;
+
+constexpr uint8_t kFlagBackupFound = 2;
+constexpr uint8_t kFlagFat1Found = 4;
+constexpr uint8_t kFlagFat2Found = 8;
+
+// A record or marker that cannot be stored is left out; the search goes on.
+template <class T>
+void TryAppend(std::vector<T>& list, const T& value) {
+    try {
+        list.push_back(value);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// The progress interface carries 32-bit counts: halve both until the total
+// fits, so the percentage stays right on disks of 2^32 sectors and more.
+void ReportProgress(Frontend* dialog, uint64_t done, uint64_t total) {
+    if (!dialog) return;
+    while (total > UINT32_MAX) {
+        total >>= 1;
+        done >>= 1;
+    }
+    dialog->progress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+}
+
+// A found drive's record, from its boot sector alone. The sector size comes
+// from the boot sector too; a boot sector that leaves it 0 gets the disk's.
+VolumeInfo FoundRecord(const uint8_t* sector, uint64_t lba, uint16_t diskSectorBytes,
+                       uint8_t mediaCode) {
+    LeReader s(sector, kBootSectorBytes);
+    VolumeInfo v;
+    v.bytesPerSector = s.u16(11) != 0 ? s.u16(11) : diskSectorBytes;
+    v.partitionStartLba = lba;
+    v.foundTag = mediaCode;
+    const uint8_t kind = RecogniseBootSector(sector, v);
+    if (kind == KIND_FAT16) v.serialNumber = s.u32(39);
+    if (kind == KIND_FAT32) v.serialNumber = s.u32(67);
+    // FAT16 keeps no boot-sector copy.
+    if (kind != KIND_FAT16) v.backupBootLba = lba;
+    return v;
+}
+
+bool IsFat32Backup(const VolumeInfo& known, const VolumeInfo& copy) {
+    return known.kind == KIND_FAT32 && known.serialNumber == copy.serialNumber &&
+           known.totalSectors == copy.totalSectors &&
+           known.sectorsPerCluster == copy.sectorsPerCluster &&
+           known.backupBootLba + kFat32BackupDistance == copy.partitionStartLba;
+}
+
+// NTFS keeps its copy at the volume's end, which may lie up to one cluster
+// past the sector count the boot sector gives.
+bool IsNtfsBackup(const VolumeInfo& known, const VolumeInfo& copy) {
+    if (known.kind != KIND_NTFS || known.serialNumber != copy.serialNumber ||
+        known.totalSectors != copy.totalSectors ||
+        known.sectorsPerCluster != copy.sectorsPerCluster || known.mftLcn != copy.mftLcn ||
+        known.mftMirrLcn != copy.mftMirrLcn || known.mftRecordBytes != copy.mftRecordBytes)
+        return false;
+    const auto distance = static_cast<int64_t>(copy.partitionStartLba - known.backupBootLba);
+    const auto total = static_cast<int64_t>(copy.totalSectors);
+    return total <= distance && distance < total + copy.sectorsPerCluster;
+}
+
+void AddFat32(std::vector<VolumeInfo>& found, const VolumeInfo& record) {
+    for (VolumeInfo& known : found) {
+        if (!IsFat32Backup(known, record)) continue;
+        known.backupBootLba = record.partitionStartLba;
+        known.foundFlags += kFlagBackupFound;
+        return;
+    }
+    TryAppend(found, record);
+}
+
+void AddNtfs(std::vector<VolumeInfo>& found, const VolumeInfo& record) {
+    bool matched = false;
+    for (VolumeInfo& known : found) {
+        if (!IsNtfsBackup(known, record)) continue;
+        known.backupBootLba = record.partitionStartLba;
+        known.foundFlags += kFlagBackupFound;
+        matched = true;
+    }
+    if (!matched) TryAppend(found, record);
+}
+
+void ExamineSector(RecoveryContext& ctx, const uint8_t* sector, uint64_t lba, uint8_t mediaCode) {
+    const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
+    if (IsFat16BootSector(sector)) {
+        TryAppend(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+    } else if (IsFat32BootSector(sector)) {
+        AddFat32(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+    } else if (IsNtfsBootSector(sector)) {
+        AddNtfs(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+    } else if (FatStartKind(sector) != 0) {
+        TryAppend(ctx.fatStartMarkers, lba);
+    }
+}
+
+// Reads the disk block by block until its end, a stop, or a read error that
+// cannot be tolerated (the reader has told the user).
+void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
+    const uint64_t total = ctx.volume.totalSectors;
+    const size_t sectorBytes = ctx.volume.bytesPerSector;
+    // The validators read 512 bytes of every sector: room past the last one
+    // keeps them inside the buffer whatever the sector size.
+    std::vector<uint8_t> block(kSearchBlockSectors * sectorBytes + kBootSectorBytes);
+    uint64_t lba = 0;
+    try {
+        while (lba < total && ctx.running()) {
+            std::fill(block.begin(), block.end(), 0);
+            const uint64_t count = std::min(kSearchBlockSectors, total - lba);
+            ReadSectors(ctx, block.data(), count * sectorBytes, lba);
+            for (uint64_t i = 0; i < count; ++i, ++lba)
+                ExamineSector(ctx, block.data() + i * sectorBytes, lba, mediaCode);
+            ReportProgress(dialog, lba, total);
+        }
+    } catch (const AbortException&) {
+    }
+}
+
+// A FAT where a FAT drive's boot sector puts its first or second table
+// confirms it. A FAT32 drive known only by its backup boot sector meets its
+// tables 6 sectors early: its start is moved back to the lost original.
+void ConfirmByMarker(VolumeInfo& v, uint64_t marker) {
+    const bool fat32 = v.kind == KIND_FAT32;
+    if (v.partitionStartLba + v.fatLba == marker) v.foundFlags += kFlagFat1Found;
+    if (fat32 && v.partitionStartLba + v.fatLba - kFat32BackupDistance == marker) {
+        v.partitionStartLba -= kFat32BackupDistance;
+        v.foundFlags += kFlagFat1Found;
+    }
+    if (v.partitionStartLba + v.fat2Lba == marker) v.foundFlags += kFlagFat2Found;
+    if (fat32 && v.partitionStartLba + v.fat2Lba - kFat32BackupDistance == marker) {
+        v.partitionStartLba -= kFat32BackupDistance;
+        v.foundFlags += kFlagFat2Found;
+    }
+}
+
+void ConfirmFatDrives(RecoveryContext& ctx) {
+    for (VolumeInfo& v : ctx.foundDrives) {
+        if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) continue;
+        for (uint64_t marker : ctx.fatStartMarkers) ConfirmByMarker(v, marker);
+    }
+}
+
+}  // namespace
+
+uint8_t FatStartKind(const uint8_t* sector) {
+    static const uint8_t kFat16Start[] = {0xF8, 0xFF, 0xFF, 0xFF};
+    static const uint8_t kFat32Start[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF};
+    if (std::memcmp(sector, kFat16Start, sizeof kFat16Start) == 0) return 1;
+    // The top four bits of a FAT32 entry are reserved: tools write the
+    // second entry as 0x0FFFFFFF as well as 0xFFFFFFFF.
+    if (std::memcmp(sector, kFat32Start, sizeof kFat32Start) == 0 && (sector[7] & 0x0F) == 0x0F)
+        return 2;
+    return 0;
+}
+
+uint32_t SearchLostDrives(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
+    FreeFoundDrives(ctx);
+    ctx.fatStartMarkers.clear();
+    if (ctx.volume.bytesPerSector != 0) ReadWholeDisk(ctx, dialog, mediaCode);
+    ConfirmFatDrives(ctx);
+    ctx.fatStartMarkers.clear();
+    std::erase_if(ctx.foundDrives, [](const VolumeInfo& v) { return v.foundFlags == 0; });
+    return ctx.keepRunning;
+}
+
+void FreeFoundDrives(RecoveryContext& ctx) { ctx.foundDrives.clear(); }
+
+}  // namespace rekovo

@@ -1,0 +1,34 @@
+#pragma once
+// The lost-partition search: reads a whole disk and keeps the FAT16, FAT32
+// and NTFS boot sectors that a second trace confirms (a backup boot sector,
+// or a file allocation table where the boot sector puts one).
+
+#include <cstdint>
+
+namespace rekovo {
+
+struct RecoveryContext;
+class Frontend;
+
+// Sectors read per step; progress is reported once per block.
+constexpr uint64_t kSearchBlockSectors = 128;
+
+// Media codes a found drive carries from its disk.
+constexpr uint8_t kMediaRemovable = 0;
+constexpr uint8_t kMediaFixed = 12;
+
+// What the first bytes of a sector say about it starting a FAT: 1 for a
+// FAT16 table, 2 for a FAT32 table, 0 for neither.
+uint8_t FatStartKind(const uint8_t* sector);
+
+// Searches the open disk (ctx.volume.totalSectors sectors of
+// ctx.volume.bytesPerSector bytes) and replaces ctx.foundDrives with the
+// confirmed drives, each tagged with `mediaCode`. Progress goes to `dialog`
+// (may be null). Returns ctx.keepRunning: 1 when the reading ran to its end
+// or ended on a read error, 0 when it was stopped. Either way what was read
+// is confirmed and listed.
+uint32_t SearchLostDrives(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode);
+
+void FreeFoundDrives(RecoveryContext& ctx);
+
+}  // namespace rekovo

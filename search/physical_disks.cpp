@@ -1,0 +1,110 @@
+#include "search/physical_disks.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+#include "search/block_sysfs.h"
+#include "search/lost_partition_search.h"
+#include "search/size_text.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint32_t kImageSectorBytes = 512;
+
+PhysicalDiskRecord MakeRecord(const std::string& name, const std::string& path,
+                              const std::string& model, uint64_t sizeBytes, uint32_t sectorBytes) {
+    PhysicalDiskRecord d;
+    d.displayName = "Disk # " + name;
+    d.devicePath = path;
+    d.model = model;
+    d.label = DiskLabel(model, sizeBytes);
+    d.sizeBytes = sizeBytes;
+    d.bytesPerSector = sectorBytes;
+    d.totalSectors = sectorBytes != 0 ? sizeBytes / sectorBytes : 0;
+    return d;
+}
+
+PhysicalDiskRecord EntryRecord(const BlockEntry& e) {
+    PhysicalDiskRecord d = MakeRecord(e.name, e.devicePath, e.model, e.sizeBytes, e.logicalBlockSize);
+    if (e.usb) d.interfaceType = "USB";
+    return d;
+}
+
+bool ImageRecord(const std::string& path, PhysicalDiskRecord& disk) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return false;
+    disk = MakeRecord(path, path, "", static_cast<uint64_t>(info.st_size), kImageSectorBytes);
+    return true;
+}
+
+}  // namespace
+
+std::string DiskTreeText(const PhysicalDiskRecord& disk) {
+    return disk.displayName + " [" + disk.label + " ]";
+}
+
+uint8_t DiskMediaCode(const PhysicalDiskRecord& disk) {
+    return disk.interfaceType == "USB" ? kMediaRemovable : kMediaFixed;
+}
+
+std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
+                                                  const std::string& devFolder,
+                                                  const std::vector<std::string>& images) {
+    std::vector<PhysicalDiskRecord> disks;
+    for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder))
+        if (!e.isPartition && e.sizeBytes != 0) disks.push_back(EntryRecord(e));
+    for (const std::string& image : images) {
+        PhysicalDiskRecord disk;
+        if (ImageRecord(image, disk)) disks.push_back(disk);
+    }
+    return disks;
+}
+
+bool DescribeDisk(const std::string& path, const std::string& classBlock, PhysicalDiskRecord& disk,
+                  std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISBLK(info.st_mode)) {
+        if (ImageRecord(path, disk)) return true;
+        error = path + " is neither a disk nor a non-empty disk image";
+        return false;
+    }
+    const std::string numbers =
+        std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+    for (const BlockEntry& e : ReadBlockEntries(classBlock, kDevFolder)) {
+        if (e.devNumbers != numbers) continue;
+        disk = EntryRecord(e);
+        disk.devicePath = path;
+        return true;
+    }
+    error = path + " is not listed in " + classBlock;
+    return false;
+}
+
+bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
+    if (disk.bytesPerSector == 0 || disk.totalSectors == 0 || disk.bytesPerSector > UINT16_MAX) {
+        ctx.frontend->message(disk.displayName +
+                                  " reports no usable sector size or sector count and "
+                                  "cannot be searched.",
+                              "Error", Icon::Error, Buttons::Ok);
+        return false;
+    }
+    FreeItemTree(ctx);
+    ctx.partitionName = disk.devicePath;
+    if (!OpenDevice(ctx)) return false;
+    ctx.volume.totalSectors = disk.totalSectors;
+    ctx.volume.bytesPerSector = static_cast<uint16_t>(disk.bytesPerSector);
+    return true;
+}
+
+}  // namespace rekovo

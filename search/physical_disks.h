@@ -1,0 +1,46 @@
+#pragma once
+// The physical disks a user can search for lost drives: whole block devices
+// and whole-disk images the user named.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+struct PhysicalDiskRecord {
+    std::string displayName;  // "Disk # " and the device name (or image path)
+    std::string devicePath;   // what to open
+    std::string interfaceType;  // "USB" for a USB transport, else ""
+    std::string model;
+    std::string label;  // model and size, e.g. "M (465.76 GB)"
+    uint32_t bytesPerSector = 0;
+    uint64_t totalSectors = 0;
+    uint64_t sizeBytes = 0;
+};
+
+// displayName + " [" + label + " ]".
+std::string DiskTreeText(const PhysicalDiskRecord& disk);
+
+// Media code the drives found on `disk` carry: 0 for USB, 12 otherwise.
+uint8_t DiskMediaCode(const PhysicalDiskRecord& disk);
+
+// Whole devices of non-zero size, then each of `images`.
+std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
+                                                  const std::string& devFolder,
+                                                  const std::vector<std::string>& images);
+
+// The record of one disk named by the user: a block device (looked up in
+// `classBlock` by its device numbers) or an image file. False with a reason
+// when it is neither.
+bool DescribeDisk(const std::string& path, const std::string& classBlock, PhysicalDiskRecord& disk,
+                  std::string& error);
+
+// Opens `disk` read-only as the device to search and sets the disk's size and
+// sector size in ctx.volume. A disk that reports no sector size or no sectors
+// cannot be searched: the user is told and the result is false.
+bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk);
+
+}  // namespace rekovo
