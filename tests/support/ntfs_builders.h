@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk/fault_device.h"
@@ -24,10 +25,14 @@ uint16_t FatDate(int year, unsigned month, unsigned day);
 
 // One attribute-list entry.
 struct ListEntry {
+    ListEntry(uint32_t type_, uint32_t recordNumber_, uint64_t startVcn_ = 0,
+              uint16_t attributeId_ = 0, std::u16string name_ = u"")
+        : type(type_), recordNumber(recordNumber_), startVcn(startVcn_),
+          attributeId(attributeId_), name(std::move(name_)) {}
     uint32_t type;
     uint32_t recordNumber;
-    uint64_t startVcn = 0;
-    uint16_t attributeId = 0;
+    uint64_t startVcn;
+    uint16_t attributeId;
     std::u16string name;
 };
 Bytes AttributeListBytes(const std::vector<ListEntry>& entries);
