@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -323,6 +324,7 @@ uint64_t NtfsTestVolume::recordLba(uint32_t number) const {
 }
 
 void NtfsTestVolume::putSectors(uint64_t lba, const Bytes& bytes) {
+    if (lba * 512 + bytes.size() > disk->bytes().size()) throw std::out_of_range("past the test volume");
     std::copy(bytes.begin(), bytes.end(), disk->bytes().begin() + static_cast<long>(lba * 512));
 }
 
