@@ -190,7 +190,7 @@ void ScanRuns(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& bloc
 
 void ScanMft(RecoveryContext& ctx, Frontend* dialog) {
     const VolumeInfo& v = ctx.volume;
-    if (v.mftRecordBytes == 0 || v.bytesPerSector == 0 || !UsableNtfsGeometry(v) || !ctx.rootItem)
+    if (!UsableNtfsGeometry(v) || !ctx.rootItem)
         return;
     std::vector<uint8_t> block(size_t{kMftBlockSectors / v.sectorsPerMftRecord} * v.mftRecordBytes);
     try {

@@ -60,7 +60,6 @@ TEST_F(ExtractNtfs, LongRunInPiecesOfSixteenClusters) {
     Bytes data = Random(40 * 4096, 3);
     v.putCluster(200, data);
     v.putRecord(40, File().nonResidentData(test::RunListBytes({{40, 200}}), data.size(), 0, 39).build());
-    v.faults->failSector(0, 0);  // keeps the read log
     EXPECT_EQ(Extract(40, data.size()), data);
     size_t dataReads = 0;
     for (const auto& r : v.faults->reads())
