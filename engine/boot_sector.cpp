@@ -5,6 +5,7 @@
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
+#include "engine/ntfs/mft_run_list.h"
 
 namespace rekovo {
 namespace {
@@ -153,6 +154,7 @@ bool LoadVolume(RecoveryContext& ctx) {
         return false;
     }
     if (RecogniseBootSector(sector.data(), v) == KIND_NONE) return false;
+    if (v.kind == KIND_NTFS) return LoadMftRunList(ctx);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded NTFS data runs.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,8 +10,14 @@ namespace rekovo {
 struct DataRun {
     uint32_t length = 0;  // clusters; 0 with lcn 0 for a run without clusters on disk
     uint64_t lcn = 0;     // first cluster, 0 when the run has no clusters on disk
+    // For a run without clusters on disk: how many clusters of zeros it stands for.
+    uint32_t sparseLength = 0;
 };
 
 using RunList = std::vector<DataRun>;
+
+// Appends the runs of the mapping-pairs array at `offset` to `list`; ends
+// quietly at a malformed header or the end of the buffer.
+void DecodeRunList(const uint8_t* buffer, size_t bufferSize, size_t offset, RunList& list);
 
 }  // namespace rekovo

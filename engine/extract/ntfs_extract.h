@@ -1,0 +1,30 @@
+#pragma once
+// The content of a found NTFS file, from its MFT record.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ntfs/run_list.h"
+
+namespace rekovo {
+
+class OutputSink;
+struct ItemNode;
+struct RecoveryContext;
+
+// Writes the file's unnamed data stream to `sink`: 1 on success, 0 when its
+// record (or an extension record) fails the check, else the last writer's
+// result. Throws AbortException on a failed read or write.
+int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink);
+
+// Writes the unnamed data held by one record (resident, plain or compressed).
+int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                    const uint8_t* record, size_t size);
+
+// Writes the clusters of `runs` up to the file size in pieces of 16
+// clusters, adding to ctx.currentFileBytes; runs without clusters on disk
+// give zeros. Returns keepRunning.
+int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                   const RunList& runs);
+
+}  // namespace rekovo

@@ -1,0 +1,88 @@
+#pragma once
+// The attributes of a FILE record and the bounded walk over them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "engine/le_reader.h"
+
+namespace rekovo {
+
+constexpr uint32_t ATTR_STANDARD_INFORMATION = 0x10;
+constexpr uint32_t ATTR_ATTRIBUTE_LIST = 0x20;
+constexpr uint32_t ATTR_FILE_NAME = 0x30;
+constexpr uint32_t ATTR_DATA = 0x80;
+constexpr uint32_t ATTR_INDEX_ROOT = 0x90;
+constexpr uint32_t ATTR_END = 0xFFFFFFFF;
+
+constexpr uint16_t ATTR_FLAG_COMPRESSED = 0x0001;
+constexpr uint8_t FILE_NAME_DOS = 2;
+
+// Record header fields.
+constexpr size_t kRecordUsaOffset = 0x04;
+constexpr size_t kRecordUsaCount = 0x06;
+constexpr size_t kRecordFirstAttribute = 0x14;
+constexpr size_t kRecordFlags = 0x16;
+constexpr size_t kRecordBytesInUse = 0x18;
+constexpr size_t kRecordBytesAllocated = 0x1C;
+constexpr size_t kRecordBaseReference = 0x20;
+constexpr size_t kRecordOwnNumber = 0x2C;
+// Record flags; the scan copies them into the item's flags as they are.
+constexpr uint16_t RECORD_IN_USE = 0x0001;
+constexpr uint16_t RECORD_DIRECTORY = 0x0002;
+constexpr uint16_t kUsaOffsetOld = 0x2A;
+constexpr uint16_t kUsaOffsetNew = 0x30;
+
+// 0x10, 0x20, ... 0x100.
+bool IsKnownAttributeType(uint32_t type);
+
+// One attribute header, read through LeReader.
+struct Attribute {
+    size_t offset = 0;  // within the record
+    uint32_t type = 0;
+    uint32_t length = 0;
+    bool nonResident = false;
+    uint8_t nameLength = 0;
+    uint16_t nameOffset = 0;
+    uint16_t flags = 0;
+    uint16_t id = 0;
+    // Resident.
+    uint32_t valueLength = 0;
+    uint16_t valueOffset = 0;
+    // Non-resident.
+    uint64_t startVcn = 0;
+    uint64_t lastVcn = 0;
+    uint16_t runListOffset = 0;
+    uint16_t compressionExponent = 0;
+    uint64_t dataSize = 0;
+
+    bool isUnnamedData() const {
+        return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
+    }
+};
+
+Attribute ReadAttributeHeader(const LeReader& record, size_t offset);
+
+// The resident value of `a`, cut to the attribute's own bytes.
+LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a);
+
+// Walks from the first attribute by each length. Ends at the end marker, at a
+// length of 0, at bytes in use, and at an attribute that does not fit in the
+// buffer.
+class AttributeWalk {
+public:
+    AttributeWalk(const uint8_t* record, size_t size);
+    std::optional<Attribute> next();
+    // True when the walk ended at the end marker.
+    bool metEndMarker() const { return metEnd_; }
+
+private:
+    LeReader record_;
+    size_t offset_;
+    size_t limit_;
+    bool done_ = false;
+    bool metEnd_ = false;
+};
+
+}  // namespace rekovo

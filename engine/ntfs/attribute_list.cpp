@@ -1,0 +1,90 @@
+#include "engine/ntfs/attribute_list.h"
+
+#include <algorithm>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/le_reader.h"
+#include "engine/ntfs/ntfs_geometry.h"
+#include "engine/ntfs/run_list.h"
+
+namespace rekovo {
+namespace {
+
+constexpr size_t kEntryHeaderBytes = 26;
+
+// The clusters of a non-resident list, read whole so that entries crossing a
+// cluster boundary stay intact.
+std::vector<uint8_t> NonResidentBytes(RecoveryContext& ctx, const uint8_t* record, size_t size,
+                                      const Attribute& a) {
+    const VolumeInfo& v = ctx.volume;
+    std::vector<uint8_t> bytes;
+    if (!UsableNtfsGeometry(v)) return bytes;
+    RunList runs;
+    DecodeRunList(record + a.offset, std::min<size_t>(a.length, size - a.offset), a.runListOffset,
+                  runs);
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(a.dataSize, kMaxAttributeListBytes));
+    for (const DataRun& run : runs) {
+        if (run.lcn == 0) continue;
+        uint64_t clusters = ClustersOnVolume(v, run.lcn, run.length);
+        for (uint64_t c = 0; c < clusters && bytes.size() < wanted; ++c) {
+            size_t at = bytes.size();
+            bytes.resize(at + v.bytesPerCluster, 0);
+            ReadSectors(ctx, bytes.data() + at, v.bytesPerCluster, ClusterLba(v, run.lcn + c));
+        }
+    }
+    bytes.resize(std::min(bytes.size(), wanted));
+    return bytes;
+}
+
+}  // namespace
+
+bool HasAttributeList(const uint8_t* record, size_t size) {
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next()) {
+        if (a->type == ATTR_ATTRIBUTE_LIST) return true;
+        if (!IsKnownAttributeType(a->type) || a->type > ATTR_ATTRIBUTE_LIST) return false;
+    }
+    return false;
+}
+
+std::vector<AttrListEntry> ParseAttributeListEntries(const uint8_t* bytes, size_t size) {
+    LeReader r(bytes, size);
+    std::vector<AttrListEntry> entries;
+    size_t offset = 0;
+    while (r.fits(offset, kEntryHeaderBytes)) {
+        AttrListEntry e;
+        e.type = r.u32(offset);
+        uint16_t length = r.u16(offset + 4);
+        if (!IsKnownAttributeType(e.type) || length < kEntryHeaderBytes || !r.fits(offset, length))
+            break;
+        e.nameLength = r.u8(offset + 6);
+        e.nameOffset = r.u8(offset + 7);
+        e.startVcn = r.u64(offset + 8);
+        e.recordNumber = r.u32(offset + 16);
+        e.attributeId = r.u16(offset + 24);
+        entries.push_back(e);
+        offset += length;
+    }
+    return entries;
+}
+
+std::vector<AttrListEntry> ReadAttributeListOf(RecoveryContext& ctx, const uint8_t* record,
+                                               size_t size, const Attribute& list) {
+    if (list.nonResident) {
+        std::vector<uint8_t> bytes = NonResidentBytes(ctx, record, size, list);
+        return ParseAttributeListEntries(bytes.data(), bytes.size());
+    }
+    LeReader value = ResidentValue(record, size, list);
+    return ParseAttributeListEntries(value.data(), value.size());
+}
+
+std::vector<AttrListEntry> ReadAttributeList(RecoveryContext& ctx, const uint8_t* record,
+                                             size_t size) {
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next())
+        if (a->type == ATTR_ATTRIBUTE_LIST) return ReadAttributeListOf(ctx, record, size, *a);
+    return {};
+}
+
+}  // namespace rekovo

@@ -1,0 +1,84 @@
+#include "engine/ntfs/file_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/le_reader.h"
+#include "engine/ntfs/attribute.h"
+
+namespace rekovo {
+namespace {
+
+bool HeaderFits(const LeReader& r, size_t size, uint32_t bytesPerSector) {
+    if (bytesPerSector == 0 || size < 0x40 || std::memcmp(r.data(), "FILE", 4) != 0) return false;
+    uint16_t usa = r.u16(kRecordUsaOffset);
+    uint16_t count = r.u16(kRecordUsaCount);
+    if (usa != kUsaOffsetOld && usa != kUsaOffsetNew) return false;
+    if (count == 0 || count - 1u != size / bytesPerSector) return false;
+    uint32_t array = 2u * count;
+    uint32_t x = (array + 7) / 8 * 8;
+    if (usa == kUsaOffsetOld && array % 8 != 0) x -= 2;
+    uint16_t first = r.u16(kRecordFirstAttribute);
+    if (first % 8 != 0 || first != usa + x) return false;
+    uint32_t inUse = r.u32(kRecordBytesInUse);
+    uint32_t allocated = r.u32(kRecordBytesAllocated);
+    return inUse <= allocated && allocated == size && inUse % 8 == 0 && allocated % 8 == 0;
+}
+
+bool RepairSectorEnds(uint8_t* record, size_t size, uint32_t bytesPerSector) {
+    LeReader r(record, size);
+    size_t usa = r.u16(kRecordUsaOffset);
+    uint32_t inUse = r.u32(kRecordBytesInUse);
+    for (size_t i = 1; i * bytesPerSector <= inUse; ++i) {
+        size_t end = i * bytesPerSector - 2;
+        size_t entry = usa + 2 * i;
+        if (!r.fits(entry, 2) || !r.fits(usa, 2)) return false;
+        if (std::memcmp(record + end, record + usa, 2) != 0) return false;
+        std::memcpy(record + end, record + entry, 2);
+    }
+    return true;
+}
+
+bool AttributeIsSound(const Attribute& a, size_t inUse) {
+    if (!IsKnownAttributeType(a.type)) return false;
+    if (a.length == 0 || a.length % 8 != 0 || a.offset + a.length > inUse) return false;
+    if (a.nonResident) return a.type != ATTR_STANDARD_INFORMATION && a.length >= 0x40 &&
+                              a.length >= a.runListOffset;
+    return a.length >= 0x18 && a.length >= uint64_t{a.valueOffset} + a.valueLength;
+}
+
+bool AttributesAreSound(const uint8_t* record, size_t size) {
+    LeReader r(record, size);
+    size_t inUse = r.u32(kRecordBytesInUse);
+    size_t offset = r.u16(kRecordFirstAttribute);
+    size_t count = 0;
+    while (offset < inUse) {
+        if (r.u32(offset) == ATTR_END) return count > 0;
+        uint8_t residence = r.u8(offset + 8);
+        if (residence > 1) return false;
+        Attribute a = ReadAttributeHeader(r, offset);
+        if (!AttributeIsSound(a, inUse)) return false;
+        offset += a.length;
+        ++count;
+    }
+    return count > 1;
+}
+
+}  // namespace
+
+bool ValidateFileRecord(uint8_t* record, size_t size, uint32_t bytesPerSector) {
+    LeReader r(record, size);
+    return HeaderFits(r, size, bytesPerSector) && RepairSectorEnds(record, size, bytesPerSector) &&
+           AttributesAreSound(record, size);
+}
+
+bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& record) {
+    record.assign(ctx.volume.mftRecordBytes, 0);
+    if (record.empty()) return false;
+    ReadSectors(ctx, record.data(), record.size(), lba);
+    return ValidateFileRecord(record.data(), record.size(), ctx.volume.bytesPerSector);
+}
+
+}  // namespace rekovo

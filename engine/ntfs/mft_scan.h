@@ -1,0 +1,29 @@
+#pragma once
+// The NTFS scan: every MFT record in table order becomes a found item.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rekovo {
+
+class Frontend;
+struct AttrListEntry;
+struct ItemNode;
+struct RecoveryContext;
+
+// Fills the tree from the $MFT (the root and "Lost" must exist). Reports
+// progress to `dialog` when it is not null. Ends normally after a read that
+// could not be recovered, with what it found so far.
+void ScanMft(RecoveryContext& ctx, Frontend* dialog);
+
+// Fills `node` from a checked base record; false when it yields no item.
+bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node);
+
+// Takes the name from the first non-DOS file name of the entry's record when
+// the node has none yet; true when that record has such a name.
+bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node);
+
+// Takes the size from the first data attribute of the entry's record.
+bool SizeFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node);
+
+}  // namespace rekovo

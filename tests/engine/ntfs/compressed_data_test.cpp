@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/extract/output_sink.h"
+#include "engine/ntfs/compressed_runs.h"
+#include "engine/ntfs/lznt1.h"
+#include "support/case_name.h"
+#include "support/ntfs_builders.h"
+
+namespace rekovo {
+namespace {
+
+using test::Bytes;
+
+Bytes Pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("the quick brown fox "[i % 20] + (i / 997) % 3);
+    return b;
+}
+
+Bytes Random(size_t n, unsigned seed) {
+    std::mt19937 r(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(r());
+    return b;
+}
+
+struct StreamCase {
+    const char* name;
+    Bytes bytes;
+    bool accepted;
+};
+
+class Lznt1Streams : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(Lznt1Streams, Recognised) {
+    const StreamCase& c = GetParam();
+    EXPECT_EQ(IsLznt1Stream(c.bytes.data(), c.bytes.size()), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lznt1Streams,
+    testing::Values(StreamCase{"ExactSizes", {0x02, 0xB0, 1, 2, 3, 0x00, 0x30, 9}, true},
+                    StreamCase{"ZeroHeaderInside", {0x02, 0xB0, 1, 2, 3, 0, 0, 7, 7, 7}, true},
+                    StreamCase{"SizeThreeInside", {0x03, 0xB0, 9, 9, 9, 9, 0xEE}, true},
+                    StreamCase{"ChunkOverrunsBuffer", {0x10, 0xB0, 1, 2, 3}, false},
+                    StreamCase{"Empty", {}, false}),
+    test::CaseName());
+
+TEST(Lznt1, RoundTripOfRealStreams) {
+    for (const Bytes& data : {Pattern(12000), Random(5000, 3), Pattern(300)}) {
+        Bytes packed = test::Lznt1Compress(data);
+        ASSERT_TRUE(IsLznt1Stream(packed.data(), packed.size()));
+        Bytes out(data.size() + 100, 0xCC);
+        EXPECT_EQ(Lznt1Decompress(packed.data(), packed.size(), out.data(), data.size()), data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+        EXPECT_EQ(out[data.size()], 0xCC);  // nothing past the capacity
+    }
+}
+
+TEST(Lznt1, HandAssembledChunkWithOverlappingCopy) {
+    // Literals "ab", then a copy of 6 from 2 back: "abababab".
+    Bytes chunk = {0x04, 'a', 'b', 0x03, 0x10};  // flags: item 2 is a token; token = (1 << 12) | 3
+    Bytes stream = {static_cast<uint8_t>(chunk.size() - 1), 0xB0};
+    stream.insert(stream.end(), chunk.begin(), chunk.end());
+    Bytes out(16, 0);
+    ASSERT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 8u);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 8), "abababab");
+}
+
+struct EndCase {
+    const char* name;
+    uint16_t header;
+};
+
+class Lznt1Ends : public testing::TestWithParam<EndCase> {};
+
+TEST_P(Lznt1Ends, HeaderEndsDecompression) {
+    Bytes stream = {0x02, 0x30, 'x', 'y', 'z'};
+    stream.push_back(static_cast<uint8_t>(GetParam().header));
+    stream.push_back(static_cast<uint8_t>(GetParam().header >> 8));
+    stream.insert(stream.end(), {0x02, 0x30, 'p', 'q', 'r'});
+    Bytes out(64, 0);
+    EXPECT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lznt1Ends,
+                         testing::Values(EndCase{"Zero", 0x0000}, EndCase{"SizeThree", 0xB003}),
+                         test::CaseName());
+
+TEST(Lznt1, UncompressedChunkOverflowingTheCapacity) {
+    Bytes stream = {0xFF, 0x3F};
+    Bytes data = Random(4096, 1);
+    stream.insert(stream.end(), data.begin(), data.end());
+    Bytes out(1000, 0);
+    EXPECT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 1000u);
+    EXPECT_EQ(out, Bytes(1000, 0));  // the chunk is not copied
+}
+
+TEST(Lznt1, GarbageNeverOverruns) {
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        Bytes in = Random(3000, seed);
+        Bytes out(4096 + 16, 0xCC);
+        EXPECT_LE(Lznt1Decompress(in.data(), in.size(), out.data(), 4096), 4096u);
+        EXPECT_EQ(out[4096], 0xCC);
+    }
+}
+
+// Compressed files on a volume of 512-byte clusters, units of 16 clusters.
+class CompressedRuns : public testing::Test {
+protected:
+    test::NtfsTestVolume v{8192, 1, 16, 16};
+    static constexpr size_t kUnit = 16 * 512;
+    ItemNode node;
+
+    Bytes Write(const RunList& runs, uint64_t size) {
+        node.size = size;
+        v.ctx.currentFileBytes = 0;
+        BufferOutputSink sink;
+        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4), 1);
+        return sink.bytes;
+    }
+};
+
+TEST_F(CompressedRuns, UnitInFiveClustersThenElevenWithoutDiskLocation) {
+    Bytes data = Pattern(kUnit);
+    Bytes packed = test::Lznt1Compress(data);
+    ASSERT_LE(packed.size(), 5 * 512u);
+    packed.resize(5 * 512, 0);
+    v.putCluster(1000, packed);
+    // Not the last unit: the whole unit; the last unit: as long as it expanded.
+    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 3 * kUnit), data);
+    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 100), data);
+}
+
+TEST_F(CompressedRuns, SixteenAllocatedClustersWrittenAsIs) {
+    Bytes data = Random(kUnit + 512, 9);
+    v.putCluster(2000, data);
+    // The stored unit is written whole even past the size; the next unit is
+    // never started.
+    EXPECT_EQ(Write({{17, 2000, 0}}, 1000), Bytes(data.begin(), data.begin() + kUnit));
+}
+
+TEST_F(CompressedRuns, GarbageUnitGivesZeros) {
+    v.putCluster(3000, Random(5 * 512, 4));
+    Bytes second = Pattern(kUnit);
+    Bytes packed = test::Lznt1Compress(second);
+    v.putCluster(3005, packed);
+    size_t clusters = (packed.size() + 511) / 512;
+    Bytes out = Write({{5, 3000, 0}, {0, 0, 11}, {static_cast<uint32_t>(clusters), 3005, 0}, {0, 0, 16}},
+                      2 * kUnit);
+    ASSERT_EQ(out.size(), 2 * kUnit);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + kUnit), Bytes(kUnit, 0));
+    EXPECT_EQ(Bytes(out.begin() + kUnit, out.end()), second);
+}
+
+TEST_F(CompressedRuns, RunWithoutClustersOnAnEmptyUnitIsOneUnitOfZeros) {
+    EXPECT_EQ(Write({{0, 0, 48}}, 5 * kUnit), Bytes(kUnit, 0));
+}
+
+TEST_F(CompressedRuns, ClustersPastTheVolumeAreNotRead) {
+    Bytes out = Write({{0xFFFFFFFF, 1u << 30, 0}, {0, 0, 16}}, ~uint64_t{0} >> 1);
+    EXPECT_EQ(out, Bytes(kUnit, 0));
+}
+
+TEST_F(CompressedRuns, AbsurdUnitSizeWritesNothing) {
+    node.size = 100;
+    BufferOutputSink sink;
+    WriteCompressedRuns(v.ctx, node, sink, {{16, 2000, 0}}, 40);
+    EXPECT_TRUE(sink.bytes.empty());
+}
+
+}  // namespace
+}  // namespace rekovo

@@ -1,0 +1,137 @@
+#include "engine/extract/ntfs_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/extract/output_sink.h"
+#include "support/ntfs_builders.h"
+
+namespace rekovo {
+namespace {
+
+using test::Bytes;
+using test::RecordBuilder;
+
+Bytes Random(size_t n, unsigned seed) {
+    std::mt19937 r(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(r());
+    return b;
+}
+
+// 4096-byte clusters, the $MFT at cluster 4.
+class ExtractNtfs : public testing::Test {
+protected:
+    test::NtfsTestVolume v{65536, 8, 4, 64};
+    ItemNode node;
+
+    Bytes Extract(uint32_t record, uint64_t size, int expected = 1) {
+        node.recordLba = v.recordLba(record);
+        node.size = size;
+        v.ctx.currentFileBytes = 0;
+        BufferOutputSink sink;
+        EXPECT_EQ(ExtractNtfsFile(v.ctx, node, sink), expected);
+        return sink.bytes;
+    }
+    RecordBuilder File() {
+        RecordBuilder b;
+        b.standardInfo(0, 0).fileName(5, u"f");
+        return b;
+    }
+};
+
+TEST_F(ExtractNtfs, ResidentDataAsIs) {
+    Bytes data = Random(300, 1);
+    v.putRecord(40, File().residentData(Bytes(7, 1), u"ads").residentData(data).build());
+    EXPECT_EQ(Extract(40, 300), data);
+    EXPECT_EQ(v.ctx.currentFileBytes, 0u);
+}
+
+TEST_F(ExtractNtfs, RunCutAtTheFileSize) {
+    Bytes data = Random(8192, 2);
+    v.putCluster(100, data);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{2, 100}}), 5000, 0, 1).build());
+    EXPECT_EQ(Extract(40, 5000), Bytes(data.begin(), data.begin() + 5000));
+    EXPECT_EQ(v.ctx.currentFileBytes, 5000u);
+}
+
+TEST_F(ExtractNtfs, LongRunInPiecesOfSixteenClusters) {
+    Bytes data = Random(40 * 4096, 3);
+    v.putCluster(200, data);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{40, 200}}), data.size(), 0, 39).build());
+    EXPECT_EQ(Extract(40, data.size()), data);
+    size_t dataReads = 0;
+    for (const auto& r : v.faults->reads())
+        if (r.offset >= 200 * 4096ull) {
+            ++dataReads;
+            EXPECT_LE(r.count, 16 * 4096u);
+        }
+    EXPECT_EQ(dataReads, 3u);
+}
+
+TEST_F(ExtractNtfs, SparseRunsGiveZeros) {
+    Bytes a = Random(4096, 4), b = Random(4096, 5);
+    v.putCluster(300, a);
+    v.putCluster(301, b);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 300}, {2, 0}, {1, 301}}), 4 * 4096 - 10, 0, 3).build());
+    Bytes expected = a;
+    expected.resize(3 * 4096, 0);
+    expected.insert(expected.end(), b.begin(), b.end() - 10);
+    EXPECT_EQ(Extract(40, 4 * 4096 - 10), expected);
+}
+
+TEST_F(ExtractNtfs, DataSpreadOverExtensionRecords) {
+    Bytes first = Random(2 * 4096, 6), second = Random(4096, 7);
+    v.putCluster(400, first);
+    v.putCluster(500, second);
+    v.putRecord(41, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).nonResidentData(test::RunListBytes({{2, 400}}), 3 * 4096, 0, 1).build());
+    v.putRecord(42, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).nonResidentData(test::RunListBytes({{1, 500}}), 0, 2, 2).build());
+    v.putRecord(43, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).residentData(Bytes(50, 0xAB), u"here").build());
+    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 40}, {0x80, 41}, {0x80, 42, 2}, {0x80, 43, 0, 0, u"here"}});
+    v.putRecord(40, RecordBuilder().standardInfo(0, 0).residentAttributeList(list).fileName(5, u"f").build());
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(Extract(40, 3 * 4096), expected);
+}
+
+TEST_F(ExtractNtfs, DamagedExtensionRecordFails) {
+    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x80, 41}});
+    v.putRecord(40, RecordBuilder().standardInfo(0, 0).residentAttributeList(list).fileName(5, u"f").build());
+    EXPECT_TRUE(Extract(40, 10, 0).empty());
+}
+
+TEST_F(ExtractNtfs, DamagedRecordWritesNothing) {
+    EXPECT_TRUE(Extract(40, 10, 0).empty());
+}
+
+TEST_F(ExtractNtfs, CompressedAttributeIsExpanded) {
+    Bytes data(16 * 4096, 0);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+    Bytes packed = test::Lznt1Compress(data);
+    uint32_t clusters = static_cast<uint32_t>((packed.size() + 4095) / 4096);
+    ASSERT_LT(clusters, 16u);
+    v.putCluster(600, packed);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{clusters, 600}, {16 - clusters, 0}}), data.size(), 0, 15, 0x0001, 4).build());
+    EXPECT_EQ(Extract(40, data.size()), data);
+}
+
+TEST_F(ExtractNtfs, StopEndsTheRunsButThePreviewGoesOn) {
+    Bytes data = Random(4096, 8);
+    v.putCluster(700, data);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 700}}), 4096, 0, 0).build());
+    v.ctx.keepRunning = 0;
+    EXPECT_TRUE(Extract(40, 4096, 1).empty());
+    // The preview's result is still the stop flag: the writers return it.
+    v.ctx.previewExtraction = 1;
+    EXPECT_EQ(Extract(40, 4096, 0), data);
+}
+
+TEST_F(ExtractNtfs, RunPastTheVolumeEnds) {
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{0x7FFFFFFF, 8100}}), ~uint64_t{0} >> 1, 0, 0).build());
+    Bytes out = Extract(40, ~uint64_t{0} >> 1);
+    EXPECT_EQ(out.size(), 92u * 4096);  // clusters 8100..8191 only
+}
+
+}  // namespace
+}  // namespace rekovo
