@@ -70,17 +70,25 @@ void PrependChain(ItemNode* folder, ItemNode* first) {
     folder->firstChild = first;
 }
 
-void DetachFromParent(ItemNode* node) {
-    ItemNode* parent = node->parent;
+}  // namespace
+
+void UnlinkFromParent(ItemNode& node) {
+    ItemNode* parent = node.parent;
     if (!parent) return;
     ItemNode** link = &parent->firstChild;
-    while (*link && *link != node) link = &(*link)->nextSibling;
-    if (*link) *link = node->nextSibling;
-    node->nextSibling = nullptr;
-    node->parent = nullptr;
+    while (*link && *link != &node) link = &(*link)->nextSibling;
+    if (*link) *link = node.nextSibling;
+    node.nextSibling = nullptr;
+    node.parent = nullptr;
 }
 
-}  // namespace
+void MoveToLost(ItemNode& folder, ItemNode& lost) {
+    UnlinkFromParent(folder);
+    folder.nextSibling = lost.firstChild;
+    lost.firstChild = &folder;
+    folder.parent = &lost;
+    folder.parentKey = lost.key;
+}
 
 void PrependChild(ItemNode* folder, ItemNode* child) {
     child->nextSibling = nullptr;
@@ -88,7 +96,7 @@ void PrependChild(ItemNode* folder, ItemNode* child) {
 }
 
 void AttachToParent(RecoveryContext& ctx, ItemNode* node) {
-    if (node->parent) DetachFromParent(node);
+    if (node->parent) UnlinkFromParent(*node);
     auto entry = ctx.itemIndex.find(node->parentKey);
     if (entry != ctx.itemIndex.end()) {
         PrependChain(entry->second, node);
@@ -115,12 +123,8 @@ void MoveOrphansToLost(RecoveryContext& ctx) {
     for (auto& [key, folder] : ctx.itemIndex) {
         if (folder->parentKey < KEY_UNKNOWN_MIN) continue;
         // A folder keyed like an unknown parent may already hang under a
-        // placeholder: unhook it first so no sibling list is left sharing it.
-        DetachFromParent(folder);
-        folder->nextSibling = lost->firstChild;
-        lost->firstChild = folder;
-        folder->parent = lost;
-        folder->parentKey = lost->key;
+        // placeholder: it is unhooked first so no sibling list shares it.
+        MoveToLost(*folder, *lost);
     }
 }
 

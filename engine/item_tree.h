@@ -46,6 +46,13 @@ void PrependChild(ItemNode* folder, ItemNode* child);
 // unhooked first and moves alone, so no two child lists ever share it.
 void AttachToParent(RecoveryContext& ctx, ItemNode* node);
 
+// Takes `node` out of its parent's child list; it keeps its own children.
+void UnlinkFromParent(ItemNode& node);
+
+// Unhooks `folder` from wherever it hangs and puts it in front of the
+// children of `lost`, with lost's key as its parent key.
+void MoveToLost(ItemNode& folder, ItemNode& lost);
+
 // Every indexed folder whose parent is unknown goes under "Lost".
 void MoveOrphansToLost(RecoveryContext& ctx);
 

@@ -6,6 +6,8 @@
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
 #include "engine/item_tree.h"
+#include "engine/ntfs/mft_scan.h"
+#include "engine/unreachable_folders.h"
 
 namespace rekovo {
 namespace {
@@ -17,6 +19,7 @@ constexpr uint32_t kNtfsRootKey = 5;
 uint32_t ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
     FindDirectoryClusters(ctx, dialog);
     MoveOrphansToLost(ctx);
+    MoveUnreachableFoldersToLost(ctx);
     ctx.filesVisited = 0;
     ctx.filesFound = 0;
     try {
@@ -34,6 +37,7 @@ uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
     const VolumeInfo& v = ctx.volume;
     if (v.kind == KIND_NONE || v.kind == KIND_NTFS) {
         CreateFixedNodes(ctx, kNtfsRootKey);
+        ScanMft(ctx, dialog);
     } else {
         CreateFixedNodes(ctx, FatRootKey(v));
         if (driveSource == DRIVE_FOUND) return ScanFoundFat(ctx, dialog);
@@ -47,6 +51,9 @@ uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
         }
     }
     MoveOrphansToLost(ctx);
+    // Folders of a damaged volume can name each other as parent: such a ring
+    // hangs out of reach of the root until one of them goes under "Lost".
+    MoveUnreachableFoldersToLost(ctx);
     FreeItemIndex(ctx);
     return ctx.keepRunning;
 }

@@ -11,25 +11,7 @@ namespace {
 
 enum class Reach : uint8_t { Unknown, OnPath, Yes };
 
-void PrependToLost(ItemNode& folder, ItemNode& lost) {
-    UnlinkFromParent(folder);
-    folder.nextSibling = lost.firstChild;
-    lost.firstChild = &folder;
-    folder.parent = &lost;
-    folder.parentKey = lost.key;
-}
-
 }  // namespace
-
-void UnlinkFromParent(ItemNode& node) {
-    ItemNode* parent = node.parent;
-    if (!parent) return;
-    ItemNode** link = &parent->firstChild;
-    while (*link && *link != &node) link = &(*link)->nextSibling;
-    if (*link) *link = node.nextSibling;
-    node.nextSibling = nullptr;
-    node.parent = nullptr;
-}
 
 void MoveUnreachableFoldersToLost(RecoveryContext& ctx) {
     ItemNode* lost = LostFolder(ctx);
@@ -48,7 +30,7 @@ void MoveUnreachableFoldersToLost(RecoveryContext& ctx) {
         }
         // A folder met again closes a ring; a path that ends without the root
         // hangs from nothing. Either way one folder goes under "Lost".
-        if (!n || reach[n] == Reach::OnPath) PrependToLost(n ? *n : *path.back(), *lost);
+        if (!n || reach[n] == Reach::OnPath) MoveToLost(n ? *n : *path.back(), *lost);
         for (ItemNode* p : path) reach[p] = Reach::Yes;
     }
 }

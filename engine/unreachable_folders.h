@@ -4,11 +4,7 @@
 
 namespace rekovo {
 
-struct ItemNode;
 struct RecoveryContext;
-
-// Takes `node` out of its parent's child list; it keeps its own children.
-void UnlinkFromParent(ItemNode& node);
 
 // Every indexed folder that cannot reach the root goes under "Lost", each
 // ring broken at one folder. Call while the index still exists.

@@ -1,6 +1,7 @@
 #include "search/found_drive.h"
 
 #include "engine/context/recovery_context.h"
+#include "engine/ntfs/mft_run_list.h"
 #include "frontend/frontend.h"
 #include "search/logical_drives.h"
 #include "search/size_text.h"
@@ -13,7 +14,7 @@ const char* const kCorruptFoundDriveText =
 bool PrepareFoundDrive(RecoveryContext& ctx, size_t index) {
     if (index >= ctx.foundDrives.size()) return false;
     ctx.volume = ctx.foundDrives[index];
-    if (ctx.volume.kind == KIND_NTFS && !LoadFoundNtfsRunList(ctx)) {
+    if (ctx.volume.kind == KIND_NTFS && !LoadMftRunList(ctx)) {
         ctx.frontend->message(kCorruptFoundDriveText, "Error", Icon::Error, Buttons::Ok);
         return false;
     }

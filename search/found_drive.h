@@ -14,8 +14,4 @@ extern const char* const kCorruptFoundDriveText;
 // when the drive cannot be processed. The caller then scans with DRIVE_FOUND.
 bool PrepareFoundDrive(RecoveryContext& ctx, size_t index);
 
-// The $MFT run list of the found NTFS drive in ctx.volume; false when it
-// yields nothing.
-bool LoadFoundNtfsRunList(RecoveryContext& ctx);
-
 }  // namespace rekovo

@@ -10,6 +10,7 @@
 #include "engine/context/recovery_context.h"
 #include "frontend/recording_frontend.h"
 #include "support/case_name.h"
+#include "support/ntfs_builders.h"
 #include "support/test_paths.h"
 #include "support/volume_builders.h"
 
@@ -236,8 +237,18 @@ TEST(LoadVolume, DamagedNtfsPrimaryUsesCopyAtLastSector) {
     f.totalSectors = 199;
     v.Put(199, test::NtfsBootSector(f));
     v.Put(0, std::vector<uint8_t>(512, 0x5A));
+    // The $MFT's own record at cluster 4: four clusters of 1024-byte records.
+    v.Put(4 * 8, test::RecordBuilder()
+                     .flags(1)
+                     .standardInfo(0, 0)
+                     .fileName(5, u"$MFT")
+                     .nonResidentData(test::RunListBytes({{4, 4}}), 16384, 0, 3)
+                     .build());
     v.ctx.volume.backupBootLba = 199;
     ASSERT_TRUE(LoadVolume(v.ctx));
+    EXPECT_EQ(v.ctx.mftRecordCount, 16u);
+    ASSERT_EQ(v.ctx.mftRunList.size(), 1u);
+    EXPECT_EQ(v.ctx.mftRunList[0].lcn, 4u);
     const VolumeInfo& info = v.ctx.volume;
     EXPECT_EQ(info.kind, KIND_NTFS);
     EXPECT_EQ(info.partitionStartLba, 0u);
