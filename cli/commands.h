@@ -23,5 +23,6 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
 
 int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 
 }  // namespace rekovo::cli
