@@ -3,7 +3,8 @@
 #   make test               build and run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev
+PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
+            libminizip-dev unzip
 
 .PHONY: deps build test run clean
 

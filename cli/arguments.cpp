@@ -3,8 +3,9 @@
 namespace rekovo::cli {
 namespace {
 
-const std::set<std::string> kFlags = {"--deleted", "--json"};
-const std::set<std::string> kValued = {"--found"};
+const std::set<std::string> kFlags = {"--deleted", "--json", "--zip"};
+const std::set<std::string> kValued = {"--to", "--found", "--select", "--exclude",
+                                         "--on-collision"};
 
 }  // namespace
 

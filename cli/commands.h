@@ -35,5 +35,6 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
 int DrivesCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int DisksCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 
 }  // namespace rekovo::cli

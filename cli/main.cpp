@@ -20,6 +20,15 @@ const char* const kUsage =
     "  rekovo-cli scan SOURCE [--deleted] [--json]   list every found item\n"
     "  rekovo-cli scan DISK --found N [...]          the same for lost drive N of DISK\n"
     "  rekovo-cli cat SOURCE PATH [--found N]        write one found file to stdout\n"
+    "  rekovo-cli recover SOURCE --to DIR [--found N] [--deleted] [--select PATTERN]...\n"
+    "                    [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
+    "                                                save found items into the folder DIR\n"
+    "    --select  wildcard pattern (* and ?) on item paths, e.g. 'Documents/*' or '*.jpg';\n"
+    "              none: every item of the view\n"
+    "    --exclude leave out files with this extension (without the dot)\n"
+    "    --zip     pack the items into VTR.zip (VTR.partN.zip when large) in DIR\n"
+    "    --on-collision  when a name is taken: ask (on a terminal; otherwise skip),\n"
+    "              skip, or rename (the item's key is put in front of its name)\n"
     "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
     "image. Raw devices need root.\n"
     "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
@@ -38,6 +47,7 @@ const Verb kVerbs[] = {
     {"drives", DrivesCommand},
     {"disks", DisksCommand},
     {"search", SearchCommand},
+    {"recover", RecoverCommand},
 };
 
 std::atomic<uint32_t>* stopFlag = nullptr;

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
+
+#include "engine/utf8.h"
+#include "output/new_name.h"
 
 namespace rekovo::cli {
 
@@ -37,7 +41,55 @@ Answer TerminalFrontend::message(const std::string& text, const std::string& cap
     return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 
-RenameAnswer TerminalFrontend::askNewName(const std::string&, int) { return {}; }
+namespace {
+
+bool ReadLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
+
+// The name edit's rules: at most kNewNameMaxChars, a forbidden last
+// character removed with the error text; "" when nothing is left.
+std::string EditedName(const std::string& typed) {
+    std::u16string name = Utf8ToUtf16(typed).substr(0, kNewNameMaxChars);
+    if (!name.empty() && IsForbiddenNameEnd(name.back())) {
+        std::fprintf(stderr, "Error: %s\n", kForbiddenCharsText);
+        name.pop_back();
+    }
+    return Utf16ToUtf8(name);
+}
+
+RenameAnswer AskOnTerminal(const std::string& conflictName) {
+    using Kind = RenameAnswer::Kind;
+    for (;;) {
+        std::fprintf(stderr, "Rename: %s\n%s\n[r]ename, r[e]name all, [s]kip, skip [a]ll? ",
+                     conflictName.c_str(), kRenameReasonText);
+        std::string choice;
+        if (!ReadLine(choice)) return {};
+        if (choice == "s") return {Kind::Skip, ""};
+        if (choice == "a") return {Kind::SkipAll, ""};
+        if (choice == "e") return {Kind::RenameAll, ""};
+        if (choice != "r") continue;
+        std::fputs("New Name: ", stderr);
+        std::string typed;
+        if (!ReadLine(typed)) return {};
+        std::string name = EditedName(typed);
+        if (!name.empty()) return {Kind::Rename, CompleteNewName(conflictName, name)};
+    }
+}
+
+}  // namespace
+
+RenameAnswer TerminalFrontend::askNewName(const std::string& conflictName, int) {
+    finishProgress();
+    switch (policy_) {
+        case CollisionPolicy::Skip:
+            return {RenameAnswer::Kind::SkipAll, ""};
+        case CollisionPolicy::Rename:
+            return {RenameAnswer::Kind::RenameAll, ""};
+        case CollisionPolicy::Ask:
+            break;
+    }
+    if (!isatty(STDIN_FILENO)) return {};
+    return AskOnTerminal(conflictName);
+}
 
 void TerminalFrontend::status(const std::string& text) {
     finishProgress();

@@ -9,6 +9,10 @@
 
 namespace rekovo::cli {
 
+// What askNewName answers: ask on a terminal (skip when stdin is not one),
+// or skip or rename every collision.
+enum class CollisionPolicy { Ask, Skip, Rename };
+
 class TerminalFrontend : public Frontend {
 public:
     TerminalFrontend();
@@ -23,10 +27,12 @@ public:
 
     // Ends the progress line, if one is shown.
     void finishProgress();
+    void setCollisionPolicy(CollisionPolicy policy) { policy_ = policy; }
 
 private:
     bool showProgress_;
     int lastPercent_ = -1;
+    CollisionPolicy policy_ = CollisionPolicy::Ask;
 };
 
 }  // namespace rekovo::cli

@@ -73,17 +73,22 @@ struct RecoveryContext {
     bool compressOutput = false;
     std::string cacheDrive;
     bool exclusionsOn = false;
-    std::vector<std::u16string> excludedTypes;
+    std::vector<std::u16string> excludedTypes;  // newest first
     uint64_t savedItemCount = 0;
-    std::u16string currentOutputName;
+    std::string currentOutputName;  // UTF-8, as written: at most 255 characters
     int currentOutputFile = -1;
     uint64_t currentFileBytes = 0;
+    // The save cursor: the folder the walk writes into, as a descriptor (the
+    // process's working folder is never changed), and its full path.
+    int workingFolder = -1;
     std::string currentFolderPath;
     uint32_t skipAllExisting = 0;
     uint32_t renameAllExisting = 0;
     std::shared_ptr<ArchiveWriter> currentArchive;
     uint32_t archiveNumber = 1;
     uint64_t archiveBytes = 0;
+    // Largest archive content and largest archivable file; tests lower it.
+    uint64_t archiveLimit = 0xF3333333;
     std::atomic<uint32_t> burnFinished{0};
 
     bool running() const { return keepRunning.load(std::memory_order_relaxed) != 0; }

@@ -1,0 +1,49 @@
+#include "output/output_item.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "engine/utf8.h"
+#include "frontend/frontend.h"
+#include "output/collision.h"
+#include "output/output_name.h"
+
+namespace rekovo {
+namespace {
+
+// 0 or the errno of the failed creation.
+int TryCreate(RecoveryContext& ctx, const ItemNode& item) {
+    const char* name = ctx.currentOutputName.c_str();
+    if (item.isFolder()) return mkdirat(ctx.workingFolder, name, 0777) == 0 ? 0 : errno;
+    int fd = openat(ctx.workingFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+    if (fd < 0) return errno;
+    ctx.currentOutputFile = fd;
+    return 0;
+}
+
+}  // namespace
+
+int CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
+                     const FolderAttemptHook& afterFolderAttempt) {
+    ctx.currentOutputName = SafeComponentName(Utf16ToUtf8(item.name));
+    for (;;) {
+        int error = TryCreate(ctx, item);
+        if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
+        if (error == 0) return 1;
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return 0;
+        if (error != EEXIST) {
+            ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
+            throw AbortException();
+        }
+        if (!ResolveCollision(ctx, item, error)) return 0;
+    }
+}
+
+}  // namespace rekovo

@@ -1,0 +1,120 @@
+#include "output/save_engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+#include "output/delete_folder_tree.h"
+#include "output/save_walk.h"
+#include "output/source_guard.h"
+#include "output/zip/archive_writer.h"
+#include "output/zip/zip_save.h"
+
+namespace rekovo {
+namespace {
+
+// Owns one descriptor of a folder.
+class FolderFd {
+public:
+    explicit FolderFd(int fd) : fd_(fd) {}
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    ~FolderFd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(RecoveryContext& ctx, const std::string& text) {
+    ctx.frontend->message(text, "Error", Icon::Error, Buttons::Ok);
+    throw AbortException();
+}
+
+// Makes `path` the save cursor.
+void StartCursor(RecoveryContext& ctx, const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(ctx, path + ": " + std::strerror(errno));
+    ctx.workingFolder = fd;
+    ctx.currentFolderPath = path;
+    while (ctx.currentFolderPath.size() > 1 && ctx.currentFolderPath.back() == '/')
+        ctx.currentFolderPath.pop_back();
+}
+
+void EndCursor(RecoveryContext& ctx) {
+    if (ctx.workingFolder >= 0) close(ctx.workingFolder);
+    ctx.workingFolder = -1;
+    ctx.currentFolderPath.clear();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void SavePlain(RecoveryContext& ctx, uint32_t mode) {
+    StartCursor(ctx, ctx.destinationFolder);
+    ctx.frontend->saveTarget(mode);
+    SaveFolderPlain(ctx, ctx.rootItem);
+    EndCursor(ctx);
+}
+
+// Stages every file in "$VTR" (one more "0" while the name is taken) in
+// the destination and packs it into VTR.zip or VTR.partN.zip there.
+void SaveCompressed(RecoveryContext& ctx) {
+    std::string folder = ctx.destinationFolder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    const std::string baseName = folder + "VTR";
+    std::string staging = folder + "$VTR";
+    while (Exists(staging)) staging += '0';
+    FolderFd destination(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (destination.get() < 0) Fail(ctx, folder + ": " + std::strerror(errno));
+    if (mkdir(staging.c_str(), 0777) != 0) Fail(ctx, staging + ": " + std::strerror(errno));
+    SetDestination(ctx, staging);
+    StartCursor(ctx, staging);
+    OpenNextArchive(ctx, baseName);
+    SaveFolderZip(ctx, ctx.rootItem, baseName, destination.get());
+    ArchiveClose(ctx.currentArchive);
+    ctx.currentArchive = nullptr;
+    EndCursor(ctx);
+    DeleteFolderTree(staging);
+    SetDestination(ctx, folder);
+}
+
+}  // namespace
+
+void SetDestination(RecoveryContext& ctx, const std::string& path) { ctx.destinationFolder = path; }
+
+uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
+    ctx.savedItemCount = 0;
+    std::string refusal = CheckDestination(ctx.destinationFolder, ctx.partitionName);
+    if (!refusal.empty()) {
+        ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
+        return SAVE_FAILED;
+    }
+    if (!ctx.rootItem) return ctx.keepRunning.load();
+    try {
+        if (ctx.compressOutput)
+            SaveCompressed(ctx);
+        else
+            SavePlain(ctx, mode);
+    } catch (const AbortException&) {
+        CloseCurrentOutput(ctx);
+        EndCursor(ctx);
+        // Closed now, so what was archived before the failure stays readable.
+        ArchiveClose(ctx.currentArchive);
+        ctx.currentArchive = nullptr;
+        return SAVE_FAILED;
+    }
+    return ctx.keepRunning.load();
+}
+
+}  // namespace rekovo

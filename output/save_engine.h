@@ -1,0 +1,29 @@
+#pragma once
+// Writing the ticked items of the found-item tree into a folder, loose or as
+// ZIP archives.
+
+#include <cstdint>
+#include <string>
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+// What a save came to.
+enum SaveResult : uint32_t {
+    SAVE_STOPPED = 0,    // the user stopped it
+    SAVE_COMPLETED = 1,  // ran to its end
+    SAVE_FAILED = 2,     // refused, or ended early by an error the user was shown
+};
+
+// Where the save writes: the user's folder, or the cache folder of a burn.
+enum SaveMode : uint32_t { SAVE_TO_FOLDER = 0, SAVE_TO_BURN_CACHE = 1 };
+
+// Saves every ticked item below the root into ctx.destinationFolder, as
+// ZIP archives when ctx.compressOutput is set. Refuses, before anything is
+// written, a destination that lies on the source device.
+uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode);
+
+void SetDestination(RecoveryContext& ctx, const std::string& path);
+
+}  // namespace rekovo

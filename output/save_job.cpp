@@ -1,0 +1,35 @@
+#include "output/save_job.h"
+
+#include "engine/context/recovery_context.h"
+#include "frontend/frontend.h"
+#include "output/exclusions.h"
+#include "output/save_engine.h"
+
+namespace rekovo {
+
+const char* const kSaveCompletedText = "Saving operation completed successfully";
+const char* const kSaveCompletedZipText =
+    "Saving operation completed successfully.\nYou need unzip tool to decompress\nrecovered "
+    "archive(s).";
+const char* const kSaveEndedEarlyText =
+    "Saving operation ended early because of an error; not every item was saved.";
+
+uint32_t RunSaveJob(RecoveryContext& ctx) {
+    if (ctx.exclusionsOn && ctx.rootItem) {
+        ApplyExclusions(ctx, ctx.rootItem->firstChild);
+        ClearExcludedTypes(ctx);
+    }
+    uint32_t result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    if (result == SAVE_COMPLETED) {
+        ctx.frontend->status("Saving operation completed");
+        ctx.frontend->progress(1, 1);
+        ctx.frontend->message(ctx.compressOutput ? kSaveCompletedZipText : kSaveCompletedText,
+                              "Information", Icon::Information, Buttons::Ok);
+    } else if (result == SAVE_FAILED) {
+        ctx.frontend->message(kSaveEndedEarlyText, "Error", Icon::Error, Buttons::Ok);
+    }
+    ctx.compressOutput = false;
+    return result;
+}
+
+}  // namespace rekovo

@@ -1,0 +1,82 @@
+#include "output/selection.h"
+
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "engine/item_walk.h"
+#include "output/pattern_match.h"
+
+namespace rekovo {
+namespace {
+
+bool InView(const ItemNode& node, bool deletedRule) { return !deletedRule || node.deletedMark; }
+
+bool MatchesAny(const std::vector<std::u16string>& patterns, const std::u16string& path) {
+    for (const std::u16string& pattern : patterns)
+        if (MatchesPattern(pattern, path, true)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TickSubtree(ItemNode* node, bool deletedRule) {
+    ForEachItem(node, [deletedRule](ItemNode* item, size_t) {
+        if (!InView(*item, deletedRule)) return false;
+        item->ticked = 1;
+        return true;
+    });
+}
+
+void TickAncestors(ItemNode* node) {
+    for (; node; node = node->parent) node->ticked = 1;
+}
+
+size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patterns,
+                   bool deletedRule) {
+    if (!ctx.rootItem) return 0;
+    if (patterns.empty()) {
+        ctx.rootItem->ticked = 1;
+        TickSubtree(ctx.rootItem, deletedRule);
+        return 1;
+    }
+    size_t matched = 0;
+    std::u16string path;
+    std::vector<size_t> prefix{0};  // prefix[d]: length of the path before a depth-d name
+    ForEachItem(ctx.rootItem, [&](ItemNode* node, size_t depth) {
+        if (!InView(*node, deletedRule)) return false;
+        path.resize(prefix[depth]);
+        if (depth > 0) path += u'/';
+        path += node->name;
+        prefix.resize(depth + 2);
+        prefix[depth + 1] = path.size();
+        if (!node->ticked && MatchesAny(patterns, path)) {
+            ++matched;
+            node->ticked = 1;
+            TickSubtree(node, deletedRule);
+            TickAncestors(node->parent);
+        }
+        return true;
+    });
+    return matched;
+}
+
+void CountTicked(RecoveryContext& ctx, bool deletedRule) {
+    ctx.tickedFolderCount = 0;
+    ctx.tickedFileCount = 0;
+    ctx.tickedBytes = 0;
+    ItemNode* root = ctx.rootItem;
+    if (!root || !root->ticked || !InView(*root, deletedRule)) return;
+    ++ctx.tickedFolderCount;
+    // Below a counted folder every ticked item counts.
+    ForEachItem(root, [&ctx](ItemNode* item, size_t) {
+        if (!item->ticked) return false;
+        if (item->isFolder()) {
+            ++ctx.tickedFolderCount;
+        } else {
+            ++ctx.tickedFileCount;
+            ctx.tickedBytes += item->size;
+        }
+        return true;
+    });
+}
+
+}  // namespace rekovo

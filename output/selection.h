@@ -1,0 +1,29 @@
+#pragma once
+// Ticking items as the results browser does, for front ends that choose by
+// pattern: a ticked folder ticks its subtree, its ancestors become ticked.
+// The deleted-view rule reaches only items of the deleted view.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+
+void TickSubtree(ItemNode* node, bool deletedRule);
+void TickAncestors(ItemNode* node);
+
+// Ticks the item at every path below the root (names joined by '/') that
+// matches one of `patterns` (case folded), with its subtree and ancestors;
+// with no pattern, ticks the root and all of the view. Returns how many
+// items matched.
+size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patterns,
+                   bool deletedRule);
+
+// Recounts tickedFolderCount, tickedFileCount and tickedBytes; the root
+// counts as a folder.
+void CountTicked(RecoveryContext& ctx, bool deletedRule);
+
+}  // namespace rekovo

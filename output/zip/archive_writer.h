@@ -1,0 +1,35 @@
+#pragma once
+// A ZIP archive being written: one entry per call, raw deflate through
+// minizip and zlib, no ZIP64 records, sizes completed in each local header.
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace rekovo {
+
+class ArchiveWriter;
+using ArchiveHandle = std::shared_ptr<ArchiveWriter>;
+
+// Creates `fileName` (replacing a file of that name); null when it cannot
+// be created.
+ArchiveHandle ArchiveCreate(const std::string& fileName);
+
+// Appends the file `name` in the folder open as `folderFd` as `entryName`
+// ('/'-separated, UTF-8). `creationTime` goes into the timestamp field; the
+// other times and the attributes are the file's own. 0 on success, nonzero
+// on failure (also for a null handle).
+int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, int folderFd,
+                   const std::string& name, std::time_t creationTime);
+
+// Appends a folder entry; `entryName` gets its closing '/' here.
+void ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName);
+
+// Writes the central directory and closes the file.
+void ArchiveClose(const ArchiveHandle& archive);
+
+// True for names whose suffix marks data that is compressed already.
+bool IsStoredName(const std::string& entryName);
+
+}  // namespace rekovo

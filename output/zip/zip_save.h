@@ -1,0 +1,30 @@
+#pragma once
+// The compressed walk: each file is staged in the staging folder, added at
+// once to the current archive and deleted; archives are split into parts at
+// ctx.archiveLimit.
+
+#include <cstdint>
+#include <string>
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+
+// Closes the current archive and opens the next: base + ".partN" (N from
+// archiveNumber, which counts on) when the selection reaches the limit,
+// then ".zip". Returns 1 opened, 0 failed (no archive then).
+int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName);
+
+// CreateOutputItem that also adds a folder entry for every attempt to
+// create a folder, a colliding one included. `stagingLength` is the length
+// of the staging folder's path.
+int CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength);
+
+// The compressed walk over the ticked children of `folder`. The cursor is
+// in the staging folder, whose path is ctx.currentFolderPath; `destinationFd`
+// is the folder that holds it. Returns keepRunning.
+uint32_t SaveFolderZip(RecoveryContext& ctx, ItemNode* folder, const std::string& baseName,
+                       int destinationFd);
+
+}  // namespace rekovo

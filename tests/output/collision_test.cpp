@@ -1,0 +1,157 @@
+#include "output/collision.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "frontend/recording_frontend.h"
+#include "output/new_name.h"
+#include "output/save_engine.h"
+#include "support/case_name.h"
+#include "support/save_tree.h"
+#include "support/test_paths.h"
+
+namespace rekovo {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RenameAnswer::Kind;
+
+struct CollisionCase {
+    const char* name;
+    std::vector<RenameAnswer> answers;
+    std::vector<std::string> expected;  // the destination afterwards
+    size_t questions;
+};
+
+class Collisions : public testing::TestWithParam<CollisionCase> {};
+
+// Two ticked siblings a.txt (keys 10 and 17): the second collides.
+TEST_P(Collisions, SecondSiblingOfTheSameName) {
+    const CollisionCase& c = GetParam();
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    ui.renameAnswers.assign(c.answers.begin(), c.answers.end());
+    test::SaveTree tree(ctx);
+    tree.file(tree.root(), u"a.txt", 10, 5);
+    tree.file(tree.root(), u"a.txt", 17, 6);
+    tree.tickAll();
+    std::string out = test::MakeTempDir();
+    SetDestination(ctx, out);
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    EXPECT_EQ(test::TreeListing(out), c.expected);
+    ASSERT_EQ(ui.renameQuestions.size(), c.questions);
+    if (c.questions > 0) {
+        EXPECT_EQ(ui.renameQuestions[0].first, "a.txt");
+    }
+    EXPECT_EQ(test::ReadWholeFile(out + "/a.txt"), tree.content(10, 5));
+    fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Collisions,
+    testing::Values(
+        CollisionCase{"Rename", {{Kind::Rename, "b.txt"}}, {"a.txt", "b.txt"}, 1},
+        CollisionCase{"Skip", {{Kind::Skip, ""}}, {"a.txt"}, 1},
+        CollisionCase{"SkipAll", {{Kind::SkipAll, ""}}, {"a.txt"}, 1},
+        CollisionCase{"RenameAllGivesTheKeyPrefix", {{Kind::RenameAll, ""}}, {"17a.txt", "a.txt"}, 1},
+        // A name still taken brings the question back.
+        CollisionCase{"TakenNewNameAsksAgain",
+                      {{Kind::Rename, "a.txt"}, {Kind::Rename, "c.txt"}},
+                      {"a.txt", "c.txt"},
+                      2},
+        // A found name is outside input; so is a typed one.
+        CollisionCase{"TypedNameIsMadeSafe", {{Kind::Rename, "../x"}}, {".._x", "a.txt"}, 1},
+        // Longer than 255 characters: refused, which skips the item.
+        CollisionCase{"OverlongNewNameIsSkipped",
+                      {{Kind::Rename, std::string(256, 'n')}},
+                      {"a.txt"},
+                      1}),
+    test::CaseName());
+
+struct SaveRun : testing::Test {
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    test::SaveTree tree{ctx};
+    std::string out = test::MakeTempDir();
+    SaveRun() { ctx.frontend = &ui; }
+    ~SaveRun() override { fs::remove_all(out); }
+    uint32_t save() {
+        SetDestination(ctx, out);
+        return SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    }
+};
+
+TEST_F(SaveRun, ExistingFolderInTheDestinationCollidesAndSkippingSkipsItsSubtree) {
+    fs::create_directory(out + "/Docs");
+    ItemNode* docs = tree.folder(tree.root(), u"Docs", 40);
+    tree.file(docs, u"in.txt", 10, 5);
+    tree.file(tree.root(), u"top.txt", 11, 5);
+    tree.tickAll();
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(ui.renameQuestions.size(), 1u);
+    EXPECT_EQ(ui.renameQuestions[0].first, "Docs");
+    EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"Docs/", "top.txt"}));
+}
+
+TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
+    tree.file(tree.root(), u"a.txt", 10, 5);
+    tree.tickAll();
+    ui.renameAnswers.push_back({Kind::SkipAll, ""});
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // a.txt is new
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // collides: Skip All
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // collides: skipped silently
+    EXPECT_EQ(ui.renameQuestions.size(), 1u);
+    EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"a.txt"});
+
+    ctx.skipAllExisting = 0;
+    ui.renameAnswers.push_back({Kind::RenameAll, ""});
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // Rename All: 10a.txt
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // silently, and the prefix again: 1010a.txt
+    EXPECT_EQ(ui.renameQuestions.size(), 2u);
+    EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"1010a.txt", "10a.txt", "a.txt"}));
+}
+
+TEST_F(SaveRun, RenameAllPrefixPastTheLengthLimitSkipsTheItem) {
+    std::u16string longName(251, u'x');
+    tree.file(tree.root(), longName, 1234, 5);
+    tree.file(tree.root(), longName, 1234, 5);
+    tree.tickAll();
+    ctx.renameAllExisting = 1;
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // 1234 + 251 = 255: fits
+    EXPECT_EQ(test::TreeListing(out).size(), 2u);
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // 12341234 + 251: refused
+    EXPECT_EQ(test::TreeListing(out).size(), 2u);
+}
+
+struct NewNameCase {
+    const char* name;
+    const char* conflict;
+    const char* typed;
+    const char* expected;
+};
+
+class NewNames : public testing::TestWithParam<NewNameCase> {};
+
+TEST_P(NewNames, ExtensionOfTheConflictingNameIsAppended) {
+    EXPECT_EQ(CompleteNewName(GetParam().conflict, GetParam().typed), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewNames,
+    testing::Values(NewNameCase{"Plain", "report.docx", "report2", "report2.docx"},
+                    NewNameCase{"TypedExtensionStays", "report.docx", "report2.docx",
+                                "report2.docx.docx"},
+                    NewNameCase{"NoDotNoExtension", "README", "README2", "README2"},
+                    NewNameCase{"LastDotCounts", "a.tar.gz", "b", "b.gz"}),
+    test::CaseName());
+
+TEST(NewNames, ForbiddenLastCharacters) {
+    for (char32_t c : std::u32string_view(U" \"*/:<>?\\|")) EXPECT_TRUE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
+    for (char32_t c : std::u32string_view(U"a.-_1")) EXPECT_FALSE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
+}
+
+}  // namespace
+}  // namespace rekovo

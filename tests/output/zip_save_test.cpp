@@ -1,0 +1,201 @@
+#include "output/zip/zip_save.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "frontend/recording_frontend.h"
+#include "output/save_engine.h"
+#include "output/zip/archive_writer.h"
+#include "support/case_name.h"
+#include "support/save_tree.h"
+#include "support/test_paths.h"
+
+namespace rekovo {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RenameAnswer::Kind;
+
+std::string Output(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(test::RunCommand(command, &out), 0) << command;
+    return out;
+}
+
+std::vector<std::string> Entries(const std::string& archive) {
+    std::vector<std::string> names;
+    std::istringstream lines(Output("zipinfo -1 " + test::ShellQuote(archive)));
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    return names;
+}
+
+uint32_t Le(const std::string& bytes, size_t at, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i) value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+struct ZipFixture : testing::Test {
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    test::SaveTree tree{ctx};
+    std::string out = test::MakeTempDir();
+    ZipFixture() {
+        ctx.frontend = &ui;
+        ctx.compressOutput = true;
+    }
+    ~ZipFixture() override { fs::remove_all(out); }
+    uint32_t save() {
+        SetDestination(ctx, out);
+        return SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    }
+};
+
+TEST_F(ZipFixture, ArchiveHoldsTheWalkInOrderWithTheListedProperties) {
+    ItemNode* docs = tree.folder(tree.root(), u"Docs");
+    tree.file(docs, u"report.doc", 10, 9000);
+    tree.folder(docs, u"Empty");
+    tree.file(tree.root(), u"data.GZ", 20, 3000);
+    tree.tickAll();
+    ctx.tickedBytes = 12000;
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"});
+    EXPECT_EQ(ctx.destinationFolder, out + "/");
+    std::string archive = out + "/VTR.zip";
+    Output("unzip -tq " + test::ShellQuote(archive));
+    EXPECT_EQ(Entries(archive),
+              (std::vector<std::string>{"Docs/", "Docs/report.doc", "Docs/Empty/", "data.GZ"}));
+    EXPECT_EQ(Output("unzip -p " + test::ShellQuote(archive) + " Docs/report.doc"), tree.content(10, 9000));
+
+    std::string info = Output("zipinfo -v " + test::ShellQuote(archive));
+    for (const char* shown :
+         {"file system or operating system of origin:      NTFS",
+          "version of encoding software:                   2.3",
+          "minimum software version required to extract:   2.0",
+          "compression sub-type (deflation):               maximum",
+          "extended local header:                          no",
+          "file last modified on (DOS date/time):          2004 May 17 00:00:00",
+          "The local extra field has UTC/GMT modification/access/creation times",
+          "MS-DOS file attributes (20 hex):                arc",
+          "MS-DOS file attributes (10 hex):                dir",
+          "non-MSDOS external file attributes:             818000 hex",
+          "file security status:                           not encrypted"})
+        EXPECT_NE(info.find(shown), std::string::npos) << shown;
+    // data.GZ is stored as it is; report.doc deflated.
+    size_t gz = info.find("data.GZ\n");
+    ASSERT_NE(gz, std::string::npos);
+    EXPECT_NE(info.find("compression method:                             none (stored)", gz),
+              std::string::npos);
+
+    // Local headers: version 20, flags 0 for stored and 2 for deflated,
+    // sizes filled in.
+    std::string bytes = test::ReadWholeFile(archive);
+    size_t at = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> flagsAndMethods;
+    for (int entry = 0; entry < 4; ++entry) {
+        ASSERT_EQ(Le(bytes, at, 4), 0x04034b50u);
+        EXPECT_EQ(Le(bytes, at + 4, 2), 20u);
+        flagsAndMethods.emplace_back(Le(bytes, at + 6, 2), Le(bytes, at + 8, 2));
+        uint32_t compressed = Le(bytes, at + 18, 4);
+        uint32_t nameLength = Le(bytes, at + 26, 2), extraLength = Le(bytes, at + 28, 2);
+        EXPECT_EQ(extraLength, 17u);  // the timestamp field with its three times
+        EXPECT_EQ(Le(bytes, at + 30 + nameLength, 2), 0x5455u);
+        at += 30 + nameLength + extraLength + compressed;
+    }
+    EXPECT_EQ(flagsAndMethods, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {2, 8}, {0, 0}, {0, 0}}));
+}
+
+TEST_F(ZipFixture, CollidingSiblingFoldersGiveAnEntryForEveryAttempt) {
+    ItemNode* first = tree.folder(tree.root(), u"Docs");
+    tree.file(first, u"a.txt", 10, 10);
+    ItemNode* second = tree.folder(tree.root(), u"Docs");
+    tree.file(second, u"b.txt", 11, 10);
+    tree.tickAll();
+    ui.renameAnswers.push_back({Kind::Rename, "Docs2"});
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(Entries(out + "/VTR.zip"),
+              (std::vector<std::string>{"Docs/", "Docs/a.txt", "Docs/", "Docs2/", "Docs2/b.txt"}));
+}
+
+TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
+    ctx.archiveLimit = 2500;
+    for (uint32_t n = 0; n < 5; ++n) tree.file(tree.root(), u"f" + Utf8ToUtf16(std::to_string(n)), 10 + n, 1000);
+    tree.tickAll();
+    ctx.tickedBytes = 5000;
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(test::TreeListing(out),
+              (std::vector<std::string>{"VTR.part1.zip", "VTR.part2.zip", "VTR.part3.zip"}));
+    EXPECT_EQ(Entries(out + "/VTR.part1.zip"), (std::vector<std::string>{"f0", "f1"}));
+    EXPECT_EQ(Entries(out + "/VTR.part2.zip"), (std::vector<std::string>{"f2", "f3"}));
+    EXPECT_EQ(Entries(out + "/VTR.part3.zip"), (std::vector<std::string>{"f4"}));
+    for (const char* part : {"VTR.part1.zip", "VTR.part2.zip", "VTR.part3.zip"})
+        Output("unzip -tq " + test::ShellQuote(out + "/" + part));
+
+    // The next save goes on from part 4; a small one is VTR.zip, replaced.
+    fs::create_directory(out + "/again");
+    SetDestination(ctx, out + "/again");
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    EXPECT_EQ(test::TreeListing(out + "/again").front(), "VTR.part4.zip");
+    ctx.tickedBytes = 100;
+    std::ofstream(out + "/VTR.zip") << "old";
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    Output("unzip -tq " + test::ShellQuote(out + "/VTR.zip"));
+}
+
+struct TooLargeCase {
+    const char* name;
+    Answer answer;
+    std::vector<std::string> expected;
+};
+
+class TooLarge : public ZipFixture, public testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(TooLarge, FileAtTheLimitIsOfferedUncompressed) {
+    ctx.archiveLimit = 2000;
+    ItemNode* docs = tree.folder(tree.root(), u"Docs");
+    tree.file(docs, u"big.bin", 10, 2000);
+    tree.tickAll();
+    ui.messageAnswers.push_back(GetParam().answer);
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "big.bin file cannot be saved in Compressed form.\nDo you want to save this in "
+              "uncompressed form?");
+    EXPECT_EQ(ui.messages[0].caption, "Information");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(test::TreeListing(out), GetParam().expected);
+    EXPECT_EQ(Entries(out + "/VTR.zip"), std::vector<std::string>{"Docs/"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TooLarge,
+                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}},
+                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}}),
+                         test::CaseName());
+
+TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {
+    fs::create_directory(out + "/$VTR");
+    std::ofstream(out + "/$VTR0") << "x";
+    tree.file(tree.root(), u"a.txt", 10, 10);
+    tree.tickAll();
+    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"$VTR/", "$VTR0", "VTR.zip"}));
+    EXPECT_EQ(ctx.destinationFolder, out + "/");
+}
+
+TEST(ArchiveWriter, MissingArchiveFailsEveryFile) {
+    EXPECT_EQ(ArchiveCreate("/nonexistent-folder/VTR.zip"), nullptr);
+    EXPECT_NE(ArchiveAddFile(nullptr, "a", AT_FDCWD, "a", 0), 0);
+}
+
+TEST(ArchiveWriter, StoredSuffixes) {
+    for (const char* name : {"a.Z", "a.zip", "b.ZOO", "c.arc", "d.lzh", "e.arj", "data.GZ", "f.tgz"})
+        EXPECT_TRUE(IsStoredName(name)) << name;
+    for (const char* name : {"a.gz.txt", "zip", "a.tar", "a.7z"}) EXPECT_FALSE(IsStoredName(name)) << name;
+}
+
+}  // namespace
+}  // namespace rekovo
