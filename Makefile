@@ -36,11 +36,15 @@ SAMPLE := $(BUILD)/sample.img
 $(SAMPLE): tests/fixtures/sample.img.xz
 	xz -dc $< > $@
 
-# With no ARGS: scan the bundled sample volume and list what it holds.
+# With no ARGS: scan the bundled sample volume, list what it holds and
+# recover its deleted items into ./recovered-sample/.
 run: build $(SAMPLE)
 ifeq ($(strip $(ARGS)),)
 	@echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"
 	$(BUILD)/rekovo-cli scan $(SAMPLE)
+	@rm -rf recovered-sample && mkdir recovered-sample
+	$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
+	@echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"
 else
 	$(BUILD)/rekovo-cli $(ARGS)
 endif
