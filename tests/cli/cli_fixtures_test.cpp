@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "support/listings.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -15,56 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordLine {
-    std::string kind, state, md5, path;
-    uint64_t size = 0;
-};
-
-std::vector<RecordLine> ReadRecord(const std::string& path) {
-    std::vector<RecordLine> lines;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        std::istringstream fields(line);
-        RecordLine r;
-        std::string size;
-        std::getline(fields, r.kind, '\t');
-        std::getline(fields, r.state, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, r.md5, '\t');
-        std::getline(fields, r.path);
-        r.size = std::stoull(size);
-        lines.push_back(r);
-    }
-    return lines;
-}
-
 // "kind state size" of every listed path.
 std::multimap<std::string, std::string> Listing(const std::string& image) {
-    std::string out;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
     std::multimap<std::string, std::string> items;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string kind, state, size, created, accessed, path;
-        std::getline(fields, kind, '\t');
-        std::getline(fields, state, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, created, '\t');
-        std::getline(fields, accessed, '\t');
-        std::getline(fields, path);
-        items.emplace(path, kind + " " + state + " " + size);
-    }
+    for (const test::ListedItem& item : test::ScanListing(image))
+        items.emplace(item.path, item.kind + " " + item.state + " " + std::to_string(item.size));
     return items;
 }
 
 // Compressed NTFS data may come back with its whole last unit: only the
 // first `size` bytes are the file.
-bool MayRunPastSize(const RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
+bool MayRunPastSize(const test::RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
 
 std::vector<std::string> FixtureNames() {
     std::vector<std::string> names;
@@ -82,9 +42,8 @@ class FixtureImages : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
     const std::string& name = GetParam();
-    std::string record = test::FixturePath(name + ".expected.tsv");
     std::string image = test::Decompressed(test::FixturePath(name + ".img.xz"));
-    std::vector<RecordLine> expected = ReadRecord(record);
+    std::vector<test::RecordLine> expected = test::ReadFixtureRecord(name);
     if (expected.empty()) {
         // FAT12: not read by this program.
         std::string out;
@@ -92,7 +51,7 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
         return;
     }
     auto listing = Listing(image);
-    for (const RecordLine& r : expected) {
+    for (const test::RecordLine& r : expected) {
         std::string want = r.kind + " " + r.state + " " + std::to_string(r.size);
         auto [first, last] = listing.equal_range(r.path);
         bool found = false;

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "support/listings.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -14,45 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Record {
-    std::string kind, state, md5, path;
-};
-
-std::vector<Record> ReadRecord(const std::string& name) {
-    std::vector<Record> lines;
-    std::ifstream in(test::FixturePath(name + ".expected.tsv"));
-    std::string line, size;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Record r;
-        std::getline(fields, r.kind, '\t');
-        std::getline(fields, r.state, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, r.md5, '\t');
-        std::getline(fields, r.path);
-        if (!r.path.empty()) lines.push_back(r);
-    }
-    return lines;
-}
-
 // path -> accessed date ("YYYY-MM-DD" or "-") from the scan listing.
 std::map<std::string, std::string> AccessedDates(const std::string& image) {
-    std::string out;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
     std::map<std::string, std::string> dates;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string kind, state, size, created, accessed, path;
-        std::getline(fields, kind, '\t');
-        std::getline(fields, state, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, created, '\t');
-        std::getline(fields, accessed, '\t');
-        std::getline(fields, path);
-        dates.emplace(path, accessed);
-    }
+    for (const test::ListedItem& item : test::ScanListing(image)) dates.emplace(item.path, item.accessed);
     return dates;
 }
 
@@ -90,7 +54,7 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     ASSERT_EQ(Recover(image, out, c.deletedOnly ? "--deleted" : "", &err), 0) << err;
     EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos);
     auto dates = AccessedDates(image);
-    for (const Record& r : ReadRecord(c.image)) {
+    for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
         std::string path = out + "/" + r.path;
         bool wanted = !c.deletedOnly || r.state == "deleted";
         if (r.kind == "d") {

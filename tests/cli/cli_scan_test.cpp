@@ -7,35 +7,17 @@
 #include <sstream>
 
 #include "support/case_name.h"
+#include "support/listings.h"
 #include "support/test_paths.h"
 #include "support/volume_builders.h"
 
 namespace rekovo {
 namespace {
 
-struct ListedItem {
-    std::string kind, state;
-    uint64_t size = 0;
-};
-
 // path -> item, from the tab-separated listing.
-std::multimap<std::string, ListedItem> ParseListing(const std::string& text) {
-    std::multimap<std::string, ListedItem> items;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedItem item;
-        std::string size, created, accessed, path;
-        std::getline(fields, item.kind, '\t');
-        std::getline(fields, item.state, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, created, '\t');
-        std::getline(fields, accessed, '\t');
-        std::getline(fields, path);
-        item.size = std::stoull(size);
-        items.emplace(path, item);
-    }
+std::multimap<std::string, test::ListedItem> ParseListing(const std::string& text) {
+    std::multimap<std::string, test::ListedItem> items;
+    for (const test::ListedItem& item : test::ParseScanListing(text)) items.emplace(item.path, item);
     return items;
 }
 
