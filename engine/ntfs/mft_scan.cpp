@@ -16,7 +16,6 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_time.h"
-#include "engine/unreachable_folders.h"
 #include "frontend/frontend.h"
 
 namespace rekovo {
@@ -133,9 +132,7 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
     }
     ItemNode* folder = MergeIntoFolder(ctx, node);
     if (folder->parentKey == KEY_UNKNOWN) return;
-    // A folder met twice is already in a child list.
-    UnlinkFromParent(*folder);
-    AttachToParent(ctx, folder);
+    AttachToParent(ctx, folder);  // moves a folder met twice out of its old list
 }
 
 void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n) {
