@@ -116,8 +116,8 @@ int main(int argc, char **argv)
                 uint64_t count = le(rec + p + 1, ln);
                 if (on) {
                     int64_t delta = (int64_t)le(rec + p + 1 + ln, on);
-                    if (rec[p + ln + on] & 0x80) /* sign-extend */
-                        delta -= (int64_t)(1ull << (8 * on - 1)) * 2;
+                    if (on < 8 && (rec[p + ln + on] & 0x80)) /* sign-extend */
+                        delta = (int64_t)((uint64_t)delta | ~0ull << (8 * on));
                     lcn += delta;
                     if (nruns == MAX_RUNS)
                         return fail("too many runs");
