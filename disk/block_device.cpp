@@ -54,7 +54,7 @@ int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     return readAligned(buffer, count, offset);
 }
 
-// pread until done or end of file; a short count past the end is not an error.
+// pread until done or end of file; what lies past the end reads as zeros.
 int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
@@ -64,7 +64,10 @@ int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            std::memset(out + done, 0, count - done);
+            break;
+        }
         done += static_cast<size_t>(got);
     }
     return 0;

@@ -13,7 +13,7 @@ class BlockDevice {
 public:
     virtual ~BlockDevice() = default;
     // One positioned read of `count` bytes at byte `offset`. Returns 0 or an
-    // errno value. Bytes past the end of the device are left untouched.
+    // errno value. Bytes past the end of the device read as zeros.
     virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
     // Size in bytes, 0 when unknown.
     virtual uint64_t sizeBytes() const = 0;

@@ -17,9 +17,9 @@ int FaultInjectingDevice::readAt(void* buffer, size_t count, uint64_t offset) {
 }
 
 int MemoryDevice::readAt(void* buffer, size_t count, uint64_t offset) {
-    if (offset >= bytes_.size()) return 0;
-    size_t available = std::min<uint64_t>(count, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, available);
+    size_t available = offset >= bytes_.size() ? 0 : std::min<uint64_t>(count, bytes_.size() - offset);
+    if (available > 0) std::memcpy(buffer, bytes_.data() + offset, available);
+    std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - available);
     return 0;
 }
 

@@ -58,7 +58,10 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t sector = lba;
     for (size_t position = 0; position < byteCount; position += sectorSize, ++sector) {
-        if (!ctx.running()) return 0;
+        if (!ctx.running()) {
+            std::memset(out + position, 0, byteCount - position);
+            return 0;
+        }
         switch (ClassifyReadError(error)) {
             case ReadErrorClass::Tolerated:
                 break;
@@ -70,6 +73,7 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
         }
         size_t piece = std::min(sectorSize, byteCount - position);
         error = ReadRaw(ctx, out + position, piece, sector);
+        if (error != 0) std::memset(out + position, 0, piece);
     }
     if (ClassifyReadError(error) == ReadErrorClass::Fatal) FailRead(ctx, error);
     return 1;

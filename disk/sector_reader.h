@@ -27,10 +27,11 @@ bool OpenDevice(RecoveryContext& ctx);
 // One positioned read, no retry, no message. Returns 0 or an errno value.
 int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 
-// Reads with recovery: 1 when the whole range was read (tolerated sectors left
-// as the caller zeroed them), 0 when a stop was requested during the
-// sector-by-sector fallback. Throws AbortException on any other error, after
-// showing the system's text in an "Error" box.
+// Reads with recovery: 1 when the whole range was read, 0 when a stop was
+// requested during the sector-by-sector fallback. Sectors that could not be
+// read (tolerated errors, past the end of the device, after a stop) come back
+// as zeros, so callers need not clear the buffer. Throws AbortException on
+// any other error, after showing the system's text in an "Error" box.
 int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 
 void CloseDevice(RecoveryContext& ctx);

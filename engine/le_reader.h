@@ -3,8 +3,10 @@
 // A read that does not fit yields 0 and marks the reader as failed; the flag
 // is sticky so a parser can check once after a group of reads.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace rekovo {
 
@@ -20,10 +22,10 @@ public:
         return offset <= size_ && count <= size_ - offset;
     }
 
-    uint8_t u8(size_t offset) const { return static_cast<uint8_t>(read(offset, 1)); }
-    uint16_t u16(size_t offset) const { return static_cast<uint16_t>(read(offset, 2)); }
-    uint32_t u32(size_t offset) const { return static_cast<uint32_t>(read(offset, 4)); }
-    uint64_t u64(size_t offset) const { return read(offset, 8); }
+    uint8_t u8(size_t offset) const { return fixed<uint8_t>(offset); }
+    uint16_t u16(size_t offset) const { return fixed<uint16_t>(offset); }
+    uint32_t u32(size_t offset) const { return fixed<uint32_t>(offset); }
+    uint64_t u64(size_t offset) const { return fixed<uint64_t>(offset); }
     int8_t s8(size_t offset) const { return static_cast<int8_t>(u8(offset)); }
 
     // Unsigned value of `count` (0..8) bytes.
@@ -38,6 +40,27 @@ public:
     }
 
 private:
+    // The parsers read millions of fields: one load per field, not a loop.
+    template <class T>
+    T fixed(size_t offset) const {
+        if (!fits(offset, sizeof(T))) {
+            failed_ = true;
+            return 0;
+        }
+        T value;
+        std::memcpy(&value, data_ + offset, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+            value = Swap(value);
+        }
+        return value;
+    }
+    template <class T>
+    static T Swap(T value) {
+        T swapped = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) swapped = static_cast<T>((swapped << 8) | ((value >> (8 * i)) & 0xFF));
+        return swapped;
+    }
+
     const uint8_t* data_;
     size_t size_;
     mutable bool failed_ = false;

@@ -123,7 +123,6 @@ void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
     uint64_t lba = 0;
     try {
         while (lba < total && ctx.running()) {
-            std::fill(block.begin(), block.end(), 0);
             const uint64_t count = std::min(kSearchBlockSectors, total - lba);
             ReadSectors(ctx, block.data(), count * sectorBytes, lba);
             for (uint64_t i = 0; i < count; ++i, ++lba)

@@ -26,7 +26,6 @@ struct Transfer {
     // Reads `clusters` clusters at `lba` and writes what the file still lacks.
     void piece(uint64_t lba, uint32_t clusters) {
         size_t bytes = static_cast<size_t>(clusters) * ctx.volume.bytesPerCluster;
-        std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
         ReadSectors(ctx, buffer.data(), bytes, lba);
         size_t useful = static_cast<size_t>(std::min<uint64_t>(bytes, size - written));
         WriteOutput(ctx, output, buffer.data(), useful);

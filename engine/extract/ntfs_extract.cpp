@@ -29,8 +29,10 @@ void WriteRunPieces(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
     while (clusters > 0 && ExtractionMayContinue(ctx) && ctx.currentFileBytes < node.size) {
         uint64_t take = std::min(clusters, kTransferClusters);
         uint64_t piece = take * v.bytesPerCluster;
-        std::fill(buffer.begin(), buffer.end(), 0);
-        if (lcn != 0) ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
+        if (lcn != 0)
+            ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
+        else
+            std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
         piece = std::min(piece, node.size - ctx.currentFileBytes);
         ctx.currentFileBytes += piece;
         WriteOutput(ctx, sink, buffer.data(), piece);

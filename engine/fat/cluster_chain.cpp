@@ -38,7 +38,6 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     while (chain.size() <= maxLinks) {
         uint64_t sectorNumber = current / perSector;
         if (sectorNumber != loadedSector) {
-            std::fill(sector.begin(), sector.end(), 0);
             ReadSectors(ctx, sector.data(), sector.size(), v.partitionStartLba + v.fatLba + sectorNumber);
             loadedSector = sectorNumber;
         }

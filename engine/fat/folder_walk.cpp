@@ -30,7 +30,6 @@ void ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool is
     chain.swap(ctx.clusterChain);
     std::vector<uint8_t> buffer(v.bytesPerCluster);
     for (size_t i = 0; i < chain.size(); ++i) {
-        std::fill(buffer.begin(), buffer.end(), 0);
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
         if (i == 0 && !isRoot && !IsFolderStart(buffer.data(), buffer.size())) break;
         if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode) == 1) break;
@@ -91,7 +90,6 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
     try {
         for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < v.clusterCount && ctx.running(); ++n) {
             if (dialog) dialog->progress(n, v.clusterCount);
-            std::fill(sector.begin(), sector.end(), 0);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector.data(), sector.size())) continue;
             if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;

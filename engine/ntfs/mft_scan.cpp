@@ -171,7 +171,6 @@ void ScanRuns(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& bloc
         while (left > 0 && ctx.running()) {
             uint64_t k = std::min(left, blockRecords);
             left -= k;
-            std::fill(block.begin(), block.end(), 0);
             ReadSectors(ctx, block.data(), k * recordBytes, lba);
             if (dialog) dialog->progress(n, ctx.mftRecordCount);
             for (uint64_t i = 0; i < k; ++i) {

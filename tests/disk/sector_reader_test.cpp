@@ -58,7 +58,7 @@ TEST_P(ReadSectorsFallback, ToleratedErrorsLeaveZerosAndShowNothing) {
     const FallbackCase& c = GetParam();
     Fixture f;
     for (auto [sector, error] : c.faults) f.device->failSector(sector, error);
-    std::vector<uint8_t> buffer(8 * kSector, 0);
+    std::vector<uint8_t> buffer(8 * kSector, 0xCC);  // unread sectors must not keep old bytes
     EXPECT_EQ(ReadSectors(f.ctx, buffer.data(), buffer.size(), 8), 1);
     for (uint64_t s = 0; s < 8; ++s) {
         bool zero = std::find(c.zeroSectors.begin(), c.zeroSectors.end(), s) != c.zeroSectors.end();
@@ -132,10 +132,12 @@ TEST(ReadSectors, StopDuringFallbackReturnsZero) {
     f.ctx.pause = [&](unsigned) {
         if (--pausesBeforeStop == 0) f.ctx.keepRunning = 0;
     };
-    std::vector<uint8_t> buffer(8 * kSector, 0);
+    std::vector<uint8_t> buffer(8 * kSector, 0xCC);
     EXPECT_EQ(ReadSectors(f.ctx, buffer.data(), buffer.size(), 8), 0);
-    // Whole block, then sectors until the stop is seen at the next pass.
+    // Whole block, then sectors until the stop is seen at the next pass; what
+    // was not read is zero.
     EXPECT_EQ(f.device->reads().size(), 1u + 3u);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), static_cast<long>(buffer.size()));
     EXPECT_TRUE(f.ui.messages.empty());
 }
 
