@@ -1,6 +1,6 @@
 #include "cli/item_listing.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -46,46 +46,96 @@ int Preference(const ItemNode* node, bool last) {
            (!last && node->isFolder() ? 1 : 0);
 }
 
+void AppendFatDate(std::string& out, uint16_t date) {
+    if (date == 0) {
+        out.push_back('-');
+        return;
+    }
+    unsigned year = 1980u + (date >> 9), month = (date >> 5) & 0x0Fu, day = date & 0x1Fu;
+    char text[10] = {char('0' + year / 1000),      char('0' + year / 100 % 10),
+                     char('0' + year / 10 % 10),   char('0' + year % 10),
+                     '-',                          char('0' + month / 10),
+                     char('0' + month % 10),       '-',
+                     char('0' + day / 10),         char('0' + day % 10)};
+    out.append(text, sizeof text);
+}
+
 }  // namespace
 
 std::string FatDateText(uint16_t date) {
-    if (date == 0) return "-";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
-                  date & 0x1Fu);
+    std::string text;
+    AppendFatDate(text, date);
     return text;
 }
 
+namespace {
+
+void AppendNumber(std::string& out, uint64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// One item as a tab-separated line or a JSON object.
+void AppendItem(std::string& out, const ItemNode& node, const std::string& path, bool json) {
+    const char* kind = node.isFolder() ? "d" : "f";
+    const char* state = node.isPresent() ? "existing" : "deleted";
+    if (json) {
+        out += "{\"kind\":\"";
+        out += kind;
+        out += "\",\"state\":\"";
+        out += state;
+        out += "\",\"size\":";
+        AppendNumber(out, node.size);
+        out += ",\"created\":" + JsonString(FatDateText(node.creationDate));
+        out += ",\"accessed\":" + JsonString(FatDateText(node.lastDate));
+        out += ",\"path\":" + JsonString(path);
+        out += ",\"key\":";
+        AppendNumber(out, node.key);
+        out += "}";
+        return;
+    }
+    out += kind;
+    out += '\t';
+    out += state;
+    out += '\t';
+    AppendNumber(out, node.size);
+    out += '\t';
+    AppendFatDate(out, node.creationDate);
+    out += '\t';
+    AppendFatDate(out, node.lastDate);
+    out += '\t';
+    out += path;
+    out += '\n';
+}
+
+}  // namespace
+
 void PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* out) {
+    constexpr size_t kFlushBytes = 1 << 16;
+    std::string text;
     std::string path;
     std::vector<size_t> prefix{0};  // prefix[d]: length of the path before a depth-d name
     bool first = true;
-    if (json) std::fputs("[", out);
+    if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
         if (deletedOnly && !node->deletedMark) return false;
         path.resize(prefix[depth]);
         if (depth > 0) path.back() = '/';
-        path += Utf16ToUtf8(node->name);
+        AppendUtf8(path, node->name);
         prefix.resize(depth + 2);
         prefix[depth + 1] = path.size() + 1;
-        const char* kind = node->isFolder() ? "d" : "f";
-        const char* state = node->isPresent() ? "existing" : "deleted";
-        std::string created = FatDateText(node->creationDate);
-        std::string accessed = FatDateText(node->lastDate);
-        if (json) {
-            std::fprintf(out,
-                         "%s\n{\"kind\":\"%s\",\"state\":\"%s\",\"size\":%" PRIu64
-                         ",\"created\":%s,\"accessed\":%s,\"path\":%s,\"key\":%" PRIu32 "}",
-                         first ? "" : ",", kind, state, node->size, JsonString(created).c_str(),
-                         JsonString(accessed).c_str(), JsonString(path).c_str(), node->key);
-        } else {
-            std::fprintf(out, "%s\t%s\t%" PRIu64 "\t%s\t%s\t%s\n", kind, state, node->size,
-                         created.c_str(), accessed.c_str(), path.c_str());
-        }
+        if (json) text += first ? "\n" : ",\n";
         first = false;
+        AppendItem(text, *node, path, json);
+        if (text.size() >= kFlushBytes) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
+        }
         return true;
     });
-    if (json) std::fputs("\n]\n", out);
+    if (json) text += "\n]\n";
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path) {

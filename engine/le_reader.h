@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <algorithm>
 
 namespace rekovo {
 
@@ -27,6 +29,18 @@ public:
     uint32_t u32(size_t offset) const { return fixed<uint32_t>(offset); }
     uint64_t u64(size_t offset) const { return fixed<uint64_t>(offset); }
     int8_t s8(size_t offset) const { return static_cast<int8_t>(u8(offset)); }
+
+    // `units` UTF-16 code units at `offset`, as many as fit.
+    void utf16(size_t offset, size_t units, std::u16string& out) const {
+        size_t available = fits(offset, 0) ? (size_ - offset) / 2 : 0;
+        if (available < units) failed_ = true;
+        out.resize(std::min(units, available));
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!out.empty()) std::memcpy(out.data(), data_ + offset, out.size() * 2);
+        } else {
+            for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(u16(offset + 2 * i));
+        }
+    }
 
     // Unsigned value of `count` (0..8) bytes.
     uint64_t read(size_t offset, size_t count) const {

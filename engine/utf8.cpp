@@ -5,7 +5,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
+void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -37,8 +37,22 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 
 std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
-    out.reserve(text.size());
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string& out, const std::u16string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
+        // Names are mostly ASCII: copy such a run in one go.
+        size_t run = i;
+        while (run < text.size() && text[run] < 0x80) ++run;
+        if (run > i) {
+            size_t start = out.size();
+            out.resize(start + (run - i));
+            for (size_t k = i; k < run; ++k) out[start + k - i] = static_cast<char>(text[k]);
+            i = run - 1;
+            continue;
+        }
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
@@ -47,9 +61,8 @@ std::string Utf16ToUtf8(const std::u16string& text) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
-        AppendUtf8(out, c);
+        AppendCodePoint(out, c);
     }
-    return out;
 }
 
 std::u16string Utf8ToUtf16(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "engine/ntfs/attribute.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rekovo {
 
@@ -9,24 +10,31 @@ bool IsKnownAttributeType(uint32_t type) {
 }
 
 Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
+    // The header is copied once so that the reads below are checked against
+    // a fixed size the compiler knows; bytes past the record read as zero.
+    uint8_t bytes[0x40];
+    size_t available = r.fits(offset, 0) ? std::min(sizeof bytes, r.size() - offset) : 0;
+    if (available < sizeof bytes) std::memset(bytes, 0, sizeof bytes);
+    if (available > 0) std::memcpy(bytes, r.data() + offset, available);
+    LeReader h(bytes, sizeof bytes);
     Attribute a;
     a.offset = offset;
-    a.type = r.u32(offset);
-    a.length = r.u32(offset + 4);
-    a.nonResident = r.u8(offset + 8) != 0;
-    a.nameLength = r.u8(offset + 9);
-    a.nameOffset = r.u16(offset + 10);
-    a.flags = r.u16(offset + 12);
-    a.id = r.u16(offset + 14);
+    a.type = h.u32(0);
+    a.length = h.u32(4);
+    a.nonResident = h.u8(8) != 0;
+    a.nameLength = h.u8(9);
+    a.nameOffset = h.u16(10);
+    a.flags = h.u16(12);
+    a.id = h.u16(14);
     if (a.nonResident) {
-        a.startVcn = r.u64(offset + 0x10);
-        a.lastVcn = r.u64(offset + 0x18);
-        a.runListOffset = r.u16(offset + 0x20);
-        a.compressionExponent = r.u16(offset + 0x22);
-        a.dataSize = r.u64(offset + 0x30);
+        a.startVcn = h.u64(0x10);
+        a.lastVcn = h.u64(0x18);
+        a.runListOffset = h.u16(0x20);
+        a.compressionExponent = h.u16(0x22);
+        a.dataSize = h.u64(0x30);
     } else {
-        a.valueLength = r.u32(offset + 0x10);
-        a.valueOffset = r.u16(offset + 0x14);
+        a.valueLength = h.u32(0x10);
+        a.valueOffset = h.u16(0x14);
     }
     return a;
 }

@@ -33,11 +33,7 @@ bool IsSystemName(const std::u16string& name) {
 // the UTF-16 name.
 void TakeFileName(const LeReader& value, ItemNode& node) {
     node.parentKey = value.u32(0);
-    size_t length = std::min<size_t>(value.u8(0x40), MAX_NAME_UNITS);
-    std::u16string name;
-    for (size_t i = 0; i < length && value.fits(0x42 + 2 * i, 2); ++i)
-        name.push_back(static_cast<char16_t>(value.u16(0x42 + 2 * i)));
-    node.name = name;
+    value.utf16(0x42, std::min<size_t>(value.u8(0x40), MAX_NAME_UNITS), node.name);
 }
 
 bool IsDosName(const LeReader& value) { return value.u8(0x41) == FILE_NAME_DOS; }
