@@ -15,7 +15,7 @@ struct VolumeInfo {
     uint64_t backupBootLba = 0;
     uint64_t partitionStartLba = 0;  // every other LBA is relative to this
     uint64_t totalSectors = 0;
-    uint64_t serialNumber = 0;  // NTFS only
+    uint64_t serialNumber = 0;  // NTFS; also FAT in a found-drive record
 
     // FAT: sectors relative to the partition start.
     uint64_t fatLba = 0;
@@ -33,7 +33,9 @@ struct VolumeInfo {
     uint8_t sectorsPerIndexRecord = 0;
 
     uint32_t bytesPerCluster = 0;
-    uint16_t bytesPerSector = 0;  // from the drive information, never the boot sector
+    // From the drive information for an opened volume; a found-drive record
+    // carries its boot sector's value.
+    uint16_t bytesPerSector = 0;
     uint8_t sectorsPerCluster = 0;
     uint8_t kind = KIND_NONE;
     uint8_t foundFlags = 0;  // set by the lost-partition search
