@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<uint8_t> bytes(data, data + size);
     auto ctx = fuzz::ContextOver(bytes);
-    fuzz::LoadMounted(*ctx);
+    test::LoadMounted(*ctx);
     return 0;
 }

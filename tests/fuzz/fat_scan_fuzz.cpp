@@ -23,7 +23,7 @@ struct Base {
 Base LoadBase(const char* name) {
     Base base{fuzz::LoadFixture(name), {}};
     auto ctx = fuzz::ContextOver(base.bytes);
-    fuzz::Check(fuzz::LoadMounted(*ctx));
+    fuzz::Check(test::LoadMounted(*ctx));
     RunScan(*ctx, DRIVE_MOUNTED, nullptr);
     const VolumeInfo& v = ctx->volume;
     base.anchors = {0, v.fatLba * 512, v.fat2Lba * 512, v.rootLba * 512};
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Overlay overlay(base.bytes, base.anchors);
     overlay.apply(data + 1, size - 1);
     auto ctx = fuzz::ContextOver(base.bytes);
-    if (!fuzz::LoadMounted(*ctx)) return 0;
+    if (!test::LoadMounted(*ctx)) return 0;
     fuzz::ScanAndExtract(*ctx, (data[0] & 2) ? DRIVE_FOUND : DRIVE_MOUNTED);
     return 0;
 }

@@ -35,20 +35,6 @@ inline std::unique_ptr<RecoveryContext> ContextOver(const std::vector<uint8_t>& 
     return ctx;
 }
 
-// Loads the volume as a mounted one: the boot sector, then its copies at
-// sector 6 (FAT32) and in the last sector (NTFS).
-inline bool LoadMounted(RecoveryContext& ctx) {
-    const uint64_t sectors = ctx.deviceHandle->sizeBytes() / 512;
-    for (uint64_t backup : {uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
-        ctx.volume = VolumeInfo{};
-        ctx.volume.bytesPerSector = 512;
-        ctx.volume.totalSectors = sectors;
-        ctx.volume.backupBootLba = backup;
-        if (LoadVolume(ctx)) return true;
-    }
-    return false;
-}
-
 // Scans, checks that every kept node hangs below the root, and extracts
 // every file with bounded output.
 inline void ScanAndExtract(RecoveryContext& ctx, int driveSource) {

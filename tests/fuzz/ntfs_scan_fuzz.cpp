@@ -17,7 +17,7 @@ struct Base {
 Base LoadBase() {
     Base base{fuzz::LoadFixture("ntfs-512"), {}};
     auto ctx = fuzz::ContextOver(base.bytes);
-    fuzz::Check(fuzz::LoadMounted(*ctx));
+    fuzz::Check(test::LoadMounted(*ctx));
     base.anchors = {0, base.bytes.size() - 512};
     for (uint32_t n = 0; n < 128; ++n)
         if (auto lba = RecordSectorOf(*ctx, n)) base.anchors.push_back(*lba * 512);
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Overlay overlay(base.bytes, base.anchors);
     overlay.apply(data, size);
     auto ctx = fuzz::ContextOver(base.bytes);
-    if (!fuzz::LoadMounted(*ctx)) return 0;
+    if (!test::LoadMounted(*ctx)) return 0;
     fuzz::ScanAndExtract(*ctx, DRIVE_MOUNTED);
     return 0;
 }
