@@ -140,10 +140,7 @@ int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t siz
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
             if (!FolderStartMatches(r, folder, v)) return 1;
-            // Entries of a damaged volume can name one folder many times over,
-            // down many levels: its content is read once, or the tree grows
-            // exponentially.
-            if (FindOrInsertFolder(ctx, folder) != folder) return 1;
+            FindOrInsertFolder(ctx, folder);
         }
     }
     while (true) {

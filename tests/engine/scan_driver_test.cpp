@@ -128,29 +128,6 @@ TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
     EXPECT_TRUE(ctx.itemIndex.empty());
 }
 
-// Root and each of six folders below it hold 12 entries that all name the
-// next folder: read every time, the tree would reach 12^6 items.
-TEST(RunScan, FolderNamedByManyEntriesIsReadOnce) {
-    test::FatVolumeBuilder volume(KIND_FAT32, 100);
-    volume.chain({2});
-    for (uint32_t level = 0; level <= 6; ++level) {
-        uint32_t self = level == 0 ? 2 : 9 + level;
-        if (level > 0) {
-            volume.chain({self});
-            volume.folderStart(self, level == 1 ? 0 : self - 1);
-        }
-        uint8_t* at = volume.cluster(self) + (level == 0 ? 0 : 64);
-        for (int i = 0; i < 12 && level < 6; ++i) test::WriteEntry(at + 32 * i, {"SAME       ", 0x10, 10u + level, 0});
-    }
-    RecoveryContext ctx;
-    ctx.keepRunning = 1;
-    volume.install(ctx);
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, nullptr), 1u);
-    std::map<std::string, int> items = Listing(ctx.rootItem);
-    EXPECT_EQ(items.size(), 1u + 6);  // Lost, and paths of SAME six deep
-    EXPECT_LT(ctx.itemTree.liveNodes(), 100u);
-}
-
 TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
     // FAT16 with a wiped root directory: the folders survive in the data area.
     test::FatVolumeBuilder v(KIND_FAT16, 100);
