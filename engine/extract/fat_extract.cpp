@@ -59,10 +59,12 @@ int ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& outpu
             t.piece(FatClusterLba(v, first), run);
         }
     } else {
-        uint64_t lba = FatClusterLba(v, node.key);
-        while (t.wantsMore()) {
-            t.piece(lba, kClustersPerTransfer);
-            lba += static_cast<uint64_t>(kClustersPerTransfer) * v.sectorsPerCluster;
+        // A damaged size must not read on past the volume's last cluster.
+        const uint64_t end = uint64_t{v.clusterCount} + 2;
+        for (uint64_t cluster = node.key; t.wantsMore() && cluster < end;) {
+            auto run = static_cast<uint32_t>(std::min<uint64_t>(kClustersPerTransfer, end - cluster));
+            t.piece(FatClusterLba(v, static_cast<uint32_t>(cluster)), run);
+            cluster += run;
         }
     }
     return 1;

@@ -41,7 +41,7 @@ TEST_P(FatExtraction, ChainOrContiguous) {
     std::vector<uint8_t> expected;
     for (uint32_t n : c.expectedClusters)
         expected.insert(expected.end(), volume.cluster(n), volume.cluster(n) + kCluster);
-    expected.resize(c.size);
+    expected.resize(std::min<uint64_t>(c.size, expected.size()));
     EXPECT_EQ(out.bytes, expected);
 }
 
@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"FragmentedChain", {10, 11, 40, 41, 42, 20}, 10, 5 * kCluster + 1,
                     {10, 11, 40, 41, 42, 20}},
         ExtractCase{"ExactFit", {30, 31}, 30, 2 * kCluster, {30, 31}},
-        ExtractCase{"EmptyFileWritesNothing", {}, 10, 0, {}}),
+        ExtractCase{"EmptyFileWritesNothing", {}, 10, 0, {}},
+        // A damaged size cannot read on past the last of the 200 clusters.
+        ExtractCase{"ReadingOnStopsAtTheVolumesEnd", {}, 199, 4000000000, {199, 200, 201}}),
     test::CaseName());
 
 TEST(FatExtraction, ConsecutiveClustersGoInOneReadOfUpToSixteen) {

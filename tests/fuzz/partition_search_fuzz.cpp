@@ -1,0 +1,20 @@
+// The lost-partition search over the input as a whole disk, then a scan
+// and extraction of the first drives it lists.
+
+#include "search/found_drive.h"
+#include "search/lost_partition_search.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace rekovo;
+    std::vector<uint8_t> disk(data, data + size);
+    auto search = fuzz::ContextOver(disk);
+    SearchLostDrives(*search, nullptr, kMediaFixed);
+    for (size_t i = 0; i < search->foundDrives.size() && i < 4; ++i) {
+        auto ctx = fuzz::ContextOver(disk);
+        ctx->foundDrives = search->foundDrives;
+        if (!PrepareFoundDrive(*ctx, i)) continue;
+        fuzz::ScanAndExtract(*ctx, DRIVE_FOUND);
+    }
+    return 0;
+}
