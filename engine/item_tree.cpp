@@ -19,7 +19,9 @@ ItemNode* ItemTree::newNode() {
         *node = ItemNode{};
         return node;
     }
-    return &storage_.emplace_back();
+    if (handedOut_ == chunks_.size() * kChunkNodes)
+        chunks_.push_back(std::make_unique<ItemNode[]>(kChunkNodes));
+    return &chunks_.back()[handedOut_++ % kChunkNodes];
 }
 
 void ItemTree::freeNode(ItemNode* node) {
@@ -30,7 +32,8 @@ void ItemTree::freeNode(ItemNode* node) {
 
 void ItemTree::clear() {
     free_.clear();
-    storage_.clear();
+    chunks_.clear();
+    handedOut_ = 0;
 }
 
 void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {

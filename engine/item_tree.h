@@ -3,8 +3,8 @@
 // folder index that lets a child find its parent by key while a scan runs.
 
 #include <cstddef>
-#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -20,10 +20,14 @@ public:
     ItemNode* newNode();
     void freeNode(ItemNode* node);
     void clear();
-    size_t liveNodes() const { return storage_.size() - free_.size(); }
+    size_t liveNodes() const { return handedOut_ - free_.size(); }
 
 private:
-    std::deque<ItemNode> storage_;
+    // Nodes live in large chunks: one allocation per few thousand nodes, and
+    // nodes made one after another sit side by side in memory.
+    static constexpr size_t kChunkNodes = 4096;
+    std::vector<std::unique_ptr<ItemNode[]>> chunks_;
+    size_t handedOut_ = 0;
     std::vector<ItemNode*> free_;
 };
 
