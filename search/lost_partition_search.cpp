@@ -150,10 +150,18 @@ void ConfirmByMarker(VolumeInfo& v, uint64_t marker) {
     }
 }
 
+// Markers are met in disk order, so they are sorted: each drive looks only at
+// those that can reach its tables (a start moved back at most twice by 6).
 void ConfirmFatDrives(RecoveryContext& ctx) {
+    const std::vector<uint64_t>& markers = ctx.fatStartMarkers;
     for (VolumeInfo& v : ctx.foundDrives) {
         if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) continue;
-        for (uint64_t marker : ctx.fatStartMarkers) ConfirmByMarker(v, marker);
+        const uint64_t first = v.partitionStartLba + v.fatLba;
+        const uint64_t low = first > 3 * kFat32BackupDistance ? first - 3 * kFat32BackupDistance : 0;
+        const uint64_t high = v.partitionStartLba + v.fat2Lba;
+        for (auto m = std::lower_bound(markers.begin(), markers.end(), low);
+             m != markers.end() && *m <= high; ++m)
+            ConfirmByMarker(v, *m);
     }
 }
 

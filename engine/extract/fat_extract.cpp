@@ -60,7 +60,7 @@ int ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& outpu
         }
     } else {
         // A damaged size must not read on past the volume's last cluster.
-        const uint64_t end = uint64_t{v.clusterCount} + 2;
+        const uint64_t end = uint64_t{UsableClusterCount(ctx)} + 2;
         for (uint64_t cluster = node.key; t.wantsMore() && cluster < end;) {
             auto run = static_cast<uint32_t>(std::min<uint64_t>(kClustersPerTransfer, end - cluster));
             t.piece(FatClusterLba(v, static_cast<uint32_t>(cluster)), run);

@@ -4,6 +4,7 @@
 
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/fat_geometry.h"
 #include "engine/le_reader.h"
 
 namespace rekovo {
@@ -33,7 +34,7 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     uint64_t loadedSector = ~0ull;
     // A damaged FAT can loop through several clusters; a real chain never has
     // more links than the volume has clusters.
-    const uint64_t maxLinks = static_cast<uint64_t>(v.clusterCount) + 1;
+    const uint64_t maxLinks = static_cast<uint64_t>(UsableClusterCount(ctx)) + 1;
     uint32_t current = first;
     while (chain.size() <= maxLinks) {
         uint64_t sectorNumber = current / perSector;

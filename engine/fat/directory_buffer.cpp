@@ -93,15 +93,6 @@ void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entr
     ctx.itemTree.freeNode(entry);
 }
 
-// Mounted drive: a folder's first cluster must still belong to it.
-bool FolderStartMatches(const LeReader& r, const ItemNode* folder, const VolumeInfo& v) {
-    uint32_t self = EntryCluster(r.data(), r.size(), 0);
-    uint32_t parent = EntryCluster(r.data(), r.size(), kDirEntryBytes);
-    if (parent == 0) parent = v.kind;
-    uint16_t parentDate = r.u16(kDirEntryBytes + 16);
-    return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
-}
-
 }  // namespace
 
 bool IsFolderStart(const uint8_t* buffer, size_t size) {
@@ -129,6 +120,17 @@ std::u16string ShortEntryName(const uint8_t* entry) {
     return name;
 }
 
+bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
+                          const VolumeInfo& v) {
+    if (!IsFolderStart(buffer, size)) return false;
+    LeReader r(buffer, size);
+    uint32_t self = EntryCluster(buffer, size, 0);
+    uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
+    if (parent == 0) parent = v.kind;
+    uint16_t parentDate = r.u16(kDirEntryBytes + 16);
+    return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
+}
+
 int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
                          ItemNode* folder, int mode) {
     const VolumeInfo& v = ctx.volume;
@@ -139,7 +141,7 @@ int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t siz
     if (IsFolderStart(buffer, size)) {
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
-            if (!FolderStartMatches(r, folder, v)) return 1;
+            if (!FolderStartBelongsTo(buffer, size, folder, v)) return 1;
             FindOrInsertFolder(ctx, folder);
         }
     }

@@ -9,6 +9,7 @@ namespace rekovo {
 
 struct RecoveryContext;
 struct ItemNode;
+struct VolumeInfo;
 
 // How a folder's entries are used. Mounted: folders come from the entries
 // and are checked against their own "." and ".." entries. Found drive:
@@ -19,6 +20,12 @@ constexpr size_t kDirEntryBytes = 32;
 
 // True when the buffer starts with a folder's "." and ".." entries.
 bool IsFolderStart(const uint8_t* buffer, size_t size);
+
+// Mounted drive: the buffer starts with the folder's own "." and ".." entries,
+// naming its key and parent and carrying its creation date (".." on the root
+// is cluster 0).
+bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
+                          const VolumeInfo& v);
 
 // The first cluster of the entry at `offset`.
 uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset);

@@ -1,8 +1,11 @@
 #pragma once
 // Where FAT clusters lie on the opened device.
 
+#include <algorithm>
 #include <cstdint>
 
+#include "disk/block_device.h"
+#include "engine/context/recovery_context.h"
 #include "engine/volume_info.h"
 
 namespace rekovo {
@@ -15,6 +18,18 @@ inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
     uint64_t lba = v.partitionStartLba + v.rootLba +
                    (static_cast<uint64_t>(cluster) - 2) * v.sectorsPerCluster;
     return v.kind == KIND_FAT16 ? lba + kFat16RootSectors : lba;
+}
+
+// The clusters that can exist: the boot sector's count, cut at the end of the
+// device, so a damaged count cannot drive a loop far past the disk.
+inline uint32_t UsableClusterCount(const RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+    if (deviceBytes == 0 || v.bytesPerSector == 0 || v.sectorsPerCluster == 0) return v.clusterCount;
+    uint64_t deviceSectors = deviceBytes / v.bytesPerSector;
+    uint64_t dataStart = FatClusterLba(v, 2);
+    uint64_t onDevice = deviceSectors > dataStart ? (deviceSectors - dataStart) / v.sectorsPerCluster : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(v.clusterCount, onDevice));
 }
 
 // The root folder's key: FAT16 1, FAT32 2 (its first cluster).

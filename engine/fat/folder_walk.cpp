@@ -1,5 +1,6 @@
 #include "engine/fat/folder_walk.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "disk/sector_reader.h"
@@ -14,26 +15,35 @@
 namespace rekovo {
 namespace {
 
-void ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
+bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
     const VolumeInfo& v = ctx.volume;
     std::vector<uint8_t> buffer(static_cast<size_t>(kFat16RootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
     ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+    return true;
 }
 
 // Reads the folder's chain cluster by cluster. Any folder but the FAT32 root
-// must start with its own "." and ".." entries to be read at all.
-void ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool isRoot) {
+// must start with its own "." and ".." entries to be read at all. True when
+// the first cluster was taken as the folder's (on a mounted drive: when it
+// names the folder as "." and its parent as "..").
+bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool isRoot) {
     const VolumeInfo& v = ctx.volume;
     BuildClusterChain(ctx, folder->key);
     std::vector<uint32_t> chain;
     chain.swap(ctx.clusterChain);
     std::vector<uint8_t> buffer(v.bytesPerCluster);
+    bool taken = false;
     for (size_t i = 0; i < chain.size(); ++i) {
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
-        if (i == 0 && !isRoot && !IsFolderStart(buffer.data(), buffer.size())) break;
+        if (i == 0 && !isRoot) {
+            if (!IsFolderStart(buffer.data(), buffer.size())) break;
+            taken = mode != WALK_MOUNTED ||
+                    FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
+        }
         if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode) == 1) break;
     }
+    return taken || isRoot;
 }
 
 void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
@@ -43,21 +53,25 @@ void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
 
 }  // namespace
 
-void ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode) {
+bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode) {
     const VolumeInfo& v = ctx.volume;
-    if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return;
-    if (v.kind == KIND_FAT16 && folder->key == 1) {
-        ReadFat16Root(ctx, folder, mode);
-    } else {
-        ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
-    }
+    if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return false;
+    if (v.kind == KIND_FAT16 && folder->key == 1) return ReadFat16Root(ctx, folder, mode);
+    return ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
 }
 
 uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, int mode) {
     // Each level of the walk remembers the next child to visit.
     std::vector<ItemNode*> nextChild;
+    // A damaged folder can name one subfolder from many entries, at every
+    // level, and the tree would grow exponentially. A folder's clusters are
+    // read at most twice (a renamed folder's old, deleted entry still shows
+    // the content), which keeps the tree linear in the entries on disk.
+    constexpr uint8_t kMaxReadsPerFolder = 2;
+    std::unordered_map<uint32_t, uint8_t> reads;
     auto enter = [&](ItemNode* f) {
-        ReadDirectory(ctx, f, mode);
+        uint8_t& done = reads[f->key];
+        if (done < kMaxReadsPerFolder && ReadDirectory(ctx, f, mode)) ++done;
         CountFiles(ctx, f);
         nextChild.push_back(f->firstChild);
     };
@@ -88,7 +102,8 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
     const uint32_t rootKey = FatRootKey(v);
     std::vector<uint8_t> sector(v.bytesPerSector);
     try {
-        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < v.clusterCount && ctx.running(); ++n) {
+        const uint32_t clusters = UsableClusterCount(ctx);
+        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < clusters && ctx.running(); ++n) {
             if (dialog) dialog->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector.data(), sector.size())) continue;

@@ -9,8 +9,9 @@ struct RecoveryContext;
 struct ItemNode;
 class Frontend;
 
-// Reads all clusters of one folder and parses them into child nodes.
-void ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode);
+// Reads all clusters of one folder and parses them into child nodes. Returns
+// whether the folder's first cluster was taken as its own.
+bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode);
 
 // Reads `folder` and, depth first, every subfolder below it, deleted ones
 // too; reports (filesVisited, filesFound) before each child. Returns

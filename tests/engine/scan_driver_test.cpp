@@ -248,3 +248,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace rekovo
+
+namespace rekovo {
+namespace {
+
+TEST(RunScan, FolderNamedByManyEntriesAtEveryLevelStaysLinear) {
+    // Each of six levels names the next level's folder from twelve entries,
+    // all of which pass the "." / ".." check: read every time, the tree would
+    // hold 12^6 nodes.
+    constexpr uint32_t kLevels = 6, kCopies = 12;
+    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    v.chain({2});
+    uint32_t parent = 2;
+    for (uint32_t level = 0; level < kLevels; ++level) {
+        uint32_t cluster = 10 + level;
+        v.chain({cluster});
+        v.folderStart(cluster, level == 0 ? 0 : parent);
+        uint8_t* into = level == 0 ? v.cluster(2) : v.cluster(parent) + 64;
+        for (uint32_t copy = 0; copy < kCopies; ++copy)
+            test::WriteEntry(into + 32 * copy, {"SUB        ", 0x10, cluster, 0});
+        parent = cluster;
+    }
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    v.install(ctx);
+    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, nullptr), 1u);
+    // Each level's folder is read twice: at most 2 x 12 nodes per level.
+    EXPECT_LE(ctx.itemTree.liveNodes(), 2u + 2 * kCopies * kLevels);
+    // The deepest folder is still reached.
+    bool deepest = false;
+    ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t depth) {
+        deepest = deepest || (node->key == 10 + kLevels - 1 && depth == kLevels - 1);
+        return true;
+    });
+    EXPECT_TRUE(deepest);
+}
+
+}  // namespace
+}  // namespace rekovo
