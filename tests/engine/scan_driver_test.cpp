@@ -61,11 +61,9 @@ test::FatVolumeBuilder MountedVolume() {
 
 TEST(RunScan, MountedFat32Walk) {
     test::FatVolumeBuilder volume = MountedVolume();
-    RecoveryContext ctx;
-    RecordingFrontend ui;
-    ctx.frontend = &ui;
-    ctx.keepRunning = 1;
-    volume.install(ctx);
+    test::VolumeContext run(volume);
+    RecoveryContext& ctx = run.ctx;
+    RecordingFrontend& ui = run.ui;
     EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, &ui), 1u);
     EXPECT_EQ(ctx.rootItem->key, 2u);
     std::map<std::string, int> expected = {
@@ -113,11 +111,10 @@ TEST(RunScan, StopEndsTheWalkKeepingWhatWasFound) {
 
 TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
     test::FatVolumeBuilder volume = MountedVolume();
-    RecoveryContext ctx;
-    RecordingFrontend ui;
-    ctx.frontend = &ui;
-    ctx.keepRunning = 1;
-    FaultInjectingDevice* device = volume.install(ctx);
+    test::VolumeContext run(volume);
+    RecoveryContext& ctx = run.ctx;
+    RecordingFrontend& ui = run.ui;
+    FaultInjectingDevice* device = run.device;
     device->failSector(FatClusterLba(ctx.volume, 11), EACCES);
     EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, &ui), 1u);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -138,11 +135,9 @@ TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
     test::WriteEntry(v.cluster(11) + 64, {"BEACH   JPG", 0x20, 41, 3000});
     v.folderStart(30, 25);  // its parent, cluster 25, is no folder
     test::WriteEntry(v.cluster(30) + 64, {"LOST    TXT", 0x20, 42, 10});
-    RecoveryContext ctx;
-    RecordingFrontend ui;
-    ctx.frontend = &ui;
-    ctx.keepRunning = 1;
-    v.install(ctx);
+    test::VolumeContext run(v);
+    RecoveryContext& ctx = run.ctx;
+    RecordingFrontend& ui = run.ui;
     EXPECT_EQ(RunScan(ctx, DRIVE_FOUND, &ui), 1u);
     std::map<std::string, int> expected = {
         {"#10", 2},
@@ -193,11 +188,9 @@ TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
     test::FatVolumeBuilder volume = MountedVolume();
     GetParam().damage(volume);
     for (int source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
-        RecoveryContext ctx;
-        RecordingFrontend ui;
-        ctx.frontend = &ui;
-        ctx.keepRunning = 1;
-        volume.install(ctx);
+        test::VolumeContext run(volume);
+        RecoveryContext& ctx = run.ctx;
+        RecordingFrontend& ui = run.ui;
         EXPECT_EQ(RunScan(ctx, source, &ui), 1u);
         size_t items = 0;
         std::vector<const ItemNode*> files;

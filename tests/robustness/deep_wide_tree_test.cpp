@@ -77,11 +77,9 @@ void RemoveTree(const std::string& path) {
 TEST(DeepAndWideTree, ScanSaveAndFree) {
     test::FatVolumeBuilder volume = DeepAndWideVolume();
     for (int source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
-        RecoveryContext ctx;
-        RecordingFrontend ui;
-        ctx.frontend = &ui;
-        ctx.keepRunning = 1;
-        volume.install(ctx);
+        test::VolumeContext run(volume);
+        RecoveryContext& ctx = run.ctx;
+        RecordingFrontend& ui = run.ui;
         ASSERT_EQ(RunScan(ctx, source, nullptr), 1u);
         Shape shape = ShapeOf(ctx.rootItem);
         // Root's children are depth 0: DEEP, then 9,999 levels of D below it.

@@ -11,6 +11,7 @@
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
+#include "frontend/recording_frontend.h"
 
 namespace rekovo::test {
 
@@ -128,6 +129,20 @@ public:
 private:
     VolumeInfo v_;
     std::vector<uint8_t> bytes_;
+};
+
+// A context whose open device is a builder's volume, with a recording front
+// end and an operation allowed to run.
+struct VolumeContext {
+    RecordingFrontend ui;
+    RecoveryContext ctx;
+    FaultInjectingDevice* device;
+
+    explicit VolumeContext(FatVolumeBuilder& volume) {
+        ctx.frontend = &ui;
+        ctx.keepRunning = 1;
+        device = volume.install(ctx);
+    }
 };
 
 }  // namespace rekovo::test
