@@ -32,10 +32,14 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     if (perSector == 0) return;
     std::vector<uint8_t> sector(v.bytesPerSector);
     uint64_t loadedSector = ~0ull;
-    // A damaged FAT can loop through several clusters; a real chain never has
-    // more links than the volume has clusters.
+    // A real chain never has more links than the volume has clusters, and
+    // never comes back to a cluster: a damaged FAT that loops is cut once the
+    // loop is seen (Brent's method: a marker cluster moved ahead at doubling
+    // distances is met again within twice the loop's length).
     const uint64_t maxLinks = static_cast<uint64_t>(UsableClusterCount(ctx)) + 1;
     uint32_t current = first;
+    uint32_t marker = first;
+    uint64_t sinceMarker = 0, markerDistance = 1;
     while (chain.size() <= maxLinks) {
         uint64_t sectorNumber = current / perSector;
         if (sectorNumber != loadedSector) {
@@ -45,9 +49,14 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
         LeReader fat(sector.data(), sector.size());
         uint64_t entry = fat.read((current % perSector) * entrySize, entrySize);
         uint32_t next = NextCluster(current, entry, v.kind);
-        if (next == 0) break;
+        if (next == 0 || next == marker) break;
         chain.push_back(next);
         current = next;
+        if (++sinceMarker == markerDistance) {
+            marker = current;
+            markerDistance *= 2;
+            sinceMarker = 0;
+        }
     }
 }
 

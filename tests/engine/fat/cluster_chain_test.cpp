@@ -52,8 +52,26 @@ TEST(ClusterChain, LoopThroughSeveralClustersEnds) {
     ctx.keepRunning = 1;
     volume.install(ctx);
     BuildClusterChain(ctx, 10);
-    EXPECT_LE(ctx.clusterChain.size(), 602u);
-    EXPECT_EQ(ctx.clusterChain[3], 10u);
+    // Cut within twice the loop: a looping folder is not read 200 times over.
+    ASSERT_GE(ctx.clusterChain.size(), 3u);
+    EXPECT_LE(ctx.clusterChain.size(), 6u);
+    EXPECT_EQ(ctx.clusterChain[0], 10u);
+    EXPECT_EQ(ctx.clusterChain[1], 11u);
+    EXPECT_EQ(ctx.clusterChain[2], 12u);
+}
+
+TEST(ClusterChain, LoopBackIntoTheMiddleEnds) {
+    test::FatVolumeBuilder volume(KIND_FAT16, 600);
+    volume.chain({5, 6, 7, 8, 9, 10, 11});
+    volume.setFat(11, 8);  // 5 6 7 [8 9 10 11] 8 ...
+    RecoveryContext ctx;
+    ctx.keepRunning = 1;
+    volume.install(ctx);
+    BuildClusterChain(ctx, 5);
+    ASSERT_GE(ctx.clusterChain.size(), 7u);
+    EXPECT_LE(ctx.clusterChain.size(), 7u + 2 * 4);
+    EXPECT_EQ(std::vector<uint32_t>(ctx.clusterChain.begin(), ctx.clusterChain.begin() + 7),
+              (std::vector<uint32_t>{5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST(ClusterChain, EachFatSectorIsReadOncePerRun) {
