@@ -38,6 +38,12 @@ constexpr uint16_t kUsaOffsetNew = 0x30;
 bool IsKnownAttributeType(uint32_t type);
 
 // One attribute header, read through LeReader.
+// The file's data stream: a data attribute (or attribute-list entry) without
+// a name, or whose name offset is 0.
+inline bool IsUnnamedData(uint32_t type, uint16_t nameLength, uint16_t nameOffset) {
+    return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
+}
+
 struct Attribute {
     size_t offset = 0;  // within the record
     uint32_t type = 0;
@@ -57,9 +63,7 @@ struct Attribute {
     uint16_t compressionExponent = 0;
     uint64_t dataSize = 0;
 
-    bool isUnnamedData() const {
-        return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
-    }
+    bool isUnnamedData() const { return IsUnnamedData(type, nameLength, nameOffset); }
 };
 
 Attribute ReadAttributeHeader(const LeReader& record, size_t offset);

@@ -23,9 +23,7 @@ struct AttrListEntry {
     uint8_t nameLength = 0;
     uint8_t nameOffset = 0;
 
-    bool isUnnamedData() const {
-        return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
-    }
+    bool isUnnamedData() const { return IsUnnamedData(type, nameLength, nameOffset); }
 };
 
 // True when the record has an attribute list (before any attribute of a
