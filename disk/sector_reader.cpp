@@ -11,6 +11,11 @@ namespace rekovo {
 const char* const kOpenFailedText =
     "Failed to open drive.\nPlease use \"Search lost partitions\" option.";
 
+void ShowErrorAndAbort(RecoveryContext& ctx, const std::string& text) {
+    ctx.frontend->message(text, "Error", Icon::Error, Buttons::Ok);
+    throw AbortException();
+}
+
 bool OpenDevice(RecoveryContext& ctx) {
     int error = 0;
     ctx.deviceHandle = FileBlockDevice::open(ctx.partitionName, &error);
@@ -44,8 +49,7 @@ ReadErrorClass ClassifyReadError(int error) {
 namespace {
 
 [[noreturn]] void FailRead(RecoveryContext& ctx, int error) {
-    ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
-    throw AbortException();
+    ShowErrorAndAbort(ctx, std::strerror(error));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 namespace rekovo {
 
@@ -17,6 +18,10 @@ class AbortException : public std::exception {
 public:
     const char* what() const noexcept override { return "operation aborted"; }
 };
+
+// Shows `text` in an "Error" box, then throws AbortException: how an
+// unrecoverable read or output failure ends the running operation.
+[[noreturn]] void ShowErrorAndAbort(RecoveryContext& ctx, const std::string& text);
 
 extern const char* const kOpenFailedText;
 

@@ -10,7 +10,6 @@
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/utf8.h"
-#include "frontend/frontend.h"
 #include "output/collision.h"
 #include "output/output_name.h"
 
@@ -38,10 +37,7 @@ int CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
         if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
         if (error == 0) return 1;
         if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return 0;
-        if (error != EEXIST) {
-            ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
-            throw AbortException();
-        }
+        if (error != EEXIST) ShowErrorAndAbort(ctx, std::strerror(error));
         if (!ResolveCollision(ctx, item, error)) return 0;
     }
 }

@@ -34,15 +34,10 @@ private:
     int fd_;
 };
 
-[[noreturn]] void Fail(RecoveryContext& ctx, const std::string& text) {
-    ctx.frontend->message(text, "Error", Icon::Error, Buttons::Ok);
-    throw AbortException();
-}
-
 // Makes `path` the save cursor.
 void StartCursor(RecoveryContext& ctx, const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail(ctx, path + ": " + std::strerror(errno));
+    if (fd < 0) ShowErrorAndAbort(ctx, path + ": " + std::strerror(errno));
     ctx.workingFolder = fd;
     ctx.currentFolderPath = path;
     while (ctx.currentFolderPath.size() > 1 && ctx.currentFolderPath.back() == '/')
@@ -76,8 +71,8 @@ void SaveCompressed(RecoveryContext& ctx) {
     std::string staging = folder + "$VTR";
     while (Exists(staging)) staging += '0';
     FolderFd destination(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (destination.get() < 0) Fail(ctx, folder + ": " + std::strerror(errno));
-    if (mkdir(staging.c_str(), 0777) != 0) Fail(ctx, staging + ": " + std::strerror(errno));
+    if (destination.get() < 0) ShowErrorAndAbort(ctx, folder + ": " + std::strerror(errno));
+    if (mkdir(staging.c_str(), 0777) != 0) ShowErrorAndAbort(ctx, staging + ": " + std::strerror(errno));
     SetDestination(ctx, staging);
     StartCursor(ctx, staging);
     OpenNextArchive(ctx, baseName);

@@ -7,7 +7,6 @@
 
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
-#include "frontend/frontend.h"
 
 namespace rekovo {
 
@@ -28,10 +27,7 @@ int FdOutputSink::write(const void* data, size_t count) {
 int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count) {
     if (count == 0) return 1;
     int error = sink.write(data, count);
-    if (error != 0) {
-        ctx.frontend->message(std::strerror(error), "Error", Icon::Error, Buttons::Ok);
-        throw AbortException();
-    }
+    if (error != 0) ShowErrorAndAbort(ctx, std::strerror(error));
     return 1;
 }
 
