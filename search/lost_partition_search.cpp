@@ -125,6 +125,10 @@ void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
         while (lba < total && ctx.running()) {
             const uint64_t count = std::min(kSearchBlockSectors, total - lba);
             ReadSectors(ctx, block.data(), count * sectorBytes, lba);
+            // A short last block must not leave the previous block's bytes
+            // where a validator reads past a small sector.
+            if (count < kSearchBlockSectors)
+                std::fill(block.begin() + static_cast<std::ptrdiff_t>(count * sectorBytes), block.end(), 0);
             for (uint64_t i = 0; i < count; ++i, ++lba)
                 ExamineSector(ctx, block.data() + i * sectorBytes, lba, mediaCode);
             ReportProgress(dialog, lba, total);
