@@ -17,21 +17,6 @@
 namespace rekovo {
 namespace {
 
-// Counts what reaches the output file in ctx.currentFileBytes.
-class SavedFileSink : public OutputSink {
-public:
-    explicit SavedFileSink(RecoveryContext& ctx) : ctx_(ctx), file_(ctx.currentOutputFile) {}
-    int write(const void* data, size_t count) override {
-        int error = file_.write(data, count);
-        if (error == 0) ctx_.currentFileBytes += count;
-        return error;
-    }
-
-private:
-    RecoveryContext& ctx_;
-    FdOutputSink file_;
-};
-
 class PlainSteps : public SaveSteps {
 public:
     int create(RecoveryContext& ctx, const ItemNode& item) override {
@@ -71,7 +56,7 @@ void Leave(RecoveryContext& ctx, const Level& level) {
 // Fills, stamps and closes the file just created; false when extraction
 // failed.
 bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
-    SavedFileSink sink(ctx);
+    FdOutputSink sink(ctx.currentOutputFile);
     bool extracted = ExtractFile(ctx, item, sink) != 0;
     SetOutputFileTimes(ctx.currentOutputFile, item);
     close(ctx.currentOutputFile);

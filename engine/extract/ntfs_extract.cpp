@@ -34,7 +34,6 @@ void WriteRunPieces(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
         else
             std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
         piece = std::min(piece, node.size - ctx.currentFileBytes);
-        ctx.currentFileBytes += piece;
         WriteOutput(ctx, sink, buffer.data(), piece);
         clusters -= take;
         if (lcn != 0) lcn += take;

@@ -28,6 +28,7 @@ int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t
     if (count == 0) return 1;
     int error = sink.write(data, count);
     if (error != 0) ShowErrorAndAbort(ctx, std::strerror(error));
+    ctx.currentFileBytes += count;
     return 1;
 }
 

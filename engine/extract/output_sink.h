@@ -38,7 +38,9 @@ public:
     }
 };
 
-// Writes `count` bytes to `sink`; returns 1. A failed write loses recovered
+// Writes `count` bytes to `sink` and adds them to ctx.currentFileBytes, the
+// one count of a file's written bytes that the writers and the save rules
+// read; returns 1. A failed write loses recovered
 // data, so every failure (a full disk included) shows the system's text in an
 // "Error" box and throws AbortException.
 int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count);

@@ -26,7 +26,6 @@ void WriteShrunkUnit(RecoveryContext& ctx, const ItemNode& node, OutputSink& sin
         n = Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
     size_t count = ctx.currentFileBytes + n >= node.size ? n : u;
     WriteOutput(ctx, sink, unit.output.data(), count);
-    ctx.currentFileBytes += count;
     std::fill(unit.input.begin(), unit.input.end(), 0);
     std::fill(unit.output.begin(), unit.output.end(), 0);
     unit.filled = 0;
@@ -47,7 +46,6 @@ void CollectRun(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, co
         unit.filled += bytes;
         if (unit.filled == u) {
             // Stored whole: the unit did not shrink.
-            ctx.currentFileBytes += u;
             WriteOutput(ctx, sink, unit.input.data(), u);
             unit.filled = 0;
         }

@@ -45,7 +45,7 @@ TEST_F(ExtractNtfs, ResidentDataAsIs) {
     Bytes data = Random(300, 1);
     v.putRecord(40, File().residentData(Bytes(7, 1), u"ads").residentData(data).build());
     EXPECT_EQ(Extract(40, 300), data);
-    EXPECT_EQ(v.ctx.currentFileBytes, 0u);
+    EXPECT_EQ(v.ctx.currentFileBytes, 300u);
 }
 
 TEST_F(ExtractNtfs, RunCutAtTheFileSize) {
