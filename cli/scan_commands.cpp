@@ -34,7 +34,7 @@ int ScanExitCode(OperationOutcome outcome) {
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
                  int& exitCode) {
     std::string error;
-    if (!OpenVolume(ctx, source, error)) {
+    if (!OpenSource(ctx, source, error)) {
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         exitCode = EXIT_SOURCE;
         return false;
