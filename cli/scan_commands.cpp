@@ -13,6 +13,7 @@
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
+#include "engine/item_path.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
