@@ -18,8 +18,9 @@ std::string MakeTempDir();
 std::string FileMd5(const std::string& path);
 // Quotes a text for the shell.
 std::string ShellQuote(const std::string& text);
-// Runs a shell command; returns its exit code and stores what it printed on
-// stdout (and, when given, stderr).
+// Runs a bash command; returns its exit code and stores what it printed on
+// stdout (and, when given, stderr: of every command of a pipeline). A
+// pipeline's code is that of its last failing command.
 int RunCommand(const std::string& command, std::string* out, std::string* err = nullptr);
 // The command-line program under test, quoted.
 std::string Cli();
