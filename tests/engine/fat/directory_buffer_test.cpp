@@ -13,7 +13,7 @@ namespace {
 using test::DirEntry;
 
 struct Listed {
-    std::u16string name;
+    const char16_t* name;
     uint8_t flags;
     uint32_t key;
     uint64_t size;
@@ -23,7 +23,7 @@ struct EntryCase {
     const char* name;
     uint8_t kind;
     DirEntry entry;
-    std::u16string longName;  // written before the entry when not empty
+    const char16_t* longName;  // written before the entry when not empty
     bool listed;
     Listed expected;
 };
@@ -78,15 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"DOCS", 3, 30, 0}},
         EntryCase{"DeletedFolder", KIND_FAT32, {"\xE5OCS       ", 0x10, 30, 0}, u"", true,
                   {u"XOCS", 2, 30, 0}},
-        EntryCase{"ZeroLengthFile", KIND_FAT16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {}},
-        EntryCase{"Fat32ClusterTwo", KIND_FAT32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {}},
+        EntryCase{"ZeroLengthFile", KIND_FAT16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {u"", 0, 0, 0}},
+        EntryCase{"Fat32ClusterTwo", KIND_FAT32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {u"", 0, 0, 0}},
         EntryCase{"Fat16ClusterTwoIsListed", KIND_FAT16, {"FIRST   TXT", 0x20, 2, 10}, u"",
                   true, {u"FIRST.TXT", 1, 2, 10}},
         EntryCase{"ClusterBeyondVolume", KIND_FAT16, {"FAR     TXT", 0x20, 1001, 10}, u"",
-                  false, {}},
-        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", false, {}},
+                  false, {u"", 0, 0, 0}},
+        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", false, {u"", 0, 0, 0}},
         EntryCase{"CaseByte0x20", KIND_FAT16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
-                  u"", false, {}}),
+                  u"", false, {u"", 0, 0, 0}}),
     test::CaseName());
 
 struct BufferFixture {
