@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/case_name.h"
 #include "support/listings.h"
 #include "support/test_paths.h"
 
@@ -73,11 +74,7 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FixtureImages, testing::ValuesIn(FixtureNames()),
-                         [](const testing::TestParamInfo<std::string>& c) {
-                             std::string id;
-                             for (char ch : c.param) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return id;
-                         });
+                         test::StringCaseName());
 
 }  // namespace
 }  // namespace rekovo

@@ -84,7 +84,10 @@ TEST_P(CliFoundFiles, CatReturnsTheBytes) {
     std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Search, CliFoundFiles, testing::Range<size_t>(0, 5));
+INSTANTIATE_TEST_SUITE_P(Search, CliFoundFiles, testing::Range<size_t>(0, 5),
+                         [](const testing::TestParamInfo<size_t>& c) {
+                             return test::CaseIdentifier(ReadTable(test::FixturePath("disk-lost.files.tsv"))[c.param][3]);
+                         });
 
 struct RefusedCase {
     std::string name;

@@ -15,6 +15,7 @@
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "frontend/recording_frontend.h"
+#include "support/case_name.h"
 #include "support/listings.h"
 #include "support/test_paths.h"
 
@@ -91,11 +92,7 @@ TEST_P(RecordedImages, ScanFindsEveryRecordedItemWithItsContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordedImages, testing::ValuesIn(RecordedFixtures()),
-                         [](const testing::TestParamInfo<std::string>& c) {
-                             std::string id;
-                             for (char ch : c.param) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return id;
-                         });
+                         test::StringCaseName());
 
 }  // namespace
 }  // namespace rekovo
