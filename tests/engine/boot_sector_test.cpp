@@ -107,8 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
                           });
                       },
                       false, false, false},
+        // Root entry counts that fill whole sectors.
         ValidatorCase{"Fat16RootEntries256",
                       [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 256; }); },
+                      true, false, false},
+        ValidatorCase{"Fat16RootEntries224",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 224; }); },
+                      true, false, false},
+        ValidatorCase{"Fat16RootEntriesNotFillingASector",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 200; }); },
+                      false, false, false},
+        ValidatorCase{"Fat16RootEntries0",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 0; }); },
+                      false, false, false},
+        // 4096-byte sectors hold 128 entries each.
+        ValidatorCase{"Fat16Sector4096RootEntries64",
+                      [] {
+                          return Fat16With([](FatBootFields& f) {
+                              f.bytesPerSector = 4096;
+                              f.rootEntries = 64;
+                          });
+                      },
                       false, false, false},
         ValidatorCase{"Fat16BadJump", [] { return Patched(Fat16With(Same), 2, 0x00, 1); }, false,
                       false, false},
@@ -215,7 +234,8 @@ TEST(LoadVolume, Fat16Geometry) {
     EXPECT_EQ(info.fat2Lba, 132u);
     EXPECT_EQ(info.rootLba, 260u);
     EXPECT_EQ(info.sectorsPerFat, 128u);
-    EXPECT_EQ(info.clusterCount, (131072u - 256 - 4) / 4);
+    EXPECT_EQ(info.rootSectors, 32u);
+    EXPECT_EQ(info.clusterCount, (131072u - 256 - 4 - 32) / 4);
     EXPECT_EQ(info.bytesPerCluster, 2048u);
 }
 
