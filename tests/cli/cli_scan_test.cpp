@@ -48,7 +48,6 @@ class SharedFatImages : public testing::TestWithParam<SharedImageCase> {};
 TEST_P(SharedFatImages, ScanListsAndCatReturnsTheBytes) {
     const SharedImageCase& c = GetParam();
     std::string xz = test::SharedTestDataPath(c.file);
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string image = test::Decompressed(xz);
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
@@ -91,7 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
     std::string xz = test::SharedTestDataPath("9-fat-label.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan --deleted " +
                                    test::ShellQuote(test::Decompressed(xz)),
@@ -106,7 +104,6 @@ TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
 
 TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan --json " +
                                    test::ShellQuote(test::Decompressed(xz)),
@@ -186,7 +183,6 @@ TEST(CliScan, MissingSourceAndBadUsage) {
 
 TEST(CliCat, UnknownPathIsAnError) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out, err;
     EXPECT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(test::Decompressed(xz)) +
                                    " no/such/file",

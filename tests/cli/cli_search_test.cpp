@@ -131,7 +131,6 @@ TEST(CliSearch, ImagesInTheLists) {
 // each scanned to its end.
 TEST(CliSearch, SharedDiskWithSixVolumes) {
     std::string xz = test::SharedTestDataPath("ext-part-test-2.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "no shared test data";
     std::string disk = test::Decompressed(xz);
     std::string expected;
     size_t number = 0;
