@@ -13,7 +13,7 @@ namespace rekovo::cli {
 
 class TerminalFrontend;
 
-// Prints a problem and the usage; returns EXIT_USAGE.
+// Prints a usage problem and where to find the usage; returns EXIT_USAGE.
 int Usage(const std::string& problem);
 
 // Opens SOURCE (a volume) and builds its tree. On failure prints why and

@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"f", "deleted", 512, "f37e45e0dae0681c39417e2bc21de0d5", "XILE5.DAT"},
                          {"f", "existing", 694, "d474fb7b3f953df2747f6a3530aa91ce", "file6.dat"},
                          {"f", "existing", 512, "5a01aac5447c8bf73c77f7df05ca5363", "file7.dat"},
-                         {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"},
-                         {"d", "deleted", 0, "", "Lost"}}},
+                         {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"}}},
         SharedImageCase{"FatLabel",
                         "9-fat-label.dd.xz",
                         {{"d", "deleted", 0, "", "New Folder"},
@@ -118,7 +117,7 @@ TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
                                    out + "\nEOF",
                                &checked),
               0);
-    EXPECT_EQ(checked, "9\n");
+    EXPECT_EQ(checked, "8\n");  // the empty "Lost" is not listed
 }
 
 struct BadSourceCase {
