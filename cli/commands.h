@@ -13,6 +13,9 @@ namespace rekovo::cli {
 
 class TerminalFrontend;
 
+// What a user needs to read a raw device.
+inline constexpr const char* kRawDeviceRights = "raw devices need root or membership of the disk group";
+
 // Prints a usage problem and where to find the usage; returns EXIT_USAGE.
 int Usage(const std::string& problem);
 

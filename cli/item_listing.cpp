@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/stdout_text.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
 #include "engine/utf8.h"
@@ -148,7 +149,7 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 }  // namespace
 
-ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* out) {
+ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
     ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
@@ -171,13 +172,13 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::
         ++counts.items;
         if (!node->isPresent()) ++counts.deleted;
         if (text.size() >= kFlushBytes) {
-            std::fwrite(text.data(), 1, text.size(), out);
+            Print(text);
             text.clear();
         }
         return true;
     });
     if (json) text += "\n]\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    Print(text);
     return counts;
 }
 

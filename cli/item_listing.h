@@ -11,7 +11,7 @@ struct ItemNode;
 
 namespace rekovo::cli {
 
-// One line per item below the root: kind, state, size, created, accessed,
+// Prints on stdout one line per item below the root: kind, state, size, created, accessed,
 // path (tab-separated, with tab, newline, carriage return and backslash in
 // the path written \t \n \r \\), or a JSON array of the same fields and the
 // key. An empty "Lost" folder is left out.
@@ -22,7 +22,7 @@ struct ListedCounts {
     uint64_t items = 0;
     uint64_t deleted = 0;
 };
-ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* out);
+ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json);
 
 // The names of the tab-separated listing's fields, as one line.
 extern const char* const kListingHeader;

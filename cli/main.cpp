@@ -1,6 +1,5 @@
 // rekovo-cli: the command-line front end of the recovery engine.
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
 
@@ -84,26 +84,27 @@ bool Takes(const Verb& verb, const std::string& option) {
 }
 
 void PrintVerbUsage(const Verb& verb) {
-    std::printf("Usage: rekovo-cli %s %s\n  %s\n", verb.name, verb.synopsis, verb.summary);
+    std::string text = std::string("Usage: rekovo-cli ") + verb.name + " " + verb.synopsis + "\n  " +
+                       verb.summary + "\n";
     bool first = true;
     for (const OptionHelp& help : kOptionHelp) {
         if (!Takes(verb, help.option)) continue;
-        std::printf("%s  %s\n", first ? "Options:\n" : "", help.text);
+        text += std::string(first ? "Options:\n" : "") + "  " + help.text + "\n";
         first = false;
     }
-    std::fputs(kNotes, stdout);
+    Print(text + kNotes);
 }
 
 void PrintUsage() {
-    std::puts("Usage: rekovo-cli COMMAND [ARGUMENTS] [OPTIONS]");
+    std::string text = "Usage: rekovo-cli COMMAND [ARGUMENTS] [OPTIONS]\n";
     for (const Verb& verb : kVerbs)
-        std::printf("  rekovo-cli %s %s\n      %s\n", verb.name, verb.synopsis, verb.summary);
-    std::puts("rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.");
-    std::fputs(kNotes, stdout);
+        text += std::string("  rekovo-cli ") + verb.name + " " + verb.synopsis + "\n      " + verb.summary + "\n";
+    text += "rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.\n";
+    Print(text + kNotes);
 }
 
 int PrintVersion() {
-    std::printf("rekovo-cli %s\n", REKOVO_VERSION);
+    Print(std::string("rekovo-cli ") + REKOVO_VERSION + "\n");
     return EXIT_DONE;
 }
 
@@ -158,14 +159,11 @@ int Usage(const std::string& problem) {
 
 namespace {
 
-// Listings go to stdout through stdio: a full disk or a closed pipe shows
-// here, and the command must not end as if the list had been written.
+// A command must not end as if its list had been written when it was not.
 int CheckStdout(int exitCode) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
-    const int error = errno;
-    std::fprintf(stderr, "rekovo-cli: cannot write to stdout: %s\n",
-                 error ? std::strerror(error) : "write error");
+    const int failure = StdoutFailure();
+    if (!failure) return exitCode;
+    std::fprintf(stderr, "rekovo-cli: cannot write to stdout: %s\n", std::strerror(failure));
     return exitCode == EXIT_DONE ? EXIT_STOPPED : exitCode;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/item_listing.h"
 #include "cli/open_source.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
@@ -41,11 +42,11 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
     // A person at a terminal gets the fields named and the counts; a
     // program reading the listing gets the lines alone.
     const bool forPerson = !args.has("--json") && isatty(STDOUT_FILENO);
-    if (forPerson) std::printf("%s\n", kListingHeader);
-    const ListedCounts counts = PrintItems(ctx.rootItem, deletedOnly, args.has("--json"), stdout);
+    if (forPerson) Print(std::string(kListingHeader) + "\n");
+    const ListedCounts counts = PrintItems(ctx.rootItem, deletedOnly, args.has("--json"));
     if (forPerson)
-        std::printf("%lu items, %lu of them deleted\n", static_cast<unsigned long>(counts.items),
-                    static_cast<unsigned long>(counts.deleted));
+        Print(std::to_string(counts.items) + " items, " + std::to_string(counts.deleted) +
+              " of them deleted\n");
     return exitCode;
 }
 

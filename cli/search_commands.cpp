@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/item_listing.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
 #include "engine/scan_driver.h"
@@ -32,20 +33,21 @@ using Row = std::vector<Field>;
 
 // One tab-separated line per row, or a JSON array of objects.
 void PrintRows(const std::vector<Row>& rows, bool json) {
-    if (json) std::fputs("[", stdout);
+    std::string text = json ? "[" : "";
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (json) std::fputs(r ? ",\n{" : "\n{", stdout);
+        if (json) text += r ? ",\n{" : "\n{";
         for (size_t f = 0; f < rows[r].size(); ++f) {
             const Field& field = rows[r][f];
+            if (f) text += json ? "," : "\t";
             if (json)
-                std::printf("%s\"%s\":%s", f ? "," : "", field.key,
-                            field.number ? field.text.c_str() : JsonString(field.text).c_str());
+                text += std::string("\"") + field.key + "\":" + (field.number ? field.text : JsonString(field.text));
             else
-                std::printf("%s%s", f ? "\t" : "", field.text.c_str());
+                text += field.text;
         }
-        std::fputs(json ? "}" : "\n", stdout);
+        text += json ? "}" : "\n";
     }
-    if (json) std::fputs("\n]\n", stdout);
+    if (json) text += "\n]\n";
+    Print(text);
 }
 
 // The reason a path cannot be read, with the rights raw devices need; ""
@@ -57,9 +59,9 @@ std::string ReadProblem(const std::string& path) {
         return "";
     }
     const int error = errno;
-    if (error == EACCES || error == EPERM)
-        return path + ": permission denied; raw devices need root or membership of the disk group";
-    return path + ": " + std::strerror(error);
+    std::string problem = path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM) problem += "; " + std::string(kRawDeviceRights);
+    return problem;
 }
 
 // The images named on the command line, each readable; otherwise prints why.
