@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "support/case_name.h"
@@ -163,6 +165,17 @@ TEST_F(CliOnTerminal, ScanNamesItsProgressThenHeadsAndCountsTheListing) {
     EXPECT_NE(run.output.find("\r\n11 items, 8 of them deleted\r\n"), std::string::npos) << run.output;
 }
 
+TEST_F(CliOnTerminal, NtfsScanCountsRecordsOfTheTotal) {
+    const std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
+    test::TerminalRun run = test::RunOnTerminal(Cli() + " scan " + ShellQuote(image) + " >/dev/null");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\rScanning: [0-9]+ of [0-9]+ records read, [0-9]+ "
+                                                         "items found  [0-9]+%\033\\[K")))
+        << run.output;
+    // Cleared at the end: nothing of the line is left on the terminal.
+    EXPECT_EQ(run.output.substr(run.output.size() - 4), "\r\033[K") << run.output;
+}
+
 TEST_F(CliOnTerminal, ThroughAPipeTheListingStandsAlone) {
     std::string out, err;
     ASSERT_EQ(RunCommand(Cli() + " scan " + ShellQuote(sample) + " --deleted", &out, &err), 0);
@@ -179,6 +192,21 @@ TEST_F(CliOnTerminal, SearchShowsBytesReadOfTheDisk) {
     EXPECT_NE(run.output.find("\rSearching: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" of 98.10 MB read"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\r\033[K0\tLost logical drive 0\t"), std::string::npos) << run.output;
+}
+
+// A search long enough to show its speed, stopped with Ctrl-C once it does:
+// a large sparse file reads as zeros.
+TEST_F(CliOnTerminal, LongSearchShowsSpeedAndTimeLeftAndStopsOnCtrlC) {
+    const std::string disk = test::MakeTempDir() + "/large.img";
+    std::ofstream{disk}.close();
+    ASSERT_EQ(truncate(disk.c_str(), off_t{64} << 30), 0);
+    test::TerminalRun run = test::RunOnTerminal("exec " + Cli() + " search " + ShellQuote(disk), " left", "\x03");
+    fs::remove(disk);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\rSearching: [0-9.]+ [KMG]B of 64\\.00 GB read, "
+                                                         "[0-9.]+ [KMG]B/s, [0-9:]+ left  [0-9]+%")))
+        << run.output;
+    EXPECT_NE(run.output.find("\r\033[Krekovo-cli: search stopped"), std::string::npos) << run.output;
 }
 
 TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {
@@ -200,8 +228,9 @@ TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {
 
 TEST_F(CliOnTerminal, CtrlCAtTheCollisionQuestionStopsTheSave) {
     const std::string to = test::MakeTempDir();
+    std::string err;
     ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) + " </dev/null",
-                         nullptr, nullptr),
+                         nullptr, &err),
               0);
     // exec: Ctrl-C reaches the program alone, not a shell around it.
     test::TerminalRun run = test::RunOnTerminal(
@@ -249,11 +278,12 @@ std::set<std::string> SavedPaths(const std::string& folder) {
 TEST(CliRecoverOptions, ExcludeTakesTheExtensionWithOrWithoutItsDot) {
     const std::string sample = test::Decompressed(test::FixturePath("sample.img.xz"));
     std::map<std::string, std::set<std::string>> saved;
+    std::string err;
     for (const char* type : {"txt", ".txt"}) {
         const std::string to = test::MakeTempDir();
         ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) +
                                  " --exclude " + type + " </dev/null",
-                             nullptr, nullptr),
+                             nullptr, &err),
                   0);
         saved[type] = SavedPaths(to);
     }
@@ -266,8 +296,9 @@ TEST(CliRecoverOptions, AnEmptyLostIsNeitherListedNorMade) {
     const std::string sample = test::Decompressed(test::FixturePath("sample.img.xz"));
     for (const test::ListedItem& item : test::ScanListing(sample)) EXPECT_NE(item.path, "Lost");
     const std::string to = test::MakeTempDir();
+    std::string err;
     ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) + " </dev/null",
-                         nullptr, nullptr),
+                         nullptr, &err),
               0);
     EXPECT_FALSE(fs::exists(to + "/Lost"));
     EXPECT_TRUE(fs::exists(to + "/Documents"));
