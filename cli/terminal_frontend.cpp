@@ -90,7 +90,8 @@ std::string TerminalFrontend::progressText(uint32_t done, uint32_t total) const 
         }
         case Phase::Save: {
             // Files and folders are saved one by one; the root is not one of them.
-            const uint64_t items = uint64_t{ctx.tickedFileCount} + ctx.tickedFolderCount - 1;
+            const uint64_t folders = ctx.tickedFolderCount > 0 ? ctx.tickedFolderCount - 1 : 0;
+            const uint64_t items = uint64_t{ctx.tickedFileCount} + folders;
             const uint64_t saved = std::min<uint64_t>(ctx.savedItemCount, items);
             return Format("Saving: %lu of %lu files and folders  %d%%", saved, items,
                           items ? static_cast<int>(saved * 100 / items) : 100);
