@@ -30,10 +30,6 @@ std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
 // NTFS keeps 0x80), so it is refused before the volume is loaded.
 bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0).data()); }
 
-bool IsValidSectorSize(uint32_t size) {
-    return size >= 512 && size <= 4096 && (size & (size - 1)) == 0;
-}
-
 // A FAT volume read at the right sector size finds its first table where the
 // boot sector puts it, starting with the media byte and two 0xFF bytes.
 bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
@@ -68,6 +64,10 @@ std::optional<BootSectorChoice> BootSectorAtSize(RecoveryContext& ctx, uint32_t 
 }
 
 }  // namespace
+
+bool IsValidSectorSize(uint32_t bytes) {
+    return bytes >= 512 && bytes <= 4096 && (bytes & (bytes - 1)) == 0;
+}
 
 std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
     const uint32_t deviceSize = ctx.deviceHandle->logicalSectorSize();
