@@ -80,6 +80,18 @@ std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
     return std::nullopt;
 }
 
+namespace {
+
+// A FAT volume whose root folder lies past the end of the device (a cut
+// image, a wrong size) would list nothing and pass for an empty volume.
+bool RootInsideDevice(const RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) return true;
+    return v.partitionStartLba + v.rootLba < ctx.deviceHandle->sizeBytes() / v.bytesPerSector;
+}
+
+}  // namespace
+
 OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     if (HoldsFat12(ctx)) return OpenStatus::Fat12;
     const std::optional<BootSectorChoice> choice = ChooseBootSector(ctx);
@@ -88,7 +100,7 @@ OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     ctx.volume.bytesPerSector = static_cast<uint16_t>(choice->sectorSize);
     ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / choice->sectorSize;
     ctx.volume.backupBootLba = choice->lba;
-    if (LoadVolume(ctx)) return OpenStatus::Opened;
+    if (LoadVolume(ctx) && RootInsideDevice(ctx)) return OpenStatus::Opened;
     ctx.volume = VolumeInfo{};
     ctx.mftRunList.clear();
     return OpenStatus::NotRecognised;

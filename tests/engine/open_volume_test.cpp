@@ -172,6 +172,16 @@ TEST(OpenVolume, NtfsImageOf4096ByteSectorsIsReadAtThatSize) {
     EXPECT_EQ(choice->lba, bytes.size() / 4096 - 1);
 }
 
+// Cut before its root folder, a FAT volume is not taken for an empty one.
+TEST(OpenVolume, CutImageWhoseRootIsMissingIsNotRecognised) {
+    std::vector<uint8_t> bytes = ReadBytes(Fixture("fat32"));
+    bytes.resize(64 * 1024);
+    const std::string path = WriteTemp(bytes);
+    RecoveryContext ctx;
+    EXPECT_EQ(OpenVolume(ctx, path).status, OpenStatus::NotRecognised);
+    fs::remove_all(fs::path(path).parent_path());
+}
+
 TEST(OpenVolume, EarlierScanIsReleased) {
     RecoveryContext ctx;
     ASSERT_EQ(OpenVolume(ctx, Fixture("fat32")).status, OpenStatus::Opened);
