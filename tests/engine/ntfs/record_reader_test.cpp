@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValidateCase{"Sound", [] { return PlainFile().build(); }, true},
         ValidateCase{"OlderFormat", [] { return RecordBuilder(1024, 512, 0x2A).standardInfo(0, 0).fileName(5, u"a").build(); }, true},
+        // mkntfs on a 4 KiB-sector device: 4 KiB records, fix-ups every 512
+        // bytes (count 9), not every sector (count 2).
+        ValidateCase{"FourKiBRecordFixedUpEvery512Bytes", [] { return RecordBuilder(4096, 512).standardInfo(0, 0).fileName(5, u"a").residentData(Bytes(3000, 1)).build(); }, true},
+        ValidateCase{"FourKiBRecordFixedUpPerFourKiBSector", [] { return RecordBuilder(4096, 4096).standardInfo(0, 0).fileName(5, u"a").build(); }, false},
         ValidateCase{"BadSignature", [] { return Patched(PlainFile().build(), 0, 0x4142); }, false},
         ValidateCase{"UsaOffsetOdd", [] { return Patched(PlainFile().build(), 4, 0x28); }, false},
         ValidateCase{"UsaCountWrong", [] { return Patched(PlainFile().build(), 6, 4); }, false},
