@@ -63,7 +63,7 @@ void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer
         if (done == sectors) break;
         uint64_t runSectors = RunSectors(v, run);
         uint64_t at = streamSector + done;
-        if (at - runStart >= runSectors || at < runStart) {
+        if (at < runStart || at - runStart >= runSectors) {
             runStart += runSectors;
             continue;
         }
