@@ -34,8 +34,10 @@ std::string WriteTemp(const std::vector<uint8_t>& bytes) {
     return path;
 }
 
+// A fixture image by name; "dftt/NAME" for the images made on other systems.
 std::string Fixture(const std::string& name) {
-    return test::Decompressed(test::FixturePath(name + ".img.xz"));
+    const bool dftt = name.rfind("dftt/", 0) == 0;
+    return test::Decompressed(test::FixturePath(name + (dftt ? ".dd.xz" : ".img.xz")));
 }
 
 struct OpenCase {
@@ -82,9 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, KIND_FAT32, 4096},
                     OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, KIND_FAT16, 4096},
                     OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, KIND_NTFS, 4096},
+                    OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, KIND_FAT16, 512},
+                    OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, KIND_FAT32, 512},
+                    OpenCase{"names", "names", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, KIND_NTFS, 512},
                     OpenCase{"fat12", "fat12", OpenStatus::Fat12, KIND_NONE, 0},
-                    // A whole disk: its partition table is no boot sector.
-                    OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, KIND_NONE, 0}),
+                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Fat12, KIND_NONE, 0},
+                    // Whole disks: a partition table is no boot sector.
+                    OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, KIND_NONE, 0},
+                    // Images made on other systems.
+                    OpenCase{"dftt_jpeg_search", "dftt/8-jpeg-search", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"dftt_fat_label", "dftt/9-fat-label", OpenStatus::Opened, KIND_FAT16, 512},
+                    OpenCase{"dftt_fat_kw", "dftt/fat-img-kw", OpenStatus::Opened, KIND_FAT16, 512},
+                    OpenCase{"dftt_extended_partitions", "dftt/ext-part-test-2", OpenStatus::NotRecognised,
+                             KIND_NONE, 0}),
     test::CaseName());
 
 // A fixture whose first boot sector is wiped: FAT32 and NTFS open from their
