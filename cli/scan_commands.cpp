@@ -54,6 +54,7 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
     }
     ctx.keepRunning = 1;
     ctx.currentFileBytes = 0;
+    ctx.currentFileUnreadableBytes = 0;
     FdOutputSink output(STDOUT_FILENO);
     try {
         if (ExtractFile(ctx, *node, output) != 1) {
@@ -61,6 +62,13 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
             return EXIT_STOPPED;
         }
     } catch (const AbortException&) {
+        return EXIT_STOPPED;
+    }
+    if (ctx.currentFileUnreadableBytes > 0) {
+        std::fprintf(stderr,
+                     "rekovo-cli: %llu bytes of %s could not be read from the source; they were "
+                     "written as zeros\n",
+                     static_cast<unsigned long long>(ctx.currentFileUnreadableBytes), path.c_str());
         return EXIT_STOPPED;
     }
     return EXIT_DONE;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/save_report_printer.h"
 #include "engine/utf8.h"
 #include "output/new_name.h"
 
@@ -38,12 +39,33 @@ Answer TerminalFrontend::message(const std::string& text, const std::string& cap
                                  Buttons buttons) {
     finishProgress();
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    if (buttons != Buttons::YesNo) return Answer::Ok;
+    return AskYesNo();
+}
+
+void TerminalFrontend::saveReport(const SaveReport& report) {
+    finishProgress();
+    PrintSaveReport(report, stderr);
 }
 
 namespace {
 
 bool ReadLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
+
+}  // namespace
+
+Answer AskYesNo() {
+    if (!isatty(STDIN_FILENO)) return Answer::Yes;
+    for (;;) {
+        std::fputs("[y]es or [n]o? ", stderr);
+        std::string choice;
+        if (!ReadLine(choice)) return Answer::Yes;
+        if (choice == "y") return Answer::Yes;
+        if (choice == "n") return Answer::No;
+    }
+}
+
+namespace {
 
 // The name edit's rules: at most kNewNameMaxChars, a forbidden last
 // character removed with the error text; "" when nothing is left.

@@ -1,6 +1,7 @@
 #pragma once
 // The Frontend of the command line: boxes become lines on stderr, progress a
-// bar on stderr when it is a terminal.
+// bar on stderr when it is a terminal. A Yes/No question is asked on a
+// terminal and answered Yes off one, so that nothing is left out unasked.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,9 @@ namespace rekovo::cli {
 // or skip or rename every collision.
 enum class CollisionPolicy { Ask, Skip, Rename };
 
+// A Yes/No answer: read from stdin when it is a terminal, Yes otherwise.
+Answer AskYesNo();
+
 class TerminalFrontend : public Frontend {
 public:
     TerminalFrontend();
@@ -24,6 +28,7 @@ public:
                    Buttons buttons) override;
     RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
     void status(const std::string& text) override;
+    void saveReport(const SaveReport& report) override;
 
     // Ends the progress line, if one is shown.
     void finishProgress();

@@ -8,6 +8,8 @@
 
 namespace rekovo {
 
+struct SaveReport;
+
 enum class Icon { None, Error, Information, Question, Warning };
 enum class Buttons { Ok, YesNo, OkCancel };
 enum class Answer { Ok, Yes, No, Cancel };
@@ -34,6 +36,9 @@ public:
     virtual RenameAnswer askNewName(const std::string& conflictName, int errorCode) = 0;
     // A status line set by a worker.
     virtual void status(const std::string& text) = 0;
+    // Once at the end of every save, whatever its outcome, before its final
+    // box: what was saved and what was not.
+    virtual void saveReport(const SaveReport& report) = 0;
 };
 
 }  // namespace rekovo

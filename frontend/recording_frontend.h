@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "output/save_report.h"
 
 namespace rekovo {
 
@@ -24,6 +25,7 @@ public:
     std::vector<Message> messages;
     std::vector<std::pair<std::string, int>> renameQuestions;
     std::vector<std::string> statusLines;
+    std::vector<SaveReport> saveReports;
 
     // Answers handed out in order; when they run out, message() answers Ok/Yes
     // and askNewName() answers Skip.
@@ -54,6 +56,7 @@ public:
         return {};
     }
     void status(const std::string& text) override { statusLines.push_back(text); }
+    void saveReport(const SaveReport& report) override { saveReports.push_back(report); }
 };
 
 }  // namespace rekovo

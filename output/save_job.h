@@ -11,9 +11,11 @@ struct RecoveryContext;
 extern const char* const kSaveCompletedText;
 extern const char* const kSaveCompletedZipText;
 extern const char* const kSaveEndedEarlyText;
+extern const char* const kSaveIncompleteText;
 
-// Returns the SaveResult of SaveTickedItems. Only a completed save is
-// announced as a success; one ended by an error says so.
+// Returns the SaveResult of SaveTickedItems. Only a completed save with
+// nothing missing is announced as a success; one ended by an error, or with
+// items missing or incomplete, says so.
 uint32_t RunSaveJob(RecoveryContext& ctx);
 
 }  // namespace rekovo
