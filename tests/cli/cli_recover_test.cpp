@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "output/output_name.h"
 #include "support/listings.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
@@ -180,6 +181,49 @@ INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip, testing::ValuesIn(RoundTripCa
                              for (char ch : c.param.image) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return id + (c.param.deletedOnly ? "_deleted" : "_all") +
                                     (c.param.zip ? "_zip" : "_plain");
+                         });
+
+class LongNames : public testing::TestWithParam<std::string> {};
+
+// 100 x U+65E5 and "-1.txt": 306 bytes in UTF-8, more than Linux allows.
+TEST_P(LongNames, AreSavedShortenedAndListed) {
+    std::string image = test::Decompressed(test::FixturePath(GetParam() + ".img.xz"));
+    std::string before = test::FileMd5(image);
+    std::string stem;
+    for (int i = 0; i < 100; ++i) stem += "\xE6\x97\xA5";
+    const std::pair<std::string, std::string> files[] = {
+        {stem + "-1.txt", "first file with a long name\n"},
+        {stem + "-2.txt", "second file with a long name\n"}};
+    for (const char* options : {"", "--zip"}) {
+        std::string out = test::MakeTempDir();
+        std::string err;
+        EXPECT_EQ(Recover(image, out, options, &err), 0) << err;
+        EXPECT_NE(err.find("Saved under a shorter name (2):"), std::string::npos) << err;
+        std::string folder = out;
+        if (*options) {
+            folder = out + "/unzipped";
+            std::string unzipOut;
+            ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(out + "/VTR.zip") + " -d " +
+                                           test::ShellQuote(folder),
+                                       &unzipOut),
+                      0);
+        }
+        for (const auto& [name, content] : files) {
+            std::string saved = FitOutputName(name);
+            EXPECT_LE(saved.size(), 255u);
+            EXPECT_EQ(saved.substr(saved.size() - 4), ".txt");
+            EXPECT_NE(err.find("  " + name + " -> " + saved + "\n"), std::string::npos) << err;
+            EXPECT_EQ(test::ReadWholeFile(folder + "/" + saved), content) << options;
+        }
+        EXPECT_NE(FitOutputName(files[0].first), FitOutputName(files[1].first));
+        fs::remove_all(out);
+    }
+    EXPECT_EQ(test::FileMd5(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "long-names-ntfs"),
+                         [](const testing::TestParamInfo<std::string>& c) {
+                             return c.param.substr(c.param.rfind('-') + 1);
                          });
 
 class RecoverSample : public testing::Test {
