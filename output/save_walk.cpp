@@ -75,6 +75,7 @@ bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
     } catch (const AbortException&) {
         result.aborted = true;
     }
+    result.stopped = !ExtractionMayContinue(ctx);
     result.writtenBytes = ctx.currentFileBytes;
     result.unreadableBytes = ctx.currentFileUnreadableBytes;
     if (result.whole(item)) SetOutputFileTimes(ctx.currentOutputFile, item);
@@ -90,28 +91,30 @@ bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
 
 void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateResult& result,
                         const std::string& savedName) {
-    std::string path = FoundPath(item);
+    // Paths are made only for what is listed: a deep tree has long ones.
     switch (result.kind) {
         case CreateResult::Kind::Created:
-            if (result.shortened) report.shortened.push_back({path, savedName});
+            if (result.shortened) report.shortened.push_back({FoundPath(item), savedName});
             if (item.isFolder()) ++report.foldersSaved;
             break;
         case CreateResult::Kind::LeftOut:
-            report.leftOut.push_back(path);
+            report.leftOut.push_back(FoundPath(item));
             break;
         case CreateResult::Kind::NotSaved:
-            report.notSaved.push_back({path, result.reason});
+            report.notSaved.push_back({FoundPath(item), result.reason});
             break;
     }
 }
 
 
-// What an extraction failure leaves unsaved in its folder.
-void RecordSkippedSiblings(SaveReport& report, const ItemNode* first) {
+const char* const kStoppedReason = "not reached: the save was stopped";
+const char* const kEndedReason = "not reached: the save ended early because of an error";
+const char* const kAfterFailureReason = "skipped after a file in the same folder could not be read";
+
+// The ticked items from `first` on that a level leaves unsaved.
+void RecordUnreached(SaveReport& report, const ItemNode* first, const char* reason) {
     for (const ItemNode* item = first; item; item = item->nextSibling)
-        if (item->ticked)
-            report.notSaved.push_back(
-                {FoundPath(*item), "skipped after a file in the same folder could not be read"});
+        if (item->ticked) report.notSaved.push_back({FoundPath(*item), reason});
 }
 
 }  // namespace
@@ -143,7 +146,10 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
     while (!levels.empty()) {
         Level& level = levels.back();
         ItemNode* child = level.next;
-        if (child && level.failed) RecordSkippedSiblings(report, child);
+        if (child && !ctx.running())
+            RecordUnreached(report, child, kStoppedReason);
+        else if (child && level.failed)
+            RecordUnreached(report, child, kAfterFailureReason);
         if (!child || level.failed || !ctx.running()) {
             CloseCurrentOutput(ctx);
             Leave(ctx, level);
@@ -158,7 +164,14 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
         RecordCreateResult(report, *child, created, ctx.currentOutputName);
         if (created.kind != CreateResult::Kind::Created) continue;
         if (!child->isFolder()) {
-            if (!WriteFile(ctx, *child, steps)) level.failed = true;
+            bool written = false;
+            try {
+                written = WriteFile(ctx, *child, steps);
+            } catch (const AbortException&) {
+                for (const Level& open : levels) RecordUnreached(report, open.next, kEndedReason);
+                throw;
+            }
+            if (!written) level.failed = true;
             continue;
         }
         if (child->firstChild) {

@@ -16,6 +16,7 @@ struct SaveReport;
 struct FileResult {
     bool extracted = false;  // the extraction ran to its end (not stopped, record usable)
     bool aborted = false;    // an AbortException ended the save while it was written
+    bool stopped = false;    // a stop was asked for while it was written
     uint64_t writtenBytes = 0;
     uint64_t unreadableBytes = 0;
 

@@ -37,6 +37,7 @@ std::time_t CreationTime(const RecoveryContext& ctx, const ItemNode& item) {
 // Why a staged file did not go into the archive.
 std::string NotArchivedReason(const ItemNode& item, const FileResult& result) {
     if (result.aborted) return "the save ended while it was being written";
+    if (result.stopped) return "the save was stopped while it was being written";
     if (!result.extracted) return "its content could not be read to the end";
     return "cut short at " + std::to_string(result.writtenBytes) + " of " +
            std::to_string(item.size) + " bytes";

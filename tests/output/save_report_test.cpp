@@ -99,6 +99,9 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileLeavesItIncompleteAndUndated) {
     ASSERT_EQ(stat((out + "/Docs/first.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, ItemTime(test::kTestDate));
     EXPECT_FALSE(fs::exists(out + "/Docs/never.txt"));
+    ASSERT_EQ(report().notSaved.size(), 1u);
+    EXPECT_EQ(report().notSaved[0].path, "Docs/never.txt");
+    EXPECT_EQ(report().notSaved[0].reason, "not reached: the save was stopped");
 }
 
 TEST_F(SaveReportRun, StopInTheMiddleOfAFileInAZipSaveLeavesAValidArchive) {
@@ -109,6 +112,7 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileInAZipSaveLeavesAValidArchive) {
     EXPECT_EQ(save(true), SAVE_STOPPED);
     ASSERT_EQ(report().notSaved.size(), 1u);
     EXPECT_EQ(report().notSaved[0].path, "Docs/big.bin");
+    EXPECT_EQ(report().notSaved[0].reason, "the save was stopped while it was being written");
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"});
     std::string listing;
     EXPECT_EQ(test::RunCommand("unzip -Z1 " + test::ShellQuote(out + "/VTR.zip"), &listing), 0);
