@@ -64,6 +64,12 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
     } catch (const AbortException&) {
         return EXIT_STOPPED;
     }
+    if (ctx.currentFileBytes < node->size) {
+        std::fprintf(stderr, "rekovo-cli: only %llu of the %llu bytes of %s were found\n",
+                     static_cast<unsigned long long>(ctx.currentFileBytes),
+                     static_cast<unsigned long long>(node->size), path.c_str());
+        return EXIT_STOPPED;
+    }
     if (ctx.currentFileUnreadableBytes > 0) {
         std::fprintf(stderr,
                      "rekovo-cli: %llu bytes of %s could not be read from the source; they were "

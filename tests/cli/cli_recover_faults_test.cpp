@@ -93,6 +93,12 @@ TEST(TruncatedImage, FileIsSavedWithZerosListedAndCatFails) {
               1);
     EXPECT_EQ(catOut.size(), kFileSize);
     EXPECT_NE(catErr.find("could not be read"), std::string::npos) << catErr;
+    // A deleted file that lay wholly past the cut: nothing of it is found.
+    EXPECT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(image) +
+                                   " 'Photos/Deleted Panorama.jpg'",
+                               &catOut, &catErr),
+              1);
+    EXPECT_NE(catErr.find("only 0 of the 70000 bytes"), std::string::npos) << catErr;
     EXPECT_EQ(test::FileMd5(image), before);
     fs::remove_all(work);
 }
