@@ -1,12 +1,18 @@
 #pragma once
 // The Frontend of the command line: boxes become lines on stderr, progress a
-// bar on stderr when it is a terminal. A Yes/No question is asked on a
-// terminal and answered Yes off one, so that nothing is left out unasked.
+// line on stderr, redrawn in place, when stderr is a terminal. A Yes/No
+// question is asked on a terminal and answered Yes off one, so that nothing
+// is left out unasked.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "frontend/frontend.h"
+
+namespace rekovo {
+struct RecoveryContext;
+}
 
 namespace rekovo::cli {
 
@@ -14,8 +20,12 @@ namespace rekovo::cli {
 // or skip or rename every collision.
 enum class CollisionPolicy { Ask, Skip, Rename };
 
-// A Yes/No answer: read from stdin when it is a terminal, Yes otherwise.
-Answer AskYesNo();
+// The operation whose progress is shown; it names the line and its counts.
+enum class Phase { Scan, Search, Save };
+
+// A Yes/No answer: read from stdin when it is a terminal (ended by a stop
+// of the operation on ctx, when given), Yes otherwise.
+Answer AskYesNo(const RecoveryContext* ctx);
 
 class TerminalFrontend : public Frontend {
 public:
@@ -30,13 +40,22 @@ public:
     void status(const std::string& text) override;
     void saveReport(const SaveReport& report) override;
 
-    // Ends the progress line, if one is shown.
+    // The progress that follows belongs to `phase` of the operation on ctx,
+    // which the line reads its counts from.
+    void beginPhase(Phase phase, const RecoveryContext& ctx);
+    // Clears the progress line, if one is shown.
     void finishProgress();
     void setCollisionPolicy(CollisionPolicy policy) { policy_ = policy; }
 
 private:
+    std::string progressText(uint32_t done, uint32_t total) const;
+
     bool showProgress_;
-    int lastPercent_ = -1;
+    bool lineShown_ = false;
+    Phase phase_ = Phase::Scan;
+    const RecoveryContext* ctx_ = nullptr;
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point lastDrawn_{};
     CollisionPolicy policy_ = CollisionPolicy::Ask;
 };
 
