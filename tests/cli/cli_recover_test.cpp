@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <tuple>
 
@@ -21,10 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Unescaped(const std::string& listed);
+
 // path -> accessed date ("YYYY-MM-DD" or "-") from the scan listing.
 std::map<std::string, std::string> AccessedDates(const std::string& image) {
     std::map<std::string, std::string> dates;
-    for (const test::ListedItem& item : test::ScanListing(image)) dates.emplace(item.path, item.accessed);
+    for (const test::ListedItem& item : test::ScanListing(image))
+        dates.emplace(Unescaped(item.path), item.accessed);
     return dates;
 }
 
@@ -65,54 +70,129 @@ std::map<std::string, std::string> TreeMd5s(const std::string& folder) {
 }
 
 struct ZipEntry {
-    uint64_t size = 0;
-    uint32_t crc = 0;
+    uint64_t size = 0;     // from the central directory
+    uint32_t crc = 0;      // from the central directory
+    uint32_t dataCrc = 0;  // of the bytes read back
+    std::string copy;      // where the bytes were written, relative to the copies' folder
 };
 
-// Size and CRC of every entry, from the archive's central directory.
-std::map<std::string, ZipEntry> ZipEntries(const std::string& archive) {
+// Every file entry of the archive: its recorded size and CRC, and its bytes
+// read back (minizip checks them against the CRC) into `copies` under a
+// plain name, since tools that extract archives drop control characters
+// from names.
+std::map<std::string, ZipEntry> ReadZip(const std::string& archive, const std::string& copies) {
     std::map<std::string, ZipEntry> entries;
     unzFile zip = unzOpen64(archive.c_str());
     if (!zip) return entries;
+    fs::create_directories(copies);
     for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         char name[1024];
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
-        entries[name] = {info.uncompressed_size, static_cast<uint32_t>(info.crc)};
+        std::string entryName = name;
+        if (entryName.empty() || entryName.back() == '/') continue;
+        ZipEntry entry{info.uncompressed_size, static_cast<uint32_t>(info.crc), 0,
+                       "./" + std::to_string(entries.size())};
+        std::string bytes;
+        EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK) << entryName;
+        char buffer[65536];
+        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << entryName << ": CRC";
+        entry.dataCrc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        std::ofstream(copies + "/" + entry.copy, std::ios::binary) << bytes;
+        entries[entryName] = entry;
     }
     unzClose(zip);
     return entries;
 }
 
-uint32_t FileCrc(const std::string& path) {
-    std::string bytes = test::ReadWholeFile(path);
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
+// A fixture volume and the files it is known to hold.
 struct RoundTripCase {
-    std::string image;
+    std::string name;   // for the test's name
+    std::string image;  // below tests/fixtures, xz-compressed
+    std::string record;
     bool deletedOnly;
     bool zip;
 };
 
+// The listing's escapes (\t, \n, \r, \\) undone.
+std::string Unescaped(const std::string& listed) {
+    std::string path;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i] != '\\' || i + 1 == listed.size()) {
+            path += listed[i];
+            continue;
+        }
+        char c = listed[++i];
+        path += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return path;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    return fields;
+}
+
+// The record of a case: NAME.expected.tsv (kind state size md5 path); the
+// names image's listing (kind size md5 path, escaped, all existing); a peer
+// tool's listing of the Windows-made images (kind state size md5 path),
+// of which only names this program gives too are used (not streams
+// "name:stream", not the peer's "_" for a deleted short name's first letter).
+std::vector<test::RecordLine> ReadRecord(const std::string& record) {
+    std::vector<test::RecordLine> lines;
+    std::ifstream in(test::FixturePath(record));
+    std::string line;
+    const bool names = record == "names.listed.tsv";
+    const bool peer = record.find(".tsk.tsv") != std::string::npos;
+    if (!peer) std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = Fields(line);
+        if (f.size() != (names ? 4u : 5u)) continue;
+        if (names) f.insert(f.begin() + 1, "existing");
+        std::string kind = f[0] == "folder" || f[0] == "d" ? "d" : "f";
+        test::RecordLine r{kind, f[1], std::stoull(f[2]), f[3], Unescaped(f[4])};
+        std::string leaf = r.path.substr(r.path.rfind('/') + 1);
+        if (peer && (r.path.find(':') != std::string::npos || r.path[0] == '$' || leaf[0] == '_'))
+            continue;
+        lines.push_back(r);
+    }
+    return lines;
+}
+
 std::vector<RoundTripCase> RoundTripCases() {
-    std::vector<RoundTripCase> cases;
+    std::vector<std::pair<std::string, std::string>> fixtures;  // image, record
     for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
         std::string name = entry.path().filename().string();
         const std::string suffix = ".expected.tsv";
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         name.resize(name.size() - suffix.size());
-        if (!fs::exists(test::FixturePath(name + ".img.xz")) || test::ReadFixtureRecord(name).empty())
-            continue;  // a disk, or a volume this program refuses
-        for (bool deletedOnly : {false, true})
-            for (bool zip : {false, true}) cases.push_back({name, deletedOnly, zip});
+        // A disk, or a volume this program refuses (empty record), is not a case.
+        if (fs::exists(test::FixturePath(name + ".img.xz")) && !test::ReadFixtureRecord(name).empty())
+            fixtures.emplace_back(name + ".img.xz", name + ".expected.tsv");
     }
-    std::sort(cases.begin(), cases.end(), [](const RoundTripCase& a, const RoundTripCase& b) {
-        return std::tie(a.image, a.deletedOnly, a.zip) < std::tie(b.image, b.deletedOnly, b.zip);
-    });
+    fixtures.emplace_back("names.img.xz", "names.listed.tsv");
+    for (const char* volume : {"fat-img-kw", "9-fat-label", "8-jpeg-search"})
+        fixtures.emplace_back(std::string("dftt/") + volume + ".dd.xz", std::string("dftt/") + volume + ".tsk.tsv");
+    std::sort(fixtures.begin(), fixtures.end());
+    std::vector<RoundTripCase> cases;
+    for (const auto& [image, record] : fixtures) {
+        std::string name = fs::path(image).stem().stem().string();
+        std::vector<test::RecordLine> lines = ReadRecord(record);
+        for (bool deletedOnly : {false, true}) {
+            // A view with no recorded file to check is not a case.
+            bool any = std::any_of(lines.begin(), lines.end(), [&](const test::RecordLine& r) {
+                return r.kind == "f" && r.md5 != "-" && (!deletedOnly || r.state == "deleted");
+            });
+            if (!any) continue;
+            for (bool zip : {false, true}) cases.push_back({name, image, record, deletedOnly, zip});
+        }
+    }
     return cases;
 }
 
@@ -122,7 +202,7 @@ class RecoverRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 // its exact bytes, and the image is not changed.
 TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     const RoundTripCase& c = GetParam();
-    std::string image = test::Decompressed(test::FixturePath(c.image + ".img.xz"));
+    std::string image = test::Decompressed(test::FixturePath(c.image));
     std::string before = test::FileMd5(image);
     std::string out = test::MakeTempDir();
     std::string err;
@@ -132,25 +212,31 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     std::string files = out;
     std::map<std::string, ZipEntry> entries;
     if (c.zip) {
-        entries = ZipEntries(out + "/VTR.zip");
-        files = out + "/unzipped";
-        std::string unzipOut;
-        // unzip checks every entry's CRC as it extracts.
-        ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(out + "/VTR.zip") + " -d " +
-                                       test::ShellQuote(files),
-                                   &unzipOut),
-                  0);
+        std::string listing;
+        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(out + "/VTR.zip"), &listing), 0) << listing;
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"VTR.zip", "unzipped"})) << "only the archive is left";
+        EXPECT_EQ(left, std::vector<std::string>{"VTR.zip"}) << "only the archive is left";
+        files = out + "/entries";
+        entries = ReadZip(out + "/VTR.zip", files);
     }
     std::map<std::string, std::string> sums = TreeMd5s(files);
     auto dates = c.zip ? std::map<std::string, std::string>{} : AccessedDates(image);
     size_t checked = 0;
-    for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
-        std::string path = files + "/" + r.path;
+    for (const test::RecordLine& r : ReadRecord(c.record)) {
         bool wanted = !c.deletedOnly || r.state == "deleted";
+        if (c.zip) {
+            if (r.kind == "d") continue;  // folder entries come with their files
+            auto entry = entries.find(r.path);
+            EXPECT_EQ(entry != entries.end(), wanted) << r.path;
+            if (!wanted || r.md5 == "-" || entry == entries.end()) continue;
+            ++checked;
+            EXPECT_EQ(sums[entry->second.copy], r.md5) << r.path;
+            EXPECT_EQ(entry->second.size, r.size) << r.path;
+            EXPECT_EQ(entry->second.crc, entry->second.dataCrc) << r.path;
+            continue;
+        }
+        std::string path = files + "/" + r.path;
         if (r.kind == "d") {
             if (wanted) {
                 EXPECT_TRUE(fs::is_directory(path)) << r.path;
@@ -161,12 +247,7 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
         if (!wanted || r.md5 == "-") continue;
         ++checked;
         EXPECT_EQ(sums["./" + r.path], r.md5) << r.path;
-        if (c.zip) {
-            auto entry = entries.find(r.path);
-            ASSERT_NE(entry, entries.end()) << r.path;
-            EXPECT_EQ(entry->second.size, r.size) << r.path;
-            EXPECT_EQ(entry->second.crc, FileCrc(path)) << r.path;
-        } else if (dates[r.path] != "-") {
+        if (dates[r.path] != "-") {
             EXPECT_EQ(UtcDate(path), dates[r.path] + " 00:00:00") << r.path;
         }
     }
@@ -178,7 +259,7 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
 INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip, testing::ValuesIn(RoundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& c) {
                              std::string id;
-                             for (char ch : c.param.image) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : c.param.name) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return id + (c.param.deletedOnly ? "_deleted" : "_all") +
                                     (c.param.zip ? "_zip" : "_plain");
                          });
