@@ -115,6 +115,7 @@ struct RoundTripCase {
     std::string record;
     bool deletedOnly;
     bool zip;
+    std::string found = "";  // a disk: the number of the lost drive to save from
 };
 
 // The listing's escapes (\t, \n, \r, \\) undone.
@@ -143,8 +144,19 @@ std::vector<std::string> Fields(const std::string& line) {
 // tool's listing of the Windows-made images (kind state size md5 path),
 // of which only names this program gives too are used (not streams
 // "name:stream", not the peer's "_" for a deleted short name's first letter).
-std::vector<test::RecordLine> ReadRecord(const std::string& record) {
+std::vector<test::RecordLine> ReadRecord(const std::string& record, const std::string& found = "") {
     std::vector<test::RecordLine> lines;
+    if (!found.empty()) {
+        // The lost drives of a disk: number size md5 path, all existing.
+        std::ifstream in(test::FixturePath(record));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<std::string> f = Fields(line);
+            if (f.size() == 4 && f[0] == found) lines.push_back({"f", "existing", std::stoull(f[1]), f[2], f[3]});
+        }
+        return lines;
+    }
     std::ifstream in(test::FixturePath(record));
     std::string line;
     const bool names = record == "names.listed.tsv";
@@ -193,6 +205,12 @@ std::vector<RoundTripCase> RoundTripCases() {
             for (bool zip : {false, true}) cases.push_back({name, image, record, deletedOnly, zip});
         }
     }
+    for (const char* found : {"0", "1", "2", "3"}) {
+        if (ReadRecord("disk-lost.files.tsv", found).empty()) continue;
+        for (bool zip : {false, true})
+            cases.push_back({std::string("disk_lost_") + found, "disk-lost.img.xz", "disk-lost.files.tsv",
+                             false, zip, found});
+    }
     return cases;
 }
 
@@ -206,7 +224,8 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     std::string before = test::FileMd5(image);
     std::string out = test::MakeTempDir();
     std::string err;
-    std::string options = std::string(c.deletedOnly ? "--deleted" : "") + (c.zip ? " --zip" : "");
+    std::string options = std::string(c.deletedOnly ? "--deleted" : "") + (c.zip ? " --zip" : "") +
+                          (c.found.empty() ? "" : " --found " + c.found);
     ASSERT_EQ(Recover(image, out, options, &err), 0) << err;
     EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos) << err;
     std::string files = out;
@@ -221,9 +240,9 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
         entries = ReadZip(out + "/VTR.zip", files);
     }
     std::map<std::string, std::string> sums = TreeMd5s(files);
-    auto dates = c.zip ? std::map<std::string, std::string>{} : AccessedDates(image);
+    auto dates = c.zip || !c.found.empty() ? std::map<std::string, std::string>{} : AccessedDates(image);
     size_t checked = 0;
-    for (const test::RecordLine& r : ReadRecord(c.record)) {
+    for (const test::RecordLine& r : ReadRecord(c.record, c.found)) {
         bool wanted = !c.deletedOnly || r.state == "deleted";
         if (c.zip) {
             if (r.kind == "d") continue;  // folder entries come with their files
@@ -247,7 +266,7 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
         if (!wanted || r.md5 == "-") continue;
         ++checked;
         EXPECT_EQ(sums["./" + r.path], r.md5) << r.path;
-        if (dates[r.path] != "-") {
+        if (dates.count(r.path) && dates[r.path] != "-") {
             EXPECT_EQ(UtcDate(path), dates[r.path] + " 00:00:00") << r.path;
         }
     }
