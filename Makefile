@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
-            libminizip-dev unzip
+            libminizip-dev unzip fusefat ntfs-3g
 
 .PHONY: deps build test run clean
 

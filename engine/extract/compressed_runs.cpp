@@ -17,7 +17,16 @@ struct Unit {
     std::vector<uint8_t> output;  // the unit decompressed
     size_t filled = 0;
     uint64_t clusters = 0;        // clusters per unit
+    uint64_t unreadable = 0;      // collected bytes the source could not give
 };
+
+// A unit about to be written: its unreadable input makes as many of the
+// bytes it gives the file unreadable.
+void CountUnreadable(RecoveryContext& ctx, const ContentLimits& limits, Unit& unit) {
+    ctx.currentFileUnreadableBytes +=
+        std::min<uint64_t>(unit.unreadable, InitializedPart(ctx, limits, unit.input.size()));
+    unit.unreadable = 0;
+}
 
 bool WantsMore(const RecoveryContext& ctx, const ContentLimits& limits) {
     return ExtractionMayContinue(ctx) && ctx.currentFileBytes < limits.size;
@@ -31,6 +40,7 @@ void WriteShrunkUnit(RecoveryContext& ctx, OutputSink& sink, const ContentLimits
     const size_t u = unit.input.size();
     if (IsLznt1Stream(unit.input.data(), unit.filled))
         Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
+    CountUnreadable(ctx, limits, unit);
     WriteContent(ctx, sink, limits, unit.output.data(), u);
     std::fill(unit.input.begin(), unit.input.end(), 0);
     std::fill(unit.output.begin(), unit.output.end(), 0);
@@ -64,11 +74,13 @@ void CollectRun(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& lim
         uint64_t take = std::min<uint64_t>((u - unit.filled) / v.bytesPerCluster, left);
         size_t bytes = static_cast<size_t>(take) * v.bytesPerCluster;
         ReadSectors(ctx, unit.input.data() + unit.filled, bytes, ClusterLba(v, lcn));
+        unit.unreadable += UnreadableBytesIn(ctx, 0, bytes);
         left -= take;
         lcn += take;
         unit.filled += bytes;
         if (unit.filled == u) {
             // Stored whole: the unit did not shrink.
+            CountUnreadable(ctx, limits, unit);
             WriteContent(ctx, sink, limits, unit.input.data(), u);
             std::fill(unit.input.begin(), unit.input.end(), 0);
             unit.filled = 0;
@@ -86,7 +98,7 @@ int WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& 
     if (unitBytes > kMaxCompressionUnitBytes) return static_cast<int>(ctx.keepRunning.load());
     const ContentLimits limits{node.size, std::min(initialized, node.size)};
     Unit unit{std::vector<uint8_t>(unitBytes, 0), std::vector<uint8_t>(unitBytes, 0), 0,
-              uint64_t{1} << exponent};
+              uint64_t{1} << exponent, 0};
     for (const DataRun& run : runs) {
         if (!WantsMore(ctx, limits)) break;
         if (run.lcn != 0)

@@ -33,8 +33,10 @@ void WriteRunPieces(RecoveryContext& ctx, const ContentLimits& limits, OutputSin
         size_t piece = static_cast<size_t>(take * v.bytesPerCluster);
         if (lcn == 0)
             std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
-        else if (InitializedPart(ctx, limits, piece) > 0)
+        else if (size_t initialized = InitializedPart(ctx, limits, piece); initialized > 0) {
             ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
+            ctx.currentFileUnreadableBytes += UnreadableBytesIn(ctx, 0, initialized);
+        }
         WriteContent(ctx, sink, limits, buffer.data(), piece);
         clusters -= take;
         if (lcn != 0) lcn += take;

@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <minizip/unzip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <tuple>
+
+#include "output/output_name.h"
 #include "support/listings.h"
+#include "support/save_tree.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -13,10 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Unescaped(const std::string& listed);
+
 // path -> accessed date ("YYYY-MM-DD" or "-") from the scan listing.
 std::map<std::string, std::string> AccessedDates(const std::string& image) {
     std::map<std::string, std::string> dates;
-    for (const test::ListedItem& item : test::ScanListing(image)) dates.emplace(item.path, item.accessed);
+    for (const test::ListedItem& item : test::ScanListing(image))
+        dates.emplace(Unescaped(item.path), item.accessed);
     return dates;
 }
 
@@ -38,25 +51,211 @@ std::string UtcDate(const std::string& path) {
     return text;
 }
 
-struct RoundTripCase {
-    std::string image;
-    bool deletedOnly;
+// MD5 of every file below `folder`, by path relative to it, in one md5sum
+// run (NUL-separated, so any name comes through).
+std::map<std::string, std::string> TreeMd5s(const std::string& folder) {
+    std::string out;
+    test::RunCommand("cd " + test::ShellQuote(folder) + " && find . -type f -print0 | xargs -0 -r md5sum -z",
+                     &out);
+    std::map<std::string, std::string> sums;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\0', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        if (line.size() > 34) sums[line.substr(34)] = line.substr(0, 32);  // "md5  ./path"
+        start = end + 1;
+    }
+    return sums;
+}
+
+struct ZipEntry {
+    uint64_t size = 0;     // from the central directory
+    uint32_t crc = 0;      // from the central directory
+    uint32_t dataCrc = 0;  // of the bytes read back
+    std::string copy;      // where the bytes were written, relative to the copies' folder
 };
+
+// Every file entry of the archive: its recorded size and CRC, and its bytes
+// read back (minizip checks them against the CRC) into `copies` under a
+// plain name, since tools that extract archives drop control characters
+// from names.
+std::map<std::string, ZipEntry> ReadZip(const std::string& archive, const std::string& copies) {
+    std::map<std::string, ZipEntry> entries;
+    unzFile zip = unzOpen64(archive.c_str());
+    if (!zip) return entries;
+    fs::create_directories(copies);
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[1024];
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        std::string entryName = name;
+        if (entryName.empty() || entryName.back() == '/') continue;
+        ZipEntry entry{info.uncompressed_size, static_cast<uint32_t>(info.crc), 0,
+                       "./" + std::to_string(entries.size())};
+        std::string bytes;
+        EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK) << entryName;
+        char buffer[65536];
+        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << entryName << ": CRC";
+        entry.dataCrc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        std::ofstream(copies + "/" + entry.copy, std::ios::binary) << bytes;
+        entries[entryName] = entry;
+    }
+    unzClose(zip);
+    return entries;
+}
+
+// A fixture volume and the files it is known to hold.
+struct RoundTripCase {
+    std::string name;   // for the test's name
+    std::string image;  // below tests/fixtures, xz-compressed
+    std::string record;
+    bool deletedOnly;
+    bool zip;
+    std::string found = "";  // a disk: the number of the lost drive to save from
+};
+
+// The listing's escapes (\t, \n, \r, \\) undone.
+std::string Unescaped(const std::string& listed) {
+    std::string path;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i] != '\\' || i + 1 == listed.size()) {
+            path += listed[i];
+            continue;
+        }
+        char c = listed[++i];
+        path += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return path;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    return fields;
+}
+
+// The record of a case: NAME.expected.tsv (kind state size md5 path); the
+// names image's listing (kind size md5 path, escaped, all existing); a peer
+// tool's listing of the Windows-made images (kind state size md5 path),
+// of which only names this program gives too are used (not streams
+// "name:stream", not the peer's "_" for a deleted short name's first letter).
+std::vector<test::RecordLine> ReadRecord(const std::string& record, const std::string& found = "") {
+    std::vector<test::RecordLine> lines;
+    if (!found.empty()) {
+        // The lost drives of a disk: number size md5 path, all existing.
+        std::ifstream in(test::FixturePath(record));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<std::string> f = Fields(line);
+            if (f.size() == 4 && f[0] == found) lines.push_back({"f", "existing", std::stoull(f[1]), f[2], f[3]});
+        }
+        return lines;
+    }
+    std::ifstream in(test::FixturePath(record));
+    std::string line;
+    const bool names = record == "names.listed.tsv";
+    const bool peer = record.find(".tsk.tsv") != std::string::npos;
+    if (!peer) std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = Fields(line);
+        if (f.size() != (names ? 4u : 5u)) continue;
+        if (names) f.insert(f.begin() + 1, "existing");
+        std::string kind = f[0] == "folder" || f[0] == "d" ? "d" : "f";
+        test::RecordLine r{kind, f[1], std::stoull(f[2]), f[3], Unescaped(f[4])};
+        std::string leaf = r.path.substr(r.path.rfind('/') + 1);
+        if (peer && (r.path.find(':') != std::string::npos || r.path[0] == '$' || leaf[0] == '_'))
+            continue;
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+std::vector<RoundTripCase> RoundTripCases() {
+    std::vector<std::pair<std::string, std::string>> fixtures;  // image, record
+    for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
+        std::string name = entry.path().filename().string();
+        const std::string suffix = ".expected.tsv";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        name.resize(name.size() - suffix.size());
+        // A disk, or a volume this program refuses (empty record), is not a case.
+        if (fs::exists(test::FixturePath(name + ".img.xz")) && !test::ReadFixtureRecord(name).empty())
+            fixtures.emplace_back(name + ".img.xz", name + ".expected.tsv");
+    }
+    fixtures.emplace_back("names.img.xz", "names.listed.tsv");
+    for (const char* volume : {"fat-img-kw", "9-fat-label", "8-jpeg-search"})
+        fixtures.emplace_back(std::string("dftt/") + volume + ".dd.xz", std::string("dftt/") + volume + ".tsk.tsv");
+    std::sort(fixtures.begin(), fixtures.end());
+    std::vector<RoundTripCase> cases;
+    for (const auto& [image, record] : fixtures) {
+        std::string name = fs::path(image).stem().stem().string();
+        std::vector<test::RecordLine> lines = ReadRecord(record);
+        for (bool deletedOnly : {false, true}) {
+            // A view with no recorded file to check is not a case.
+            bool any = std::any_of(lines.begin(), lines.end(), [&](const test::RecordLine& r) {
+                return r.kind == "f" && r.md5 != "-" && (!deletedOnly || r.state == "deleted");
+            });
+            if (!any) continue;
+            for (bool zip : {false, true}) cases.push_back({name, image, record, deletedOnly, zip});
+        }
+    }
+    for (const char* found : {"0", "1", "2", "3"}) {
+        if (ReadRecord("disk-lost.files.tsv", found).empty()) continue;
+        for (bool zip : {false, true})
+            cases.push_back({std::string("disk_lost_") + found, "disk-lost.img.xz", "disk-lost.files.tsv",
+                             false, zip, found});
+    }
+    return cases;
+}
 
 class RecoverRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
+// One recover per image and mode; every file of the record comes back with
+// its exact bytes, and the image is not changed.
 TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     const RoundTripCase& c = GetParam();
-    std::string image = test::Decompressed(test::FixturePath(c.image + ".img.xz"));
+    std::string image = test::Decompressed(test::FixturePath(c.image));
     std::string before = test::FileMd5(image);
     std::string out = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(Recover(image, out, c.deletedOnly ? "--deleted" : "", &err), 0) << err;
-    EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos);
-    auto dates = AccessedDates(image);
-    for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
-        std::string path = out + "/" + r.path;
+    std::string options = std::string(c.deletedOnly ? "--deleted" : "") + (c.zip ? " --zip" : "") +
+                          (c.found.empty() ? "" : " --found " + c.found);
+    ASSERT_EQ(Recover(image, out, options, &err), 0) << err;
+    EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos) << err;
+    std::string files = out;
+    std::map<std::string, ZipEntry> entries;
+    if (c.zip) {
+        std::string listing;
+        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(out + "/VTR.zip"), &listing), 0) << listing;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"VTR.zip"}) << "only the archive is left";
+        files = out + "/entries";
+        entries = ReadZip(out + "/VTR.zip", files);
+    }
+    std::map<std::string, std::string> sums = TreeMd5s(files);
+    auto dates = c.zip || !c.found.empty() ? std::map<std::string, std::string>{} : AccessedDates(image);
+    size_t checked = 0;
+    for (const test::RecordLine& r : ReadRecord(c.record, c.found)) {
         bool wanted = !c.deletedOnly || r.state == "deleted";
+        if (c.zip) {
+            if (r.kind == "d") continue;  // folder entries come with their files
+            auto entry = entries.find(r.path);
+            EXPECT_EQ(entry != entries.end(), wanted) << r.path;
+            if (!wanted || r.md5 == "-" || entry == entries.end()) continue;
+            ++checked;
+            EXPECT_EQ(sums[entry->second.copy], r.md5) << r.path;
+            EXPECT_EQ(entry->second.size, r.size) << r.path;
+            EXPECT_EQ(entry->second.crc, entry->second.dataCrc) << r.path;
+            continue;
+        }
+        std::string path = files + "/" + r.path;
         if (r.kind == "d") {
             if (wanted) {
                 EXPECT_TRUE(fs::is_directory(path)) << r.path;
@@ -65,25 +264,66 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
         }
         EXPECT_EQ(fs::exists(path), wanted) << r.path;
         if (!wanted || r.md5 == "-") continue;
-        EXPECT_EQ(test::FileMd5(path), r.md5) << r.path;
-        if (dates[r.path] != "-") {
+        ++checked;
+        EXPECT_EQ(sums["./" + r.path], r.md5) << r.path;
+        if (dates.count(r.path) && dates[r.path] != "-") {
             EXPECT_EQ(UtcDate(path), dates[r.path] + " 00:00:00") << r.path;
         }
     }
+    EXPECT_GT(checked, 0u);
     EXPECT_EQ(test::FileMd5(image), before);
     fs::remove_all(out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip,
-                         testing::Values(RoundTripCase{"sample", false}, RoundTripCase{"sample", true},
-                                         RoundTripCase{"fat16-16m", false},
-                                         RoundTripCase{"fat16-64m", false},
-                                         RoundTripCase{"fat16-64m", true},
-                                         RoundTripCase{"fat32", false}, RoundTripCase{"fat32", true}),
+INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip, testing::ValuesIn(RoundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& c) {
                              std::string id;
-                             for (char ch : c.param.image) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return id + (c.param.deletedOnly ? "_deleted" : "_all");
+                             for (char ch : c.param.name) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return id + (c.param.deletedOnly ? "_deleted" : "_all") +
+                                    (c.param.zip ? "_zip" : "_plain");
+                         });
+
+class LongNames : public testing::TestWithParam<std::string> {};
+
+// 100 x U+65E5 and "-1.txt": 306 bytes in UTF-8, more than Linux allows.
+TEST_P(LongNames, AreSavedShortenedAndListed) {
+    std::string image = test::Decompressed(test::FixturePath(GetParam() + ".img.xz"));
+    std::string before = test::FileMd5(image);
+    std::string stem;
+    for (int i = 0; i < 100; ++i) stem += "\xE6\x97\xA5";
+    const std::pair<std::string, std::string> files[] = {
+        {stem + "-1.txt", "first file with a long name\n"},
+        {stem + "-2.txt", "second file with a long name\n"}};
+    for (const char* options : {"", "--zip"}) {
+        std::string out = test::MakeTempDir();
+        std::string err;
+        EXPECT_EQ(Recover(image, out, options, &err), 0) << err;
+        EXPECT_NE(err.find("Saved under a shorter name (2):"), std::string::npos) << err;
+        std::string folder = out;
+        if (*options) {
+            folder = out + "/unzipped";
+            std::string unzipOut;
+            ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(out + "/VTR.zip") + " -d " +
+                                           test::ShellQuote(folder),
+                                       &unzipOut),
+                      0);
+        }
+        for (const auto& [name, content] : files) {
+            std::string saved = FitOutputName(name);
+            EXPECT_LE(saved.size(), 255u);
+            EXPECT_EQ(saved.substr(saved.size() - 4), ".txt");
+            EXPECT_NE(err.find("  " + name + " -> " + saved + "\n"), std::string::npos) << err;
+            EXPECT_EQ(test::ReadWholeFile(folder + "/" + saved), content) << options;
+        }
+        EXPECT_NE(FitOutputName(files[0].first), FitOutputName(files[1].first));
+        fs::remove_all(out);
+    }
+    EXPECT_EQ(test::FileMd5(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "long-names-ntfs"),
+                         [](const testing::TestParamInfo<std::string>& c) {
+                             return c.param.substr(c.param.rfind('-') + 1);
                          });
 
 class RecoverSample : public testing::Test {

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, KIND_FAT16, 512},
                     OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, KIND_FAT32, 512},
                     OpenCase{"names", "names", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"long_names_fat", "long-names-fat", OpenStatus::Opened, KIND_FAT16, 512},
+                    OpenCase{"long_names_ntfs", "long-names-ntfs", OpenStatus::Opened, KIND_NTFS, 512},
                     OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, KIND_NTFS, 512},
                     OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, KIND_NTFS, 512},
                     OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, KIND_NTFS, 512},

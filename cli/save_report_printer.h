@@ -1,0 +1,20 @@
+#pragma once
+// The save report as the command line shows it: a one-line summary, then
+// what was left out, not saved, saved incomplete or under a shorter name.
+
+#include <cstdio>
+#include <string>
+
+namespace rekovo {
+struct SaveReport;
+}
+
+namespace rekovo::cli {
+
+// The report's text, every line ending in '\n'.
+std::string SaveReportText(const SaveReport& report);
+
+// Writes SaveReportText to `out` (stderr for the CLI).
+void PrintSaveReport(const SaveReport& report, std::FILE* out);
+
+}  // namespace rekovo::cli
