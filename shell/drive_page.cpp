@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +68,12 @@ QFont PageFont(int pixels, int weight) {
 
 }  // namespace
 
+QString PanelText(const char* text) {
+    QString joined = QString::fromUtf8(text);
+    joined.replace(QRegularExpression(QStringLiteral("(?<!\\n) ?\\n(?!\\n) ?")), QStringLiteral(" "));
+    return joined;
+}
+
 DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringList& images,
                      DeviceFolders folders, QWidget* parent)
     : QDialog(parent),
@@ -94,6 +101,7 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     // A long image path must not widen the window.
     panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panel_->setWordWrap(true);
     auto* treeLabel = new QLabel(QStringLiteral("Select Logical &Drive"), this);
     treeLabel->setFont(PageFont(14, 400));
     tree_ = new DriveTree(this);
@@ -186,7 +194,7 @@ bool DrivePage::rebuild() {
         frontend_.message(kNoDrivesText, "Error", Icon::Error, Buttons::Ok);
         return false;
     }
-    setPanel(QString::fromUtf8(showingLostDrives_ ? kFoundDrivesText : kWelcomeText));
+    setPanel(PanelText(showingLostDrives_ ? kFoundDrivesText : kWelcomeText));
     QStringList texts;
     for (const LogicalDriveRecord& record : records_) texts << ItemText(record);
     tree_->rebuild(texts, QStringLiteral("drive.svg"));
@@ -239,7 +247,7 @@ void DrivePage::searchOrViewExisting() {
         return;
     }
     search_->setText(kViewExistingText);
-    setPanel(QString::fromUtf8(kFoundDrivesText));
+    setPanel(PanelText(kFoundDrivesText));
 }
 
 void DrivePage::refuseDrive(bool rebuildList) {

@@ -31,6 +31,10 @@ struct DeviceFolders {
 extern const char* const kWelcomeText;
 extern const char* const kFoundDrivesText;
 
+// A panel text as shown: its line breaks were made for one font, so the lines
+// of each paragraph are joined and wrapped to the panel's width instead.
+QString PanelText(const char* text);
+
 class DrivePage : public QDialog {
     Q_OBJECT
 public:

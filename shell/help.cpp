@@ -1,9 +1,12 @@
 #include "shell/help.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -16,15 +19,24 @@ namespace {
 
 QPointer<QTextBrowser> helpWindow;
 
+// A window of its own owned by the asking window: a modal page blocks every
+// window outside it, so the help must belong to the page to be usable.
 QTextBrowser* OpenHelpWindow(QWidget* owner) {
+    if (helpWindow && helpWindow->parentWidget() != owner) delete helpWindow;
     if (!helpWindow) {
-        // A window of its own, kept open beside the wizard's modal pages.
-        helpWindow = new QTextBrowser(nullptr);
+        helpWindow = new QTextBrowser(owner);
+        helpWindow->setWindowFlag(Qt::Window);
         helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         helpWindow->setWindowTitle(QStringLiteral("Vantrel Rekovo Help"));
-        helpWindow->resize(560, 460);
+        helpWindow->resize(480, 460);
     }
-    if (owner) helpWindow->move(owner->frameGeometry().topRight() + QPoint(8, 0));
+    if (!owner || !owner->screen()) return helpWindow;
+    // Beside the owner when the screen has room, else over its right part.
+    const QRect screen = owner->screen()->availableGeometry();
+    const QRect frame = owner->frameGeometry();
+    int x = frame.right() + 8;
+    if (x + helpWindow->width() > screen.right()) x = screen.right() - helpWindow->width();
+    helpWindow->move(std::max(x, screen.left()), frame.top());
     return helpWindow;
 }
 
@@ -47,7 +59,8 @@ bool ShowHelpTopic(QWidget* owner, const QString& topic) {
         window->setSource(QUrl::fromLocalFile(file));
     } else {
         // The topics are written later; until then the window names the one asked for.
-        window->setPlainText(QStringLiteral("Help topic: %1").arg(QFileInfo(file).fileName()));
+        window->setHtml(QStringLiteral("<h3>Vantrel Rekovo Help</h3><p>Help topic: %1</p>")
+                            .arg(QFileInfo(file).fileName().toHtmlEscaped()));
     }
     window->show();
     window->raise();

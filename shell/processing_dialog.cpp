@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -45,6 +45,14 @@ QPushButton* BigButton(const QString& text, const QString& icon, QWidget* parent
     button->setFixedSize(100, 35);
     button->setAutoDefault(false);
     return button;
+}
+
+// An etched line across the window.
+QFrame* Separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 }  // namespace
@@ -123,11 +131,11 @@ ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, D
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 8);
     body->addLayout(grid);
-    body->addSpacing(12);
+    body->addWidget(Separator(this));
     body->addLayout(middle);
     body->addWidget(explanation);
     body->addStretch();
-    body->addSpacing(16);
+    body->addWidget(Separator(this));
     body->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -231,19 +239,5 @@ void ProcessingDialog::stop() {
 void ProcessingDialog::reject() {}
 
 void ProcessingDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-// Two etched lines: above the buttons, and between the progress and the details.
-void ProcessingDialog::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    QPainter painter(this);
-    const auto etched = [&painter](int x1, int x2, int y) {
-        painter.setPen(QColor(0xAF, 0xAF, 0xAF));
-        painter.drawLine(x1, y, x2, y);
-        painter.setPen(Qt::white);
-        painter.drawLine(x1, y + 1, x2, y + 1);
-    };
-    etched(0, width(), height() - 50);
-    etched(60, width() - 12, height() - 312);
-}
 
 }  // namespace rekovo

@@ -91,6 +91,15 @@ private slots:
             QVERIFY2(!ArtworkPixmap(QLatin1String(name)).isNull(), name);
     }
 
+    void panelTextsKeepTheirWords() {
+        QCOMPARE(PanelText(kFoundDrivesText),
+                 QStringLiteral(" Select the partition which has lost or deleted data that needs to be "
+                                "recovered.\n\n If you want to recover from existing mounted partitions, "
+                                "click \"View existing partitions\" (Alt + V) button."));
+        QVERIFY(PanelText(kWelcomeText).endsWith(
+            QStringLiteral("select the option \"Search lost partitions\" to find and recover lost partition.")));
+    }
+
     void nothingToList() {
         Page p({});
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
@@ -115,7 +124,7 @@ private slots:
         QCOMPARE(p.page.tree()->root()->text(0), QStringLiteral("My Computer"));
         QVERIFY(p.page.tree()->root()->isExpanded());
         QCOMPARE(p.itemTexts(), QStringList{"Local Disk (" + path + ")  " + fileSystem});
-        QCOMPARE(p.page.panel()->text(), QString::fromUtf8(kWelcomeText));
+        QCOMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
         QVERIFY(!p.page.nextButton()->isEnabled());
         QVERIFY(p.page.searchButton()->isEnabled());
         QVERIFY(p.page.refreshButton()->isEnabled());
@@ -210,7 +219,7 @@ private slots:
                                              "Local Disk (Lost logical drive 3)  NTFS",
                                              "Local Disk (Lost logical drive 4)  NTFS"}));
         QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&View existing partitions"));
-        QCOMPARE(p.page.panel()->text(), QString::fromUtf8(kFoundDrivesText));
+        QCOMPARE(p.page.panel()->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
         QVERIFY(p.page.panel()->text().contains("Size                                     :  33.00 MB"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
@@ -231,7 +240,7 @@ private slots:
         QVERIFY(p.ctx.foundDrives.empty());
         QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&Search lost partitions"));
         QCOMPARE(p.page.panel()->text(), QStringLiteral("Information"));
-        QTRY_COMPARE(p.page.panel()->text(), QString::fromUtf8(kWelcomeText));
+        QTRY_COMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
         QCOMPARE(p.itemTexts().size(), 1);
         QVERIFY(p.itemTexts()[0].startsWith("Local Disk (" + Fixture("disk-lost")));
     }
@@ -242,7 +251,7 @@ private slots:
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
         QVERIFY(!p.page.showingLostDrives());
         QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&Search lost partitions"));
-        QCOMPARE(p.page.panel()->text(), QString::fromUtf8(kWelcomeText));
+        QCOMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
     }
 
     void cancellingTheDiskListChangesNothing() {

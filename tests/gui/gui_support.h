@@ -104,18 +104,21 @@ inline void Screenshot(QWidget* widget, const QString& name) {
 
 namespace rekovo::test {
 
-// Runs `act` on the first modal window of type T to open from now on, from
-// the event loop that window runs.
+// Runs `act` on the first window of type T to show from now on, from the
+// event loop that runs then.
 template <class T, class Act>
 void WhenModal(Act act) {
     auto* poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        T* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            T* window = qobject_cast<T*>(widget);
+            if (!window || !window->isVisible()) continue;
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+            return;
+        }
     });
     poll->start();
 }
