@@ -13,6 +13,7 @@
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
+#include "engine/item_path.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
@@ -34,7 +35,7 @@ int ScanExitCode(OperationOutcome outcome) {
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
                  int& exitCode) {
     std::string error;
-    if (!OpenVolume(ctx, source, error)) {
+    if (!OpenSource(ctx, source, error)) {
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         exitCode = EXIT_SOURCE;
         return false;
