@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
-#include "engine/item_tree.h"
+#include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/found_drive.h"
 #include "search/lost_partition_search.h"
@@ -256,10 +255,9 @@ void DrivePage::refuseDrive(bool rebuildList) {
 }
 
 bool DrivePage::openMountedDrive(const LogicalDriveRecord& record) {
-    FreeItemTree(ctx_);
-    std::string reason;
-    if (!OpenVolumeForScan(ctx_, record.name, reason)) {
-        frontend_.message(kOpenFailedText, "Error", Icon::Error, Buttons::Ok);
+    // Every way the drive can fail to open or be recognised gets the same box.
+    if (OpenVolume(ctx_, record.name).status != OpenStatus::Opened) {
+        ShowOpenFailed(ctx_);
         refuseDrive(true);
         return false;
     }

@@ -3,7 +3,6 @@
 // only says which one it wants.
 
 #include <cstdint>
-#include <string>
 
 #include "engine/scan_driver.h"
 #include "frontend/frontend.h"
@@ -12,10 +11,6 @@ namespace rekovo {
 
 struct RecoveryContext;
 class QtFrontend;
-
-// Opens a volume (partition device or volume image) read-only and loads its
-// geometry; false with the reason when it cannot be scanned.
-bool OpenVolumeForScan(RecoveryContext& ctx, const std::string& path, std::string& reason);
 
 // Worker thread: one scan of the opened volume, or of the found drive made
 // ready by PrepareFoundDrive.

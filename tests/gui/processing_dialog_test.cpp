@@ -8,6 +8,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
+#include "engine/open_volume.h"
 #include "gui_support.h"
 #include "shell/clip_widget.h"
 #include "shell/engine_calls.h"
@@ -35,8 +36,8 @@ struct Scan {
 
     explicit Scan(const QString& image) {
         ctx.frontend = &frontend;
-        std::string reason;
-        if (!OpenVolumeForScan(ctx, Fixture(image).toStdString(), reason)) qFatal("%s", reason.c_str());
+        if (OpenVolume(ctx, Fixture(image).toStdString()).status != OpenStatus::Opened)
+            qFatal("cannot open %s", qPrintable(image));
         ctx.partitionName = Fixture(image).toStdString();
         ctx.fileSystemText = "NTFS";
         ctx.sizeText = "16.00 MB";
