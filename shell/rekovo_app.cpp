@@ -3,6 +3,7 @@
 #include "disk/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
+#include "shell/outside_window.h"
 #include "shell/processing_dialog.h"
 #include "shell/results_placeholder.h"
 #include "shell/single_instance.h"
@@ -17,6 +18,7 @@ RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
 RekovoApp::~RekovoApp() {
     ctx_.partitionName.clear();
     FreeItemTree(ctx_);
+    CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Restore);
 }
 
 bool RekovoApp::startUp() {
@@ -36,6 +38,7 @@ bool RekovoApp::startUp() {
 
 int RekovoApp::run(const QStringList& images) {
     if (!startUp()) return 1;
+    CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise);
     QStringList listed = images;
     for (;;) {
         DriveSource driveSource = DRIVE_MOUNTED;

@@ -6,6 +6,7 @@
 #include "gui_support.h"
 #include "shell/drive_page.h"
 #include "shell/help.h"
+#include "shell/outside_window.h"
 #include "shell/rekovo_app.h"
 #include "shell/single_instance.h"
 
@@ -60,6 +61,11 @@ private slots:
         QCOMPARE(boxes.shown[0].icon, Icon::Error);
         QCOMPARE(boxes.shown[0].buttons, Buttons::Ok);
         QVERIFY(!pageShown);
+    }
+
+    void noOutsideWindowWithoutX11() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QCOMPARE(CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise), 0);
     }
 
     void helpFilesSitBesideTheProgram() {
