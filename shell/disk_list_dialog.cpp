@@ -43,7 +43,7 @@ DiskListDialog::DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend,
     QStringList texts;
     for (const PhysicalDiskRecord& disk : disks_) texts << QString::fromStdString(DiskTreeText(disk));
     tree_->rebuild(texts, QStringLiteral("disk.svg"));
-    resize(480, 320);
+    resize(560, 340);
 }
 
 int DiskListDialog::exec() {

@@ -32,6 +32,8 @@ DriveTree::DriveTree(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     setIconSize(kDecoration);
     setRootIsDecorated(true);
+    // Image paths are long; the end of a line says the size and file system.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 void DriveTree::rebuild(const QStringList& texts, const QString& itemIcon) {

@@ -295,8 +295,8 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Lost partitions search"));
         QCOMPARE(dialog.stopButton()->text(), QStringLiteral("&Stop"));
         QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
-        dialog.reject();
-        QVERIFY(!dialog.isHidden() || dialog.result() == 0);
+        Screenshot(&dialog, QStringLiteral("search-dialog"));
+        dialog.reject();  // Esc does nothing before the search has ended
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));  // ends with its search only
         QVERIFY(!dialog.searching());
         QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("100%"));

@@ -1,6 +1,7 @@
 // The processing dialog over a real scan: progress, clock, pause, resume and
 // stop through the gate, the completion texts.
 
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +64,13 @@ private:
 };
 
 using Calls = QList<QPair<quint32, quint32>>;
+
+QByteArray Md5(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) qFatal("cannot read %s", qPrintable(path));
+    return hash.result();
+}
 
 class CountingView : public ProgressView {
 public:
@@ -139,6 +147,8 @@ private slots:
     }
 
     void aCompletedScan() {
+        const QByteArray before = Md5(Fixture("ntfs-512"));
+        const QDateTime modified = QFileInfo(Fixture("ntfs-512")).lastModified();
         Scan scan(QStringLiteral("ntfs-512"));
         ProcessingDialog dialog(scan.ctx, scan.frontend, DRIVE_MOUNTED);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
@@ -167,6 +177,9 @@ private slots:
         QVERIFY(frozenAtTheBox);
         QCOMPARE(scan.ctx.keepRunning.load(), 0u);
         QVERIFY(scan.ctx.rootItem && scan.ctx.rootItem->firstChild);
+        // The scanned image is only read.
+        QCOMPARE(Md5(Fixture("ntfs-512")), before);
+        QCOMPARE(QFileInfo(Fixture("ntfs-512")).lastModified(), modified);
     }
 
     void pauseHoldsTheWorkerAtTheGate() {
