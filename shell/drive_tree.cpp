@@ -78,13 +78,13 @@ QRect DriveTree::stateImageRect(int index) const {
                  row.top() + (row.height() - kStateSize) / 2, kStateSize + 2, kStateSize);
 }
 
+// A press on the state image marks the drive, and so does one on its name:
+// a first-time user clicks the name and expects Next to follow.
 void DriveTree::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) return;
     QTreeWidgetItem* pressed = itemAt(event->position().toPoint());
-    if (!pressed || pressed->parent() != root_) return;
-    const int index = root_->indexOfChild(pressed);
-    if (stateImageRect(index).adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) mark(index);
+    if (pressed && pressed->parent() == root_) mark(root_->indexOfChild(pressed));
 }
 
 void DriveTree::keyPressEvent(QKeyEvent* event) {

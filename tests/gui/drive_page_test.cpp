@@ -150,20 +150,23 @@ private slots:
         p.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.page));
         DriveTree* tree = p.page.tree();
-        // A click on the text marks nothing; one on the state image does.
-        const QRect row = tree->visualItemRect(tree->item(1));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 5, row.center().y()));
-        QCOMPARE(tree->markedIndex(), -1);
+        // A click on the state image marks the drive, and one on its name too.
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(1).center());
         QCOMPARE(tree->markedIndex(), 1);
         QVERIFY(p.page.nextButton()->isEnabled());
-        // Space on another drive moves the mark; on the root it does nothing.
-        tree->setCurrentItem(tree->item(0));
-        QTest::keyClick(tree, Qt::Key_Space);
+        const QRect row = tree->visualItemRect(tree->item(0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 5, row.center().y()));
         QCOMPARE(tree->markedIndex(), 0);
+        // The root is never marked.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->root()).center());
+        QCOMPARE(tree->markedIndex(), 0);
+        // Space on another drive moves the mark; on the root it does nothing.
+        tree->setCurrentItem(tree->item(1));
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(tree->markedIndex(), 1);
         tree->setCurrentItem(tree->root());
         QTest::keyClick(tree, Qt::Key_Space);
-        QCOMPARE(tree->markedIndex(), 0);
+        QCOMPARE(tree->markedIndex(), 1);
         // With the focus on the root, Next does nothing.
         p.page.nextButton()->click();
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
