@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
             libminizip-dev unzip qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth
 
-.PHONY: deps build test run clean
+.PHONY: deps build test run cli-demo clean
 
 deps:
 	@missing=""; \
@@ -38,23 +38,27 @@ $(SAMPLE): tests/fixtures/sample.img.xz
 	xz -dc $< > $@
 
 # With no ARGS and a display: the windows, with the sample listed among the
-# drives. With no ARGS and no display: scan the bundled sample volume, list
-# what it holds and recover its deleted items into ./recovered-sample/.
+# drives; with no ARGS and no display: the command-line demo below.
 run: build $(SAMPLE)
 ifeq ($(strip $(ARGS)),)
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Starting rekovo with the sample volume $(SAMPLE) listed among the drives"; \
 	  $(BUILD)/rekovo $(SAMPLE); \
 	else \
-	  echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"; \
-	  $(BUILD)/rekovo-cli scan $(SAMPLE) && \
-	  rm -rf recovered-sample && mkdir recovered-sample && \
-	  $(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample && \
-	  echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"; \
+	  $(MAKE) --no-print-directory cli-demo; \
 	fi
 else
 	$(BUILD)/rekovo-cli $(ARGS)
 endif
+
+# Scan the bundled sample volume, list what it holds and recover its deleted
+# items into ./recovered-sample/.
+cli-demo: build $(SAMPLE)
+	@echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"
+	$(BUILD)/rekovo-cli scan $(SAMPLE)
+	@rm -rf recovered-sample && mkdir recovered-sample
+	$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
+	@echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"
 
 clean:
 	rm -rf $(BUILD)
