@@ -64,6 +64,7 @@ void SearchDialog::start() {
     worker_.start(
         this, [this] { RunSearchOperation(ctx_, mediaCode_, frontend_); },
         [this] {
+            ctx_.keepRunning = 0;
             done_->setVisible(true);
             QDialog::accept();
         });

@@ -75,6 +75,18 @@ QString DamagedNtfsDisk() {
     return ScratchFile(QStringLiteral("disk-damaged-ntfs.img"), disk);
 }
 
+// Presses Stop at the search's first percentage.
+class StoppedSearch : public SearchDialog {
+public:
+    using SearchDialog::SearchDialog;
+    void showPercent(uint32_t percent) override {
+        SearchDialog::showPercent(percent);
+        if (!stopped) stopButton()->click();
+        stopped = true;
+    }
+    bool stopped = false;
+};
+
 }  // namespace
 
 class DrivePageTest : public QObject {
@@ -302,8 +314,26 @@ private slots:
         dialog.reject();  // Esc does nothing before the search has ended
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));  // ends with its search only
         QVERIFY(!dialog.searching());
+        QCOMPARE(ctx.keepRunning.load(), 0u);
         QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("100%"));
         QCOMPARE(ctx.foundDrives.size(), size_t{5});
+        FreeItemTree(ctx);
+    }
+
+    void stoppingTheSearchKeepsWhatItFound() {
+        RecoveryContext ctx;
+        QtFrontend frontend;
+        ctx.frontend = &frontend;
+        std::vector<PhysicalDiskRecord> disks =
+            ListPhysicalDisks(NoDevices(), NoDevices(), {Fixture("disk-lost").toStdString()});
+        QVERIFY(OpenDiskForSearch(ctx, disks.at(0)));
+        StoppedSearch dialog(ctx, frontend, 12);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.stopped);
+        QVERIFY(dialog.percentLabel()->text() != QStringLiteral("100%"));
+        // The first lost drive starts at sector 2048, well past the first percent.
+        QVERIFY(ctx.foundDrives.size() < 5);
+        QCOMPARE(ctx.keepRunning.load(), 0u);
         FreeItemTree(ctx);
     }
 };
