@@ -22,7 +22,11 @@ QIcon Decoration(const QString& stateImage, const QString& icon) {
     if (!stateImage.isEmpty())
         painter.drawPixmap(0, (kIconSize - kStateSize) / 2, ArtworkPixmap(stateImage));
     painter.drawPixmap(kStateSize + kGap, 0, ArtworkPixmap(icon));
-    return QIcon(pixmap);
+    painter.end();
+    // The same picture on a highlighted row, not a tinted one, so the mark shows.
+    QIcon decoration(pixmap);
+    decoration.addPixmap(pixmap, QIcon::Selected);
+    return decoration;
 }
 
 }  // namespace
