@@ -1,5 +1,6 @@
 // The drive page, the disk list and the search dialog on real images.
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -155,6 +156,23 @@ private slots:
                                  QString::fromStdString(record.serial) + "\n\n"));
         QVERIFY(details.endsWith("File system                          :  " + fileSystem + "\n\n"));
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
+    }
+
+    void openImageAddsAnImageToTheList() {
+        Page p({Fixture("sample")});
+        const QString added = Fixture("fat16-16m");
+        WhenModal<QFileDialog>([&added](QFileDialog* dialog) {
+            Screenshot(dialog, QStringLiteral("open-image"));
+            dialog->selectFile(added);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        p.page.openImageButton()->click();
+        QCOMPARE(p.page.images(), (QStringList{Fixture("sample"), added}));
+        QCOMPARE(p.itemTexts().size(), 2);
+        QCOMPARE(p.itemTexts()[1], "Local Disk (" + added + ")  FAT16");
+        // The same image twice is listed once.
+        p.page.addImages({added});
+        QCOMPARE(p.itemTexts().size(), 2);
     }
 
     void markingMovesTheStateImage() {
