@@ -108,7 +108,7 @@ namespace rekovo::test {
 // event loop that runs then.
 template <class T, class Act>
 void WhenModal(Act act) {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(qApp);  // one that never matches goes with the application
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
     const xcb_window_t outside = TitledWindow(other, screen, kOutsideWindowTitle);
     TitledWindow(other, screen, "Macromedia Flash Player 8 (2)");
-    xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr);  // both exist now
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));  // both exist now
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(wm, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(wm);
