@@ -191,9 +191,12 @@ void ProcessingDialog::showPercent(uint32_t percent) {
 
 void ProcessingDialog::showStatus(const QString& text) { status_->setText(text); }
 
+// Nothing is left to pause or stop once the operation has ended.
 void ProcessingDialog::showOperationEnding(OperationOutcome) {
     clip_->freeze();
     timer_.stop();
+    pause_->setEnabled(false);
+    stop_->setEnabled(false);
 }
 
 void ProcessingDialog::tick() { elapsed_->setText(ElapsedText(clock_() - startSeconds_)); }

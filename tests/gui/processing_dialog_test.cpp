@@ -165,7 +165,8 @@ private slots:
         scan.boxes.during = [&](const QString&) {
             Screenshot(&dialog, QStringLiteral("processing-completed"));
             frozenAtTheBox = !dialog.clip()->playing() && dialog.percentLabel()->text() == "100%" &&
-                             dialog.statusLine()->text() == "Process completed";
+                             dialog.statusLine()->text() == "Process completed" &&
+                             !dialog.pauseButton()->isEnabled() && !dialog.stopButton()->isEnabled();
         };
         dialog.reject();  // Esc does nothing
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
