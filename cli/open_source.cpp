@@ -1,10 +1,9 @@
 #include "cli/open_source.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "cli/commands.h"
 #include "engine/open_volume.h"
 
 namespace rekovo::cli {
@@ -14,9 +13,7 @@ std::string CannotOpenText(const std::string& path, int error) {
     if (error == EISDIR) return path + " is a folder, not a volume or disk image";
     if (error == ENODATA) return path + " is empty";
     std::string text = path + ": " + std::strerror(error);
-    struct stat info {};
-    if (error == EACCES && stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode))
-        text += " (raw devices need root)";
+    if (error == EACCES || error == EPERM) text += "; " + std::string(kRawDeviceRights);
     return text;
 }
 

@@ -8,8 +8,10 @@
 namespace rekovo {
 
 std::u16string PlaceholderName(uint32_t key) {
-    std::string digits = "#" + std::to_string(key);
-    return std::u16string(digits.begin(), digits.end());
+    // Built digit by digit: gcc 12 at -O3 warns wrongly about "#" + to_string.
+    std::u16string name(1, u'#');
+    for (char digit : std::to_string(key)) name.push_back(static_cast<char16_t>(digit));
+    return name;
 }
 
 ItemNode* ItemTree::newNode() {
@@ -47,12 +49,12 @@ void ItemTree::clear() {
 
 void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {
     ItemNode* root = ctx.itemTree.newNode();
-    root->name = u".";
+    root->name.assign(1, u'.');
     root->flags = ITEM_PRESENT | ITEM_FOLDER;
     root->key = rootKey;
     root->parentKey = rootKey;
     ItemNode* lost = ctx.itemTree.newNode();
-    lost->name = u"Lost";
+    lost->name.assign(u"Lost", 4);
     lost->flags = ITEM_FOLDER;
     lost->key = KEY_LOST;
     lost->parentKey = rootKey;

@@ -1,11 +1,13 @@
 // Every fixture image made by real tools: the scan lists what its record
-// expects, and cat returns the recorded bytes.
+// expects, and cat returns the recorded bytes of the first few files (every
+// file's content is checked in process by tests/engine/fixture_records_test).
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
+#include "support/case_name.h"
 #include "support/listings.h"
 #include "support/test_paths.h"
 
@@ -25,6 +27,9 @@ std::multimap<std::string, std::string> Listing(const std::string& image) {
 // Compressed NTFS data may come back with its whole last unit: only the
 // first `size` bytes are the file.
 bool MayRunPastSize(const test::RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
+
+// Files per image whose content is also checked through cat.
+constexpr size_t kCatChecks = 12;
 
 std::vector<std::string> FixtureNames() {
     std::vector<std::string> names;
@@ -51,13 +56,14 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
         return;
     }
     auto listing = Listing(image);
+    size_t catChecks = 0;
     for (const test::RecordLine& r : expected) {
         std::string want = r.kind + " " + r.state + " " + std::to_string(r.size);
         auto [first, last] = listing.equal_range(r.path);
         bool found = false;
         for (auto it = first; it != last; ++it) found = found || it->second == want;
         EXPECT_TRUE(found) << name << ": " << want << " " << r.path;
-        if (!found || r.md5 == "-") continue;
+        if (!found || r.md5 == "-" || ++catChecks > kCatChecks) continue;
         std::string command = test::Cli() + " cat " + test::ShellQuote(image) + " " +
                               test::ShellQuote(r.path);
         if (MayRunPastSize(r)) command += " | head -c " + std::to_string(r.size);
@@ -68,11 +74,7 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FixtureImages, testing::ValuesIn(FixtureNames()),
-                         [](const testing::TestParamInfo<std::string>& c) {
-                             std::string id;
-                             for (char ch : c.param) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return id;
-                         });
+                         test::StringCaseName());
 
 }  // namespace
 }  // namespace rekovo

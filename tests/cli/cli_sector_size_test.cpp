@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+#include "support/listings.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -52,14 +55,24 @@ TEST(CliSectorSize, OnlyValidSizesOfDiskImagesAreTaken) {
     std::filesystem::remove_all(folder);
 }
 
-// A volume image of 4096-byte sectors is read at that size: read as 512-byte
-// sectors its root folder is not where the boot sector says.
-TEST(CliSectorSize, VolumeImageIsReadAtTheSectorSizeOfItsBootSector) {
-    std::string out, err;
-    const std::string image = test::Decompressed(test::FixturePath("fat16-s4096.img.xz"));
-    EXPECT_EQ(RunCommand(Cli() + " scan " + ShellQuote(image), &out, &err), 0) << err;
-    EXPECT_NE(out.find("\tHELLO.TXT\n"), std::string::npos) << out;
+// Volume images of 2048- and 4096-byte sectors are read at that size: read
+// as 512-byte sectors they listed nothing and exited 0.
+class VolumeImages : public testing::TestWithParam<std::string> {};
+
+TEST_P(VolumeImages, AreListedAtTheSectorSizeOfTheirBootSector) {
+    const std::string image = test::Decompressed(test::FixturePath(GetParam() + ".img.xz"));
+    std::set<std::string> listed;
+    for (const test::ListedItem& item : test::ScanListing(image))
+        listed.insert(item.kind + " " + item.state + " " + std::to_string(item.size) + " " + item.path);
+    const auto record = test::ReadRecordFile(test::FixturePath(GetParam() + ".engine.tsv"));
+    ASSERT_FALSE(record.empty());
+    for (const test::RecordLine& r : record)
+        EXPECT_EQ(listed.count(r.kind + " " + r.state + " " + std::to_string(r.size) + " " + r.path), 1u)
+            << r.path;
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, VolumeImages, testing::Values("fat16-s4096", "fat32-s2048"),
+                         test::StringCaseName());
 
 }  // namespace
 }  // namespace rekovo

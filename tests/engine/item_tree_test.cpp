@@ -147,8 +147,9 @@ TEST(ItemNodeTest, PlaceholderName) {
 TEST_F(ItemTreeTest, ChildrenByIndexFollowTheChainAndAreBuiltOnce) {
     ItemNode* docs = FindOrInsertFolder(ctx, Folder(100, kRootKey, u"Docs"));
     AttachToParent(ctx, docs);
-    for (uint32_t key = 200; key < 205; ++key)
-        AttachToParent(ctx, Make(key, 100, u"f" + std::u16string(1, char16_t(u'0' + key - 200)), ITEM_PRESENT));
+    uint32_t key = 200;
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"})
+        AttachToParent(ctx, Make(key++, 100, name, ITEM_PRESENT));
     const std::vector<ItemNode*>& rows = ctx.itemTree.children(docs);
     std::vector<std::u16string> names;
     for (const ItemNode* child : rows) names.push_back(child->name);

@@ -123,7 +123,7 @@ TEST_F(ZipFixture, CollidingSiblingFoldersGiveAnEntryForEveryAttempt) {
 
 TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
     ctx.archiveLimit = 2500;
-    for (uint32_t n = 0; n < 5; ++n) tree.file(tree.root(), u"f" + Utf8ToUtf16(std::to_string(n)), 10 + n, 1000);
+    for (char16_t n = u'0'; n < u'5'; ++n) tree.file(tree.root(), {u'f', n}, 10 + (n - u'0'), 1000);
     tree.tickAll();
     ctx.tickedBytes = 5000;
     EXPECT_EQ(save(), SAVE_COMPLETED);

@@ -20,12 +20,7 @@ std::string FixturePath(const std::string& name) {
     return std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-std::string SharedTestDataPath(const std::string& name) {
-    fs::path folder = fs::path(REKOVO_SOURCE_DIR) / ".." / "shared" / "testdata";
-    if (const char* env = std::getenv("REKOVO_TESTDATA")) folder = env;
-    if (!fs::is_directory(folder)) return "";
-    return (folder / name).string();
-}
+std::string SharedTestDataPath(const std::string& name) { return FixturePath("dftt/" + name); }
 
 std::string MakeTempDir() {
     fs::path base = fs::temp_directory_path();
@@ -34,10 +29,22 @@ std::string MakeTempDir() {
     return pattern;
 }
 
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 namespace {
 
+// Through bash with pipefail, so a pipeline fails when any of its commands
+// does: "false | md5sum" is not a success.
+FILE* OpenPipe(const std::string& command) {
+    return popen(("bash -o pipefail -c " + ShellQuote(command)).c_str(), "r");
+}
+
 std::string RunAndRead(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = OpenPipe(command);
     if (!pipe) throw std::runtime_error("cannot run " + command);
     std::string out;
     char chunk[4096];
@@ -49,12 +56,6 @@ std::string RunAndRead(const std::string& command) {
 
 }  // namespace
 
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string Cli() { return ShellQuote(REKOVO_CLI_PATH); }
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
@@ -63,9 +64,9 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     if (err) {
         static std::string folder = MakeTempDir();
         errFile = folder + "/stderr";
-        full += " 2>" + ShellQuote(errFile);
+        full = "{ " + command + "\n} 2>" + ShellQuote(errFile);
     }
-    FILE* pipe = popen(full.c_str(), "r");
+    FILE* pipe = OpenPipe(full);
     if (!pipe) return -1;
     std::string collected;
     char chunk[65536];

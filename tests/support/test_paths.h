@@ -7,7 +7,7 @@ namespace rekovo::test {
 
 // tests/fixtures/<name> in the source tree.
 std::string FixturePath(const std::string& name);
-// ../shared/testdata/<name> beside the project, "" when that folder is absent.
+// tests/fixtures/dftt/<name>: the Windows-made images.
 std::string SharedTestDataPath(const std::string& name);
 // Decompresses an .xz image into a per-process temporary folder (once) and
 // returns the copy's path.
@@ -18,8 +18,9 @@ std::string MakeTempDir();
 std::string FileMd5(const std::string& path);
 // Quotes a text for the shell.
 std::string ShellQuote(const std::string& text);
-// Runs a shell command; returns its exit code and stores what it printed on
-// stdout (and, when given, stderr).
+// Runs a bash command; returns its exit code and stores what it printed on
+// stdout (and, when given, stderr: of every command of a pipeline). A
+// pipeline's code is that of its last failing command.
 int RunCommand(const std::string& command, std::string* out, std::string* err = nullptr);
 // The command-line program under test, quoted.
 std::string Cli();
