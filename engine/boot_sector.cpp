@@ -7,6 +7,7 @@
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/mft_run_list.h"
+#include "engine/ntfs/ntfs_geometry.h"
 
 namespace rekovo {
 namespace {
@@ -60,6 +61,12 @@ bool Fat16Size(const LeReader& s) {
     return (s.u16(34) != 0 || s.u16(19) != 0) && Fat16DataClusters(s) >= kMinFat16Clusters;
 }
 
+// NTFS writes clusters above 64 KiB as a power of two (see
+// NtfsSectorsPerCluster); other values take the common test.
+bool NtfsClusterSizeTest(const LeReader& s) {
+    return s.u8(13) > 0x80 ? NtfsSectorsPerCluster(s.u8(13)) != 0 : ClusterSizeTest(s);
+}
+
 bool UsableNtfsNumber(uint64_t value) { return value != 0 && value != ~0ull; }
 
 // Record sizes of NTFS: a negative count c means 2^-c bytes, a positive one
@@ -70,7 +77,9 @@ void NtfsRecordSize(int8_t count, const VolumeInfo& v, uint32_t& bytes, uint8_t&
         bytes = shift < 32 ? (1u << shift) : 0;
         sectors = static_cast<uint8_t>(v.bytesPerSector ? bytes / v.bytesPerSector : 0);
     } else {
-        sectors = static_cast<uint8_t>(count * v.sectorsPerCluster);
+        // A count too large for the 8-bit field leaves the geometry unusable.
+        uint32_t wide = static_cast<uint32_t>(count) * v.sectorsPerCluster;
+        sectors = static_cast<uint8_t>(wide <= 0xFF ? wide : 0);
         bytes = static_cast<uint32_t>(sectors) * v.bytesPerSector;
     }
 }
@@ -100,7 +109,7 @@ void FillNtfs(const LeReader& s, VolumeInfo& v) {
     v.mftLcn = s.u64(0x30);
     v.mftMirrLcn = s.u64(0x38);
     v.serialNumber = s.u64(0x48);
-    v.sectorsPerCluster = s.u8(13);
+    v.sectorsPerCluster = NtfsSectorsPerCluster(s.u8(13));
     v.kind = KIND_NTFS;
     uint32_t mftBytes = 0;
     NtfsRecordSize(s.s8(0x40), v, mftBytes, v.sectorsPerMftRecord);
@@ -126,7 +135,7 @@ bool IsFat32BootSector(const uint8_t* sector) {
 bool IsNtfsBootSector(const uint8_t* sector) {
     LeReader s(sector, kBootSectorBytes);
     return JumpTest(s) && s.u32(32) == 0 && s.u16(36) == 0x0080 && SectorSizeTest(s) &&
-           ClusterSizeTest(s) && s.u8(0x40) != 0 && s.u8(0x44) != 0 &&
+           NtfsClusterSizeTest(s) && s.u8(0x40) != 0 && s.u8(0x44) != 0 &&
            UsableNtfsNumber(s.u64(0x30)) && UsableNtfsNumber(s.u64(0x38)) &&
            UsableNtfsNumber(s.u64(0x28));
 }

@@ -37,7 +37,8 @@ struct VolumeInfo {
     // From the drive information for an opened volume; a found-drive record
     // carries its boot sector's value.
     uint16_t bytesPerSector = 0;
-    uint8_t sectorsPerCluster = 0;
+    // Up to 4096: NTFS clusters reach 2 MiB.
+    uint16_t sectorsPerCluster = 0;
     uint8_t kind = KIND_NONE;
     uint8_t foundFlags = 0;  // set by the lost-partition search
 };

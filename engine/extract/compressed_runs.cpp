@@ -16,28 +16,51 @@ struct Unit {
     std::vector<uint8_t> input;   // the clusters collected for the unit
     std::vector<uint8_t> output;  // the unit decompressed
     size_t filled = 0;
+    uint64_t clusters = 0;        // clusters per unit
 };
 
-// A run without clusters ends a unit that shrank: expand what was collected.
-void WriteShrunkUnit(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, Unit& unit) {
+bool WantsMore(const RecoveryContext& ctx, const ContentLimits& limits) {
+    return ExtractionMayContinue(ctx) && ctx.currentFileBytes < limits.size;
+}
+
+// A unit whose clusters end before the unit does shrank: expand what was
+// collected. With nothing collected it is a unit of zeros. A unit that does
+// not expand is written as zeros.
+void WriteShrunkUnit(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
+                     Unit& unit) {
     const size_t u = unit.input.size();
-    size_t n = unit.filled;
     if (IsLznt1Stream(unit.input.data(), unit.filled))
-        n = Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
-    size_t count = ctx.currentFileBytes + n >= node.size ? n : u;
-    WriteOutput(ctx, sink, unit.output.data(), count);
+        Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
+    WriteContent(ctx, sink, limits, unit.output.data(), u);
     std::fill(unit.input.begin(), unit.input.end(), 0);
     std::fill(unit.output.begin(), unit.output.end(), 0);
     unit.filled = 0;
 }
 
-void CollectRun(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, const DataRun& run,
-                Unit& unit) {
+// A run without clusters on disk: first the end of a unit that shrank, then
+// as many units of zeros as it covers.
+void PassRunWithoutClusters(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
+                            const DataRun& run, Unit& unit, uint32_t clusterBytes) {
+    uint64_t left = run.sparseLength;
+    if (unit.filled > 0) {
+        uint64_t rest = (unit.input.size() - unit.filled) / clusterBytes;
+        WriteShrunkUnit(ctx, sink, limits, unit);
+        left -= std::min(left, rest);
+    }
+    for (; left >= unit.clusters && WantsMore(ctx, limits); left -= unit.clusters)
+        WriteShrunkUnit(ctx, sink, limits, unit);
+    // A run that ends inside a unit: its clusters are that unit's first,
+    // and read as zeros.
+    if (left > 0 && left < unit.clusters) unit.filled = static_cast<size_t>(left) * clusterBytes;
+}
+
+void CollectRun(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
+                const DataRun& run, Unit& unit) {
     const VolumeInfo& v = ctx.volume;
     const size_t u = unit.input.size();
     uint64_t lcn = run.lcn;
     uint64_t left = ClustersOnVolume(v, run.lcn, run.length);
-    while (left > 0 && ExtractionMayContinue(ctx) && ctx.currentFileBytes < node.size) {
+    while (left > 0 && WantsMore(ctx, limits)) {
         uint64_t take = std::min<uint64_t>((u - unit.filled) / v.bytesPerCluster, left);
         size_t bytes = static_cast<size_t>(take) * v.bytesPerCluster;
         ReadSectors(ctx, unit.input.data() + unit.filled, bytes, ClusterLba(v, lcn));
@@ -46,7 +69,8 @@ void CollectRun(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, co
         unit.filled += bytes;
         if (unit.filled == u) {
             // Stored whole: the unit did not shrink.
-            WriteOutput(ctx, sink, unit.input.data(), u);
+            WriteContent(ctx, sink, limits, unit.input.data(), u);
+            std::fill(unit.input.begin(), unit.input.end(), 0);
             unit.filled = 0;
         }
     }
@@ -55,19 +79,20 @@ void CollectRun(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, co
 }  // namespace
 
 int WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                        const RunList& runs, uint16_t exponent) {
+                        const RunList& runs, uint16_t exponent, uint64_t initialized) {
     const VolumeInfo& v = ctx.volume;
     if (!UsableNtfsGeometry(v) || exponent > 16) return static_cast<int>(ctx.keepRunning.load());
     uint64_t unitBytes = uint64_t{v.bytesPerCluster} << exponent;
     if (unitBytes > kMaxCompressionUnitBytes) return static_cast<int>(ctx.keepRunning.load());
-    Unit unit{std::vector<uint8_t>(unitBytes, 0), std::vector<uint8_t>(unitBytes, 0), 0};
+    const ContentLimits limits{node.size, std::min(initialized, node.size)};
+    Unit unit{std::vector<uint8_t>(unitBytes, 0), std::vector<uint8_t>(unitBytes, 0), 0,
+              uint64_t{1} << exponent};
     for (const DataRun& run : runs) {
-        if (run.lcn != 0) {
-            CollectRun(ctx, node, sink, run, unit);
-            continue;
-        }
-        if (ctx.currentFileBytes >= node.size) break;
-        WriteShrunkUnit(ctx, node, sink, unit);
+        if (!WantsMore(ctx, limits)) break;
+        if (run.lcn != 0)
+            CollectRun(ctx, sink, limits, run, unit);
+        else
+            PassRunWithoutClusters(ctx, sink, limits, run, unit, v.bytesPerCluster);
     }
     return static_cast<int>(ctx.keepRunning.load());
 }

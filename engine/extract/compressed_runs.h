@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/ntfs/content_writer.h"
 #include "engine/ntfs/run_list.h"
 
 namespace rekovo {
@@ -14,9 +15,11 @@ struct RecoveryContext;
 // Largest compression unit accepted; NTFS itself uses 16 clusters of 4 KiB.
 constexpr uint64_t kMaxCompressionUnitBytes = 4u << 20;
 
-// Writes the units of `runs` to `sink`, adding to ctx.currentFileBytes.
-// Returns keepRunning. Throws AbortException on a failed read or write.
+// Writes the units of `runs` to `sink` up to the file's size, adding to
+// ctx.currentFileBytes; bytes past `initialized` are zeros. A run without
+// clusters stands for as many units of zeros as it covers. Returns
+// keepRunning. Throws AbortException on a failed read or write.
 int WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                        const RunList& runs, uint16_t exponent);
+                        const RunList& runs, uint16_t exponent, uint64_t initialized);
 
 }  // namespace rekovo

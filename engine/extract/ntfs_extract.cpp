@@ -10,6 +10,7 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
 #include "engine/extract/compressed_runs.h"
+#include "engine/ntfs/content_writer.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
@@ -22,19 +23,19 @@ constexpr uint64_t kTransferClusters = 16;
 int KeepRunning(const RecoveryContext& ctx) { return static_cast<int>(ctx.keepRunning.load()); }
 
 // Writes up to `clusters` clusters of one run (zeros when `lcn` is 0) while
-// the file wants bytes and extraction may go on.
-void WriteRunPieces(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, uint64_t lcn,
-                    uint64_t clusters, std::vector<uint8_t>& buffer) {
+// the file wants bytes and extraction may go on. Clusters wholly past the
+// initialised size are not read.
+void WriteRunPieces(RecoveryContext& ctx, const ContentLimits& limits, OutputSink& sink,
+                    uint64_t lcn, uint64_t clusters, std::vector<uint8_t>& buffer) {
     const VolumeInfo& v = ctx.volume;
-    while (clusters > 0 && ExtractionMayContinue(ctx) && ctx.currentFileBytes < node.size) {
+    while (clusters > 0 && ExtractionMayContinue(ctx) && ctx.currentFileBytes < limits.size) {
         uint64_t take = std::min(clusters, kTransferClusters);
-        uint64_t piece = take * v.bytesPerCluster;
-        if (lcn != 0)
-            ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
-        else
+        size_t piece = static_cast<size_t>(take * v.bytesPerCluster);
+        if (lcn == 0)
             std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
-        piece = std::min(piece, node.size - ctx.currentFileBytes);
-        WriteOutput(ctx, sink, buffer.data(), piece);
+        else if (InitializedPart(ctx, limits, piece) > 0)
+            ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
+        WriteContent(ctx, sink, limits, buffer.data(), piece);
         clusters -= take;
         if (lcn != 0) lcn += take;
     }
@@ -43,22 +44,23 @@ void WriteRunPieces(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
 }  // namespace
 
 int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                   const RunList& runs) {
+                   const RunList& runs, uint64_t initialized) {
     const VolumeInfo& v = ctx.volume;
     if (!UsableNtfsGeometry(v)) return KeepRunning(ctx);
+    const ContentLimits limits{node.size, std::min(initialized, node.size)};
     std::vector<uint8_t> buffer(kTransferClusters * v.bytesPerCluster, 0);
     for (const DataRun& run : runs) {
         if (run.lcn == 0)
-            WriteRunPieces(ctx, node, sink, 0, run.sparseLength, buffer);
+            WriteRunPieces(ctx, limits, sink, 0, run.sparseLength, buffer);
         else
-            WriteRunPieces(ctx, node, sink, run.lcn, ClustersOnVolume(v, run.lcn, run.length),
+            WriteRunPieces(ctx, limits, sink, run.lcn, ClustersOnVolume(v, run.lcn, run.length),
                            buffer);
     }
     return KeepRunning(ctx);
 }
 
 int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                    const uint8_t* record, size_t size) {
+                    const uint8_t* record, size_t size, uint64_t& initialized) {
     AttributeWalk walk(record, size);
     while (ExtractionMayContinue(ctx)) {
         std::optional<Attribute> a = walk.next();
@@ -69,11 +71,13 @@ int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
             WriteOutput(ctx, sink, value.data(), value.size());
             return 1;
         }
+        // Only the extent that starts the stream holds its sizes.
+        if (a->startVcn == 0) initialized = a->initializedSize;
         RunList runs;
         DecodeRunList(record + a->offset, a->length, a->runListOffset, runs);
-        if (a->flags == ATTR_FLAG_COMPRESSED)
-            return WriteCompressedRuns(ctx, node, sink, runs, a->compressionExponent);
-        return WritePlainRuns(ctx, node, sink, runs);
+        if (a->isCompressed())
+            return WriteCompressedRuns(ctx, node, sink, runs, a->compressionExponent, initialized);
+        return WritePlainRuns(ctx, node, sink, runs, initialized);
     }
     return 1;
 }
@@ -81,8 +85,9 @@ int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
 int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink) {
     std::vector<uint8_t> record;
     if (!ReadFileRecord(ctx, node.recordLba, record)) return 0;
+    uint64_t initialized = node.size;
     if (!HasAttributeList(record.data(), record.size()))
-        return WriteRecordData(ctx, node, sink, record.data(), record.size());
+        return WriteRecordData(ctx, node, sink, record.data(), record.size(), initialized);
     int result = 1;
     std::vector<uint8_t> extent;
     for (const AttrListEntry& e : ReadAttributeList(ctx, record.data(), record.size())) {
@@ -92,7 +97,7 @@ int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
         std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
         if (!lba) continue;
         if (!ReadFileRecord(ctx, *lba, extent)) return 0;
-        result = WriteRecordData(ctx, node, sink, extent.data(), extent.size());
+        result = WriteRecordData(ctx, node, sink, extent.data(), extent.size(), initialized);
     }
     return result;
 }

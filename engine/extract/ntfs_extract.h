@@ -18,13 +18,15 @@ struct RecoveryContext;
 int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink);
 
 // Writes the unnamed data held by one record (resident, plain or compressed).
+// `initialized` is the stream's initialised size: taken from the extent
+// that starts at VCN 0, kept for the extents after it.
 int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                    const uint8_t* record, size_t size);
+                    const uint8_t* record, size_t size, uint64_t& initialized);
 
 // Writes the clusters of `runs` up to the file size in pieces of 16
-// clusters, adding to ctx.currentFileBytes; runs without clusters on disk
-// give zeros. Returns keepRunning.
+// clusters, adding to ctx.currentFileBytes; runs without clusters on disk,
+// and everything past `initialized`, give zeros. Returns keepRunning.
 int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                   const RunList& runs);
+                   const RunList& runs, uint64_t initialized);
 
 }  // namespace rekovo

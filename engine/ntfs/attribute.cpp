@@ -32,6 +32,7 @@ Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
         a.runListOffset = h.u16(0x20);
         a.compressionExponent = h.u16(0x22);
         a.dataSize = h.u64(0x30);
+        a.initializedSize = h.u64(0x38);
     } else {
         a.valueLength = h.u32(0x10);
         a.valueOffset = h.u16(0x14);

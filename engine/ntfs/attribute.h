@@ -16,7 +16,9 @@ constexpr uint32_t ATTR_DATA = 0x80;
 constexpr uint32_t ATTR_INDEX_ROOT = 0x90;
 constexpr uint32_t ATTR_END = 0xFFFFFFFF;
 
-constexpr uint16_t ATTR_FLAG_COMPRESSED = 0x0001;
+// Any of the low eight flag bits names a compression; the sparse bit
+// (0x8000) may come with them.
+constexpr uint16_t ATTR_COMPRESSION_MASK = 0x00FF;
 constexpr uint8_t FILE_NAME_DOS = 2;
 
 // Record header fields.
@@ -62,8 +64,10 @@ struct Attribute {
     uint16_t runListOffset = 0;
     uint16_t compressionExponent = 0;
     uint64_t dataSize = 0;
+    uint64_t initializedSize = 0;  // past it the content reads as zeros
 
     bool isUnnamedData() const { return IsUnnamedData(type, nameLength, nameOffset); }
+    bool isCompressed() const { return (flags & ATTR_COMPRESSION_MASK) != 0; }
 };
 
 Attribute ReadAttributeHeader(const LeReader& record, size_t offset);

@@ -7,16 +7,17 @@
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute.h"
+#include "engine/ntfs/mft_stream.h"
 
 namespace rekovo {
 namespace {
 
-bool HeaderFits(const LeReader& r, size_t size, uint32_t bytesPerSector) {
-    if (bytesPerSector == 0 || size < 0x40 || std::memcmp(r.data(), "FILE", 4) != 0) return false;
+bool HeaderFits(const LeReader& r, size_t size) {
+    if (size < 0x40 || std::memcmp(r.data(), "FILE", 4) != 0) return false;
     uint16_t usa = r.u16(kRecordUsaOffset);
     uint16_t count = r.u16(kRecordUsaCount);
     if (usa != kUsaOffsetOld && usa != kUsaOffsetNew) return false;
-    if (count == 0 || count - 1u != size / bytesPerSector) return false;
+    if (count == 0 || count - 1u != size / kUpdateSequenceStride) return false;
     uint32_t array = 2u * count;
     uint32_t x = (array + 7) / 8 * 8;
     if (usa == kUsaOffsetOld && array % 8 != 0) x -= 2;
@@ -27,12 +28,12 @@ bool HeaderFits(const LeReader& r, size_t size, uint32_t bytesPerSector) {
     return inUse <= allocated && allocated == size && inUse % 8 == 0 && allocated % 8 == 0;
 }
 
-bool RepairSectorEnds(uint8_t* record, size_t size, uint32_t bytesPerSector) {
+bool RepairBlockEnds(uint8_t* record, size_t size) {
     LeReader r(record, size);
     size_t usa = r.u16(kRecordUsaOffset);
     uint32_t inUse = r.u32(kRecordBytesInUse);
-    for (size_t i = 1; i * bytesPerSector <= inUse; ++i) {
-        size_t end = i * bytesPerSector - 2;
+    for (size_t i = 1; i * kUpdateSequenceStride <= inUse; ++i) {
+        size_t end = i * kUpdateSequenceStride - 2;
         size_t entry = usa + 2 * i;
         if (!r.fits(entry, 2) || !r.fits(usa, 2)) return false;
         if (std::memcmp(record + end, record + usa, 2) != 0) return false;
@@ -68,17 +69,19 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
 
 }  // namespace
 
-bool ValidateFileRecord(uint8_t* record, size_t size, uint32_t bytesPerSector) {
+bool ValidateFileRecord(uint8_t* record, size_t size) {
     LeReader r(record, size);
-    return HeaderFits(r, size, bytesPerSector) && RepairSectorEnds(record, size, bytesPerSector) &&
-           AttributesAreSound(record, size);
+    return HeaderFits(r, size) && RepairBlockEnds(record, size) && AttributesAreSound(record, size);
 }
 
 bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& record) {
     record.assign(ctx.volume.mftRecordBytes, 0);
     if (record.empty()) return false;
-    ReadSectors(ctx, record.data(), record.size(), lba);
-    return ValidateFileRecord(record.data(), record.size(), ctx.volume.bytesPerSector);
+    if (std::optional<uint64_t> at = MftStreamSectorOf(ctx, lba))
+        ReadMftSectors(ctx, *at, record.data(), ctx.volume.sectorsPerMftRecord);
+    else
+        ReadSectors(ctx, record.data(), record.size(), lba);
+    return ValidateFileRecord(record.data(), record.size());
 }
 
 }  // namespace rekovo

@@ -10,12 +10,19 @@ namespace rekovo {
 
 struct RecoveryContext;
 
-// Repairs the sector ends in place (also when it then rejects the record) and
-// returns whether the record is sound enough for every later reader.
-bool ValidateFileRecord(uint8_t* record, size_t size, uint32_t bytesPerSector);
+// The update sequence protects the last two bytes of every 512 bytes of a
+// record, whatever the device's sector size.
+constexpr uint32_t kUpdateSequenceStride = 512;
+
+// Repairs the 512-byte block ends in place (also when it then rejects the
+// record) and returns whether the record is sound enough for every later
+// reader.
+bool ValidateFileRecord(uint8_t* record, size_t size);
 
 // Reads one MFT record at `lba` into `record` (resized to the record size)
-// and checks it. Throws AbortException on an unrecoverable read.
+// and checks it. A record that starts in a run of the $MFT and runs past its
+// end goes on at the next run. Throws AbortException on an unrecoverable
+// read.
 bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& record);
 
 }  // namespace rekovo

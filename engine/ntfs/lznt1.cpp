@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint16_t kCompressedChunk = 0x8000;
 constexpr uint16_t kSizeMask = 0x0FFF;
-constexpr uint16_t kEndSize = 3;
 
 // Length bits of a copy token at position q of the chunk's output.
 unsigned LengthBits(size_t q) {
@@ -49,13 +48,11 @@ bool IsLznt1Stream(const uint8_t* buffer, size_t length) {
     LeReader r(buffer, length);
     size_t p = 0;
     while (true) {
-        size_t s = r.u16(p) & kSizeMask;
+        uint16_t header = r.u16(p);
         p += 2;
-        if (s == kEndSize) return length >= p;
-        if (s != 0) s += 1;
-        p += s;
+        if (header == 0) return length >= p;
+        p += (header & kSizeMask) + 1u;
         if (length <= p) return length == p;
-        if (s == 0) return length >= p;
     }
 }
 
@@ -66,9 +63,10 @@ size_t Lznt1Decompress(const uint8_t* input, size_t inputLength, uint8_t* output
     while (i + 2 <= inputLength && o < capacity) {
         uint16_t header = in.u16(i);
         i += 2;
-        size_t sizeField = header & kSizeMask;
-        if (sizeField == 0 || sizeField == kEndSize) break;
-        size_t c = sizeField + 1;
+        // Only a zero header ends the stream: a size field of 3 is a chunk of
+        // 4 bytes, as 4 KiB of one repeated byte compress to.
+        if (header == 0) break;
+        size_t c = (header & kSizeMask) + 1u;
         size_t end = std::min(i + c, inputLength);
         if (header & kCompressedChunk) {
             o = ExpandChunk(in, i, end, output, o, capacity);

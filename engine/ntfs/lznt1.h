@@ -6,12 +6,12 @@
 
 namespace rekovo {
 
-// True when the chunk sizes add up exactly to `length`, or a header with the
-// size field 0 or 3 ends the stream inside it.
+// True when the chunk sizes add up exactly to `length`, or a zero header
+// ends the stream inside it.
 bool IsLznt1Stream(const uint8_t* buffer, size_t length);
 
-// Expands `input` into `output`; returns the bytes produced (at most
-// `capacity`). Malformed input gives a shorter result, never an overrun.
+// Expands `input` into `output` up to a zero header or the end of the input;
+// returns the bytes produced (at most `capacity`). Malformed input gives a shorter result, never an overrun.
 size_t Lznt1Decompress(const uint8_t* input, size_t inputLength, uint8_t* output, size_t capacity);
 
 }  // namespace rekovo

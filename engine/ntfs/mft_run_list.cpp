@@ -9,6 +9,7 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/file_record.h"
+#include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
 
@@ -85,15 +86,8 @@ bool LoadMftRunList(RecoveryContext& ctx) {
 }
 
 std::optional<uint64_t> RecordSectorOf(const RecoveryContext& ctx, uint32_t recordNumber) {
-    const VolumeInfo& v = ctx.volume;
-    uint64_t before = 0;
-    for (const DataRun& run : ctx.mftRunList) {
-        uint64_t records = RecordsInClusters(v, run.length);
-        if (recordNumber < before + records)
-            return ClusterLba(v, run.lcn) + (recordNumber - before) * v.sectorsPerMftRecord;
-        before += records;
-    }
-    return std::nullopt;
+    if (ctx.volume.sectorsPerMftRecord == 0) return std::nullopt;
+    return MftStreamLba(ctx, uint64_t{recordNumber} * ctx.volume.sectorsPerMftRecord);
 }
 
 }  // namespace rekovo

@@ -12,7 +12,8 @@ struct RecoveryContext;
 // of its mirror; true when a run list was built.
 bool LoadMftRunList(RecoveryContext& ctx);
 
-// LBA of MFT record `recordNumber`; none when no run covers it.
+// LBA of the first sector of MFT record `recordNumber`, counted through the
+// $MFT's runs as one stream; none when no run covers it.
 std::optional<uint64_t> RecordSectorOf(const RecoveryContext& ctx, uint32_t recordNumber);
 
 }  // namespace rekovo

@@ -14,6 +14,7 @@
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
+#include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_time.h"
 #include "frontend/frontend.h"
@@ -134,7 +135,7 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
 void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n) {
     LeReader header(record, size);
     if (header.u64(kRecordBaseReference) != 0) return;
-    if (!ValidateFileRecord(record, size, ctx.volume.bytesPerSector)) return;
+    if (!ValidateFileRecord(record, size)) return;
     ItemNode* node = ctx.itemTree.newNode();
     if (!ParseFileRecord(ctx, record, size, *node)) {
         ctx.itemTree.freeNode(node);
@@ -155,26 +156,24 @@ void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba
     }
 }
 
-void ScanRuns(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& block) {
+// Records in table order, read a block at a time from the $MFT's runs taken
+// as one stream, so a record that spans two runs is read whole and every
+// record after it keeps its number.
+void ScanRecords(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& block) {
     const VolumeInfo& v = ctx.volume;
     const size_t recordBytes = v.mftRecordBytes;
+    const uint64_t perRecord = v.sectorsPerMftRecord;
     const uint64_t blockRecords = block.size() / recordBytes;
-    uint32_t n = 0;
-    for (const DataRun& run : ctx.mftRunList) {
-        if (!ctx.running()) return;
-        uint64_t lba = ClusterLba(v, run.lcn);
-        uint64_t left = RecordsInClusters(v, ClustersOnVolume(v, run.lcn, run.length));
-        while (left > 0 && ctx.running()) {
-            uint64_t k = std::min(left, blockRecords);
-            left -= k;
-            ReadSectors(ctx, block.data(), k * recordBytes, lba);
-            if (dialog) dialog->progress(n, ctx.mftRecordCount);
-            for (uint64_t i = 0; i < k; ++i) {
-                ScanRecord(ctx, block.data() + i * recordBytes, recordBytes, lba, n);
-                lba += v.sectorsPerMftRecord;
-                ++n;
-            }
-        }
+    const uint64_t records = MftStreamSectors(ctx) / perRecord;
+    std::vector<uint64_t> lbas;
+    uint64_t n = 0;
+    while (n < records && ctx.running()) {
+        uint64_t k = std::min(records - n, blockRecords);
+        ReadMftSectors(ctx, n * perRecord, block.data(), k * perRecord, &lbas);
+        if (dialog) dialog->progress(static_cast<uint32_t>(n), ctx.mftRecordCount);
+        for (uint64_t i = 0; i < k; ++i, ++n)
+            ScanRecord(ctx, block.data() + i * recordBytes, recordBytes, lbas[i * perRecord],
+                       static_cast<uint32_t>(n));
     }
 }
 
@@ -186,7 +185,7 @@ void ScanMft(RecoveryContext& ctx, Frontend* dialog) {
         return;
     std::vector<uint8_t> block(size_t{kMftBlockSectors / v.sectorsPerMftRecord} * v.mftRecordBytes);
     try {
-        ScanRuns(ctx, dialog, block);
+        ScanRecords(ctx, dialog, block);
     } catch (const AbortException&) {
     }
 }

@@ -1,6 +1,16 @@
 #include "engine/ntfs/ntfs_geometry.h"
 
+#include <algorithm>
+
 namespace rekovo {
+
+uint16_t NtfsSectorsPerCluster(uint8_t byte) {
+    // 2 MiB clusters of 512-byte sectors: 2^12 sectors.
+    constexpr unsigned kMaxShift = 12;
+    if (byte <= 0x80) return byte;
+    unsigned shift = 256u - byte;
+    return shift <= kMaxShift ? static_cast<uint16_t>(1u << shift) : 0;
+}
 
 bool UsableNtfsGeometry(const VolumeInfo& v) {
     if (v.bytesPerSector < 256 || v.bytesPerSector > 4096) return false;
@@ -23,8 +33,9 @@ uint64_t ClustersOnVolume(const VolumeInfo& v, uint64_t lcn, uint64_t count) {
 }
 
 uint64_t RecordsInClusters(const VolumeInfo& v, uint64_t clusters) {
-    if (v.sectorsPerMftRecord == 0) return 0;
-    return clusters * v.sectorsPerCluster / v.sectorsPerMftRecord;
+    if (v.sectorsPerMftRecord == 0 || v.sectorsPerCluster == 0) return 0;
+    uint64_t most = ~uint64_t{0} / v.sectorsPerCluster;
+    return std::min(clusters, most) * v.sectorsPerCluster / v.sectorsPerMftRecord;
 }
 
 }  // namespace rekovo

@@ -10,6 +10,11 @@ namespace rekovo {
 
 // NTFS clusters never exceed 2 MiB; anything larger is a damaged boot sector.
 constexpr uint32_t kMaxNtfsClusterBytes = 2u << 20;
+// The sectors-per-cluster byte of an NTFS boot sector: up to 0x80 the count
+// itself, above it a power of two, 2^(256 - byte) sectors (clusters of
+// 128 KiB and more). 0 for a power beyond any NTFS cluster.
+uint16_t NtfsSectorsPerCluster(uint8_t byte);
+
 // Records are read in blocks of this many sectors.
 constexpr uint32_t kMftBlockSectors = 128;
 

@@ -24,10 +24,6 @@ std::multimap<std::string, std::string> Listing(const std::string& image) {
     return items;
 }
 
-// Compressed NTFS data may come back with its whole last unit: only the
-// first `size` bytes are the file.
-bool MayRunPastSize(const test::RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
-
 // Files per image whose content is also checked through cat.
 constexpr size_t kCatChecks = 12;
 
@@ -66,7 +62,6 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
         if (!found || r.md5 == "-" || ++catChecks > kCatChecks) continue;
         std::string command = test::Cli() + " cat " + test::ShellQuote(image) + " " +
                               test::ShellQuote(r.path);
-        if (MayRunPastSize(r)) command += " | head -c " + std::to_string(r.size);
         std::string md5;
         EXPECT_EQ(test::RunCommand(command + " | md5sum", &md5), 0);
         EXPECT_EQ(md5.substr(0, 32), r.md5) << name << ": " << r.path;

@@ -10,12 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace rekovo;
     if (size < 1) return 0;
-    // Record size and sector size as mkntfs pairs them.
-    static const uint32_t kShapes[][2] = {{1024, 512}, {4096, 512}, {4096, 4096}, {1024, 1024}};
-    const uint32_t* shape = kShapes[data[0] % 4];
-    std::vector<uint8_t> record(shape[0], 0);
+    // The record sizes mkntfs writes.
+    static const uint32_t kRecordSizes[] = {1024, 4096};
+    std::vector<uint8_t> record(kRecordSizes[data[0] % 2], 0);
     std::copy(data + 1, data + std::min<size_t>(size, record.size() + 1), record.begin());
-    if (!ValidateFileRecord(record.data(), record.size(), shape[1])) return 0;
+    if (!ValidateFileRecord(record.data(), record.size())) return 0;
 
     std::vector<uint8_t> volume(data, data + size);
     auto ctx = fuzz::ContextOver(volume);
@@ -32,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         node.size = std::min<uint64_t>(node.size, fuzz::kExtractCap);
         test::CappedSink sink(fuzz::kExtractCap);
         try {
-            WriteRecordData(*ctx, node, sink, record.data(), record.size());
+            uint64_t initialized = node.size;
+            WriteRecordData(*ctx, node, sink, record.data(), record.size(), initialized);
         } catch (const AbortException&) {
         }
     }

@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Lznt1Streams,
     testing::Values(StreamCase{"ExactSizes", {0x02, 0xB0, 1, 2, 3, 0x00, 0x30, 9}, true},
                     StreamCase{"ZeroHeaderInside", {0x02, 0xB0, 1, 2, 3, 0, 0, 7, 7, 7}, true},
-                    StreamCase{"SizeThreeInside", {0x03, 0xB0, 9, 9, 9, 9, 0xEE}, true},
+                    // A size field of 3 is a 4-byte chunk, not an end.
+                    StreamCase{"SizeThreeChunks", {0x03, 0xB0, 0, 'A', 0x07, 0x00, 0x03, 0xB0, 0, 'B', 0x07, 0x00}, true},
+                    StreamCase{"SizeThreeChunkThenGarbage", {0x03, 0xB0, 9, 9, 9, 9, 0xEE}, false},
                     StreamCase{"ChunkOverrunsBuffer", {0x10, 0xB0, 1, 2, 3}, false},
                     StreamCase{"Empty", {}, false}),
     test::CaseName());
@@ -85,9 +87,23 @@ TEST_P(Lznt1Ends, HeaderEndsDecompression) {
     EXPECT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Lznt1Ends,
-                         testing::Values(EndCase{"Zero", 0x0000}, EndCase{"SizeThree", 0xB003}),
+INSTANTIATE_TEST_SUITE_P(Cases, Lznt1Ends, testing::Values(EndCase{"Zero", 0x0000}),
                          test::CaseName());
+
+// 4 KiB of one byte compress to 4 bytes (size field 3): literal, then one
+// copy of 4095 from 1 back.
+TEST(Lznt1, ChunksOfSizeThreeAreRepeatedBytes) {
+    Bytes stream;
+    for (uint8_t byte : {'A', 'B'}) {
+        Bytes chunk = {0x03, 0xB0, 0x02, byte, 0xFC, 0x0F};  // token: displacement 1, length 4095 + 3 - 3
+        stream.insert(stream.end(), chunk.begin(), chunk.end());
+    }
+    Bytes out(8192, 0xCC);
+    ASSERT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 8192u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4096), Bytes(4096, 'A'));
+    EXPECT_EQ(Bytes(out.begin() + 4096, out.end()), Bytes(4096, 'B'));
+    EXPECT_TRUE(IsLznt1Stream(stream.data(), stream.size()));
+}
 
 TEST(Lznt1, UncompressedChunkOverflowingTheCapacity) {
     Bytes stream = {0xFF, 0x3F};
@@ -114,12 +130,22 @@ protected:
     static constexpr size_t kUnit = 16 * 512;
     ItemNode node;
 
-    Bytes Write(const RunList& runs, uint64_t size) {
+    Bytes Write(const RunList& runs, uint64_t size, uint64_t initialized = ~uint64_t{0}) {
         node.size = size;
         v.ctx.currentFileBytes = 0;
         BufferOutputSink sink;
-        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4), 1);
+        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4, initialized), 1);
+        EXPECT_EQ(v.ctx.currentFileBytes, sink.bytes.size());
         return sink.bytes;
+    }
+
+    // A unit of `data` compressed into clusters from `lcn`; returns their count.
+    uint64_t PutCompressed(uint64_t lcn, const Bytes& data) {
+        Bytes packed = test::Lznt1Compress(data);
+        uint64_t clusters = (packed.size() + 511) / 512;
+        packed.resize(clusters * 512, 0);
+        v.putCluster(lcn, packed);
+        return clusters;
     }
 };
 
@@ -129,17 +155,43 @@ TEST_F(CompressedRuns, UnitInFiveClustersThenElevenWithoutDiskLocation) {
     ASSERT_LE(packed.size(), 5 * 512u);
     packed.resize(5 * 512, 0);
     v.putCluster(1000, packed);
-    // Not the last unit: the whole unit; the last unit: as long as it expanded.
+    // Not the last unit: the whole unit; the last unit: cut at the size.
     EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 3 * kUnit), data);
-    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 100), data);
+    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 100), Bytes(data.begin(), data.begin() + 100));
 }
 
-TEST_F(CompressedRuns, SixteenAllocatedClustersWrittenAsIs) {
+TEST_F(CompressedRuns, SixteenAllocatedClustersWrittenAsIsUpToTheSize) {
     Bytes data = Random(kUnit + 512, 9);
     v.putCluster(2000, data);
-    // The stored unit is written whole even past the size; the next unit is
-    // never started.
-    EXPECT_EQ(Write({{17, 2000, 0}}, 1000), Bytes(data.begin(), data.begin() + kUnit));
+    EXPECT_EQ(Write({{17, 2000, 0}}, 6460), Bytes(data.begin(), data.begin() + 6460));
+    EXPECT_EQ(Write({{17, 2000, 0}}, kUnit), Bytes(data.begin(), data.begin() + kUnit));
+}
+
+// As ntfs-3g writes a file with a hole: the first unit's unused clusters and
+// the units of the hole make one run without clusters.
+TEST_F(CompressedRuns, RunWithoutClustersAfterAUnitCoversTheHoleAfterIt) {
+    Bytes first = Pattern(kUnit);
+    Bytes last = Pattern(kUnit - 100);
+    uint64_t a = PutCompressed(4000, first);
+    uint64_t b = PutCompressed(4100, last);
+    ASSERT_LT(a, 16u);
+    RunList runs = {{a, 4000, 0}, {0, 0, 16 - a + 32}, {b, 4100, 0}, {0, 0, 16 - b}};
+    Bytes want = first;
+    want.resize(3 * kUnit, 0);
+    want.insert(want.end(), last.begin(), last.end());
+    EXPECT_EQ(Write(runs, want.size()), want);
+}
+
+TEST_F(CompressedRuns, PastTheInitialisedSizeAllIsZeros) {
+    Bytes stored = Random(kUnit, 5);
+    v.putCluster(5000, stored);
+    Bytes data = Pattern(kUnit);
+    uint64_t a = PutCompressed(5100, data);
+    Bytes out = Write({{16, 5000, 0}, {a, 5100, 0}, {0, 0, 16 - a}}, 2 * kUnit - 7, kUnit + 300);
+    Bytes want(stored);
+    want.insert(want.end(), data.begin(), data.begin() + 300);
+    want.resize(2 * kUnit - 7, 0);
+    EXPECT_EQ(out, want);
 }
 
 TEST_F(CompressedRuns, GarbageUnitGivesZeros) {
@@ -155,8 +207,9 @@ TEST_F(CompressedRuns, GarbageUnitGivesZeros) {
     EXPECT_EQ(Bytes(out.begin() + kUnit, out.end()), second);
 }
 
-TEST_F(CompressedRuns, RunWithoutClustersOnAnEmptyUnitIsOneUnitOfZeros) {
-    EXPECT_EQ(Write({{0, 0, 48}}, 5 * kUnit), Bytes(kUnit, 0));
+TEST_F(CompressedRuns, RunWithoutClustersOnAnEmptyUnitIsAsManyUnitsOfZeros) {
+    EXPECT_EQ(Write({{0, 0, 48}}, 5 * kUnit), Bytes(3 * kUnit, 0));
+    EXPECT_EQ(Write({{0, 0, 48}}, kUnit + 5), Bytes(kUnit + 5, 0));
 }
 
 TEST_F(CompressedRuns, ClustersPastTheVolumeAreNotRead) {
@@ -167,7 +220,7 @@ TEST_F(CompressedRuns, ClustersPastTheVolumeAreNotRead) {
 TEST_F(CompressedRuns, AbsurdUnitSizeWritesNothing) {
     node.size = 100;
     BufferOutputSink sink;
-    WriteCompressedRuns(v.ctx, node, sink, {{16, 2000, 0}}, 40);
+    WriteCompressedRuns(v.ctx, node, sink, {{16, 2000, 0}}, 40, 100);
     EXPECT_TRUE(sink.bytes.empty());
 }
 

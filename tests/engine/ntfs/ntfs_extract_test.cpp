@@ -105,15 +105,76 @@ TEST_F(ExtractNtfs, DamagedRecordWritesNothing) {
     EXPECT_TRUE(Extract(40, 10, 0).empty());
 }
 
-TEST_F(ExtractNtfs, CompressedAttributeIsExpanded) {
+// Any compression bit marks the data compressed, with the sparse bit too;
+// the sparse bit alone does not.
+class ExtractByFlags : public ExtractNtfs, public testing::WithParamInterface<uint16_t> {};
+
+TEST_P(ExtractByFlags, CompressedAttributeIsExpanded) {
     Bytes data(16 * 4096, 0);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
     Bytes packed = test::Lznt1Compress(data);
     uint32_t clusters = static_cast<uint32_t>((packed.size() + 4095) / 4096);
     ASSERT_LT(clusters, 16u);
     v.putCluster(600, packed);
-    v.putRecord(40, File().nonResidentData(test::RunListBytes({{clusters, 600}, {16 - clusters, 0}}), data.size(), 0, 15, 0x0001, 4).build());
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{clusters, 600}, {16 - clusters, 0}}), data.size(), 0, 15, GetParam(), 4).build());
     EXPECT_EQ(Extract(40, data.size()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ExtractByFlags, testing::Values(0x0001, 0x8001, 0x0002));
+
+TEST_F(ExtractNtfs, SparseBitAloneIsPlainData) {
+    Bytes data = Random(4096, 12);
+    v.putCluster(650, data);
+    v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 650}, {15, 0}}), 16 * 4096, 0, 15, 0x8000, 4).build());
+    Bytes expected = data;
+    expected.resize(16 * 4096, 0);
+    EXPECT_EQ(Extract(40, 16 * 4096), expected);
+}
+
+// The initialised size of the data attribute at `record`'s first data
+// attribute set to `initialized`.
+Bytes WithInitializedSize(Bytes record, uint64_t initialized) {
+    size_t at = record[0x14] | record[0x15] << 8;
+    while (record[at] != 0x80) at += record[at + 4] | record[at + 5] << 8;
+    for (size_t i = 0; i < 8; ++i) record[at + 0x38 + i] = static_cast<uint8_t>(initialized >> (8 * i));
+    return record;
+}
+
+TEST_F(ExtractNtfs, PastTheInitialisedSizeZerosWhateverTheClustersHold) {
+    Bytes data = Random(2 * 4096, 13);
+    v.putCluster(800, data);
+    v.putRecord(40, WithInitializedSize(File().nonResidentData(test::RunListBytes({{2, 800}}), 8000, 0, 1).build(), 5000));
+    Bytes expected(data.begin(), data.begin() + 5000);
+    expected.resize(8000, 0);
+    EXPECT_EQ(Extract(40, 8000), expected);
+}
+
+TEST_F(ExtractNtfs, ClustersWhollyPastTheInitialisedSizeAreNotRead) {
+    Bytes data = Random(4096, 14);
+    v.putCluster(900, data);
+    v.putRecord(40, WithInitializedSize(File().nonResidentData(test::RunListBytes({{40, 900}}), 40 * 4096, 0, 39).build(), 100));
+    Bytes expected(data.begin(), data.begin() + 100);
+    expected.resize(40 * 4096, 0);
+    EXPECT_EQ(Extract(40, 40 * 4096), expected);
+    size_t dataReads = 0;
+    for (const auto& r : v.faults->reads()) dataReads += r.offset >= 900 * 4096ull;
+    EXPECT_EQ(dataReads, 1u);
+}
+
+// Only the extent that starts the stream holds the sizes: later extents'
+// zeros there do not count.
+TEST_F(ExtractNtfs, InitialisedSizeOfTheFirstExtentHoldsForTheNext) {
+    Bytes first = Random(2 * 4096, 15), second = Random(4096, 16);
+    v.putCluster(400, first);
+    v.putCluster(500, second);
+    v.putRecord(41, WithInitializedSize(RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).nonResidentData(test::RunListBytes({{2, 400}}), 3 * 4096, 0, 1).build(), 2 * 4096 + 100));
+    v.putRecord(42, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).nonResidentData(test::RunListBytes({{1, 500}}), 0, 2, 2).build());
+    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 40}, {0x80, 41}, {0x80, 42, 2}});
+    v.putRecord(40, RecordBuilder().standardInfo(0, 0).residentAttributeList(list).fileName(5, u"f").build());
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.begin() + 100);
+    expected.resize(3 * 4096, 0);
+    EXPECT_EQ(Extract(40, 3 * 4096), expected);
 }
 
 TEST_F(ExtractNtfs, StopEndsTheRunsButThePreviewGoesOn) {

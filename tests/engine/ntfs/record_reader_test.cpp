@@ -37,7 +37,7 @@ class ValidateRecord : public testing::TestWithParam<ValidateCase> {};
 
 TEST_P(ValidateRecord, AcceptsOnlySoundRecords) {
     Bytes r = GetParam().build();
-    EXPECT_EQ(ValidateFileRecord(r.data(), r.size(), 512), GetParam().accepted);
+    EXPECT_EQ(ValidateFileRecord(r.data(), r.size()), GetParam().accepted);
 }
 
 Bytes Patched(Bytes r, size_t offset, uint16_t value) {
@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValidateCase{"Sound", [] { return PlainFile().build(); }, true},
         ValidateCase{"OlderFormat", [] { return RecordBuilder(1024, 512, 0x2A).standardInfo(0, 0).fileName(5, u"a").build(); }, true},
+        // mkntfs on a 4 KiB-sector device: 4 KiB records, fix-ups every 512
+        // bytes (count 9), not every sector (count 2).
+        ValidateCase{"FourKiBRecordFixedUpEvery512Bytes", [] { return RecordBuilder(4096, 512).standardInfo(0, 0).fileName(5, u"a").residentData(Bytes(3000, 1)).build(); }, true},
+        ValidateCase{"FourKiBRecordFixedUpPerFourKiBSector", [] { return RecordBuilder(4096, 4096).standardInfo(0, 0).fileName(5, u"a").build(); }, false},
         ValidateCase{"BadSignature", [] { return Patched(PlainFile().build(), 0, 0x4142); }, false},
         ValidateCase{"UsaOffsetOdd", [] { return Patched(PlainFile().build(), 4, 0x28); }, false},
         ValidateCase{"UsaCountWrong", [] { return Patched(PlainFile().build(), 6, 4); }, false},
@@ -76,7 +80,7 @@ TEST(ValidateFileRecord, ThirdSectorMismatchRejectedAfterRepairingTheFirstTwo) {
     Bytes r = RecordBuilder(2048).standardInfo(0, 0).residentData(Bytes(1600, 0x11)).build();
     Put16(r, 3 * 512 - 2, 0x9999);
     Bytes expected = r;
-    ASSERT_FALSE(ValidateFileRecord(r.data(), r.size(), 512));
+    ASSERT_FALSE(ValidateFileRecord(r.data(), r.size()));
     EXPECT_EQ(r[510], 0x11);
     EXPECT_EQ(r[1022], 0x11);
     EXPECT_EQ(r[1534], 0x99);
@@ -86,7 +90,7 @@ TEST(ValidateFileRecord, RepairRestoresTheSectorEnds) {
     Bytes original = RecordBuilder().standardInfo(0, 0).residentData(Bytes(800, 0x5C)).build();
     Bytes r = original;
     EXPECT_EQ(r[510], 0x0B);  // protected by the update sequence number
-    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size(), 512));
+    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size()));
     EXPECT_EQ(r[510], 0x5C);
     EXPECT_EQ(r[511], 0x5C);
 }
@@ -117,8 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"TwoRunsBackwards", {0x31, 0x10, 0x00, 0x10, 0x00, 0x21, 0x08, 0xF0, 0xFF, 0x00},
                 {{16, 4096, 0}, {8, 4080, 0}}},
         RunCase{"SparseRunThenRun", {0x01, 0x08, 0x11, 0x04, 0x20, 0x00}, {{0, 0, 8}, {4, 32, 0}}},
-        RunCase{"FiveByteOffsetEnds", {0x11, 0x02, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00}, {{2, 16, 0}}},
-        RunCase{"FiveByteLengthEnds", {0x05, 1, 2, 3, 4, 5, 0x00}, {}},
+        // Past cluster 2^31 (8 TiB of 4 KiB clusters) offsets take 5 bytes and more.
+        RunCase{"FiveByteOffset", {0x11, 0x02, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
+                {{2, 16, 0}, {1, 16 + 0x0504030201ull, 0}}},
+        RunCase{"EightByteOffsetBackwards",
+                {0x81, 0x02, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x81, 0x03, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+                {{2, 1ull << 32, 0}, {3, 1ull << 31, 0}}},
+        RunCase{"FiveByteLength", {0x15, 1, 2, 3, 4, 5, 0x10, 0x00}, {{0x0504030201ull, 16, 0}}},
+        RunCase{"EightByteSparseLength", {0x08, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00}, {{0, 0, 1ull << 56}}},
+        RunCase{"NineByteOffsetEnds", {0x11, 0x02, 0x10, 0x91, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00}, {{2, 16, 0}}},
+        RunCase{"NineByteLengthEnds", {0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00}, {}},
+        RunCase{"EightByteAllOnesOffsetEnds",
+                {0x11, 0x02, 0x10, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, {{2, 16, 0}}},
         RunCase{"AllOnesLengthEnds", {0x11, 0x02, 0x10, 0x11, 0xFF, 0x05, 0x00}, {{2, 16, 0}}},
         RunCase{"AllOnesOffsetEnds", {0x11, 0x02, 0x10, 0x11, 0x03, 0xFF, 0x00}, {{2, 16, 0}}},
         RunCase{"CutOffByTheBuffer", {0x11, 0x02, 0x10, 0x32, 0x01}, {{2, 16, 0}}},
@@ -227,7 +241,7 @@ TEST(AttributeList, ReadBothFormsAndStopAtUnknownType) {
     RecordBuilder b;
     b.standardInfo(0, 0).residentAttributeList(list).fileName(5, u"x");
     Bytes r = b.build();
-    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size(), 512));
+    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size()));
     EXPECT_TRUE(HasAttributeList(r.data(), r.size()));
     test::NtfsTestVolume v(4096, 1, 16, 0);
     std::vector<AttrListEntry> entries = ReadAttributeList(v.ctx, r.data(), r.size());
