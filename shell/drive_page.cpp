@@ -154,6 +154,7 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
         showRecord(index);
     });
     setPanel(QStringLiteral("Information"));
+    setHighlight(true);
     resize(650, 500);
 }
 
@@ -203,8 +204,8 @@ bool DrivePage::rebuild() {
 
 void DrivePage::setPanel(const QString& text) { panel_->setText(text); }
 
+// While highlighted, the panel's text is blue.
 void DrivePage::setHighlight(bool on) {
-    panelHighlight_ = on;
     panel_->setStyleSheet(on ? QStringLiteral("color: #0000ff;") : QString());
 }
 

@@ -86,7 +86,6 @@ private:
     QStringList images_;
     std::vector<LogicalDriveRecord> records_;
     bool showingLostDrives_ = false;
-    bool panelHighlight_ = true;
     bool loaded_ = false;
     DriveSource driveSource_ = DRIVE_MOUNTED;
     QPoint dragStart_;

@@ -17,7 +17,6 @@ public:
     QTreeWidgetItem* item(int index) const;
     // Index of the marked item, or -1.
     int markedIndex() const { return marked_; }
-    bool isMarked(int index) const { return index == marked_; }
     // Marks item `index`; the root cannot be marked.
     void mark(int index);
     // Where the state image of item `index` is drawn, in viewport coordinates.

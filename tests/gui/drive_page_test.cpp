@@ -113,6 +113,22 @@ private slots:
             QStringLiteral("select the option \"Search lost partitions\" to find and recover lost partition.")));
     }
 
+    void theListIsLoadedOnceThePageShows() {
+        RecoveryContext ctx;
+        QtFrontend frontend;
+        ctx.frontend = &frontend;
+        DrivePage page(ctx, frontend, {Fixture("sample")}, DeviceFolders{NoDevices(), NoDevices()});
+        QCOMPARE(page.panel()->text(), QStringLiteral("Information"));
+        QCOMPARE(page.panel()->styleSheet(), QStringLiteral("color: #0000ff;"));  // blue until loaded
+        QVERIFY(page.records().empty());
+        page.show();
+        QTRY_COMPARE(page.records().size(), size_t{1});
+        QCOMPARE(page.panel()->styleSheet(), QString());
+        QCOMPARE(page.panel()->text(), PanelText(kWelcomeText));
+        QVERIFY(page.searchButton()->isEnabled());
+        QVERIFY(page.refreshButton()->isEnabled());
+    }
+
     void nothingToList() {
         Page p({});
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
