@@ -75,7 +75,9 @@ const char* const kNotes =
 const Verb* currentVerb = nullptr;
 std::atomic<uint32_t>* stopFlag = nullptr;
 
-// Ctrl-C asks the running operation to stop; it ends with what it has.
+// Ctrl-C asks the running operation to stop; it ends with what it has. A
+// plain store, not StopOperation: a signal handler may not take the pause
+// gate's lock, and the command line never pauses.
 void RequestStop(int) {
     if (stopFlag) stopFlag->store(0);
 }

@@ -7,7 +7,6 @@
 #include "cli/open_source.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
-#include "disk/sector_reader.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"

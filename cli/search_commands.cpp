@@ -15,6 +15,7 @@
 #include "cli/terminal_frontend.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
 #include "search/found_drive.h"
@@ -116,7 +117,7 @@ bool ParseSectorSize(const Arguments& args, uint32_t& bytes) {
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     bytes = static_cast<uint32_t>(std::stoul(text));
-    return bytes >= 512 && bytes <= 4096 && (bytes & (bytes - 1)) == 0;
+    return IsValidSectorSize(bytes);
 }
 
 // Opens DISK and searches it; the found drives are in ctx.foundDrives.

@@ -30,10 +30,6 @@ std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
 // NTFS keeps 0x80), so it is refused before the volume is loaded.
 bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0).data()); }
 
-bool IsValidSectorSize(uint32_t size) {
-    return size >= 512 && size <= 4096 && (size & (size - 1)) == 0;
-}
-
 // A FAT volume read at the right sector size finds its first table where the
 // boot sector puts it, starting with the media byte and two 0xFF bytes.
 bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
@@ -69,6 +65,10 @@ std::optional<BootSectorChoice> BootSectorAtSize(RecoveryContext& ctx, uint32_t 
 
 }  // namespace
 
+bool IsValidSectorSize(uint32_t bytes) {
+    return bytes >= 512 && bytes <= 4096 && (bytes & (bytes - 1)) == 0;
+}
+
 std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
     const uint32_t deviceSize = ctx.deviceHandle->logicalSectorSize();
     if (deviceSize != 0) {
@@ -80,6 +80,18 @@ std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
     return std::nullopt;
 }
 
+namespace {
+
+// A FAT volume whose root folder lies past the end of the device (a cut
+// image, a wrong size) would list nothing and pass for an empty volume.
+bool RootInsideDevice(const RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) return true;
+    return v.partitionStartLba + v.rootLba < ctx.deviceHandle->sizeBytes() / v.bytesPerSector;
+}
+
+}  // namespace
+
 OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     if (HoldsFat12(ctx)) return OpenStatus::Fat12;
     const std::optional<BootSectorChoice> choice = ChooseBootSector(ctx);
@@ -88,7 +100,7 @@ OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     ctx.volume.bytesPerSector = static_cast<uint16_t>(choice->sectorSize);
     ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / choice->sectorSize;
     ctx.volume.backupBootLba = choice->lba;
-    if (LoadVolume(ctx)) return OpenStatus::Opened;
+    if (LoadVolume(ctx) && RootInsideDevice(ctx)) return OpenStatus::Opened;
     ctx.volume = VolumeInfo{};
     ctx.mftRunList.clear();
     return OpenStatus::NotRecognised;

@@ -43,6 +43,9 @@ struct BootSectorChoice {
 // the primary is not recognised.
 std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx);
 
+// A sector size this program reads: 512 to 4096 bytes, a power of two.
+bool IsValidSectorSize(uint32_t bytes);
+
 // The drive page's box for a volume that could not be opened or recognised.
 void ShowOpenFailed(RecoveryContext& ctx);
 

@@ -1,6 +1,6 @@
 #include "engine/scan_driver.h"
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/directory_buffer.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/utf8.h"

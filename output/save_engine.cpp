@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"
 #include "output/delete_folder_tree.h"

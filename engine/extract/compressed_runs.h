@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ntfs/content_writer.h"
+#include "engine/extract/content_writer.h"
 #include "engine/ntfs/run_list.h"
 
 namespace rekovo {

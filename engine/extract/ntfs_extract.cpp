@@ -6,11 +6,11 @@
 
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/extract/compressed_runs.h"
+#include "engine/extract/content_writer.h"
 #include "engine/extract/output_sink.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
-#include "engine/extract/compressed_runs.h"
-#include "engine/ntfs/content_writer.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 
 namespace rekovo {

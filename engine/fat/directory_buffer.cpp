@@ -135,8 +135,8 @@ bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* fo
     return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
 }
 
-int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, int mode, std::u16string& longName) {
+BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
+                         ItemNode* folder, WalkMode mode, std::u16string& longName) {
     const VolumeInfo& v = ctx.volume;
     LeReader r(buffer, size);
     size_t o = 0;
@@ -146,20 +146,20 @@ int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t siz
         if (mode == WALK_MOUNTED) {
             // A deleted folder's clusters may belong to another folder now;
             // an existing folder's are its own, whatever its dot entries say.
-            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return 1;
+            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return BufferEnd::FolderEnded;
             FindOrInsertFolder(ctx, folder);
         }
     }
     while (true) {
-        if (!r.fits(o, kDirEntryBytes)) return 0;
-        if (r.u8(o) == 0) return 1;
+        if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
+        if (r.u8(o) == 0) return BufferEnd::FolderEnded;
         uint8_t attribute = r.u8(o + 11);
-        if (attribute > 0x30 || attribute == 0x18) return 1;
+        if (attribute > 0x30 || attribute == 0x18) return BufferEnd::FolderEnded;
         if (attribute == kAttrLongName && r.u8(o + 12) == 0) {
             do {
                 PrependPiece(longName, LongNamePiece(r, o, longName.empty()));
                 o += kDirEntryBytes;
-                if (!r.fits(o, kDirEntryBytes)) return 0;
+                if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
             } while (r.u8(o + 11) == kAttrLongName);
         }
         uint32_t cluster = EntryCluster(buffer, size, o);

@@ -38,10 +38,12 @@ std::u16string ShortEntryName(const uint8_t* entry);
 // found-drive mode the folders found by the data-area search must still be
 // indexed. `longName` holds the long-name pieces read so far: the caller keeps
 // it across the buffers of one folder, as a name's pieces may end one cluster
-// and its short entry start the next. Returns 1 when the folder's entries
-// ended (end mark, an impossible attribute, or a failed folder check), 0 when
-// the buffer is used up and the next cluster should follow.
-int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, int mode, std::u16string& longName);
+// and its short entry start the next.
+enum class BufferEnd {
+    FolderEnded,  // an end mark, an impossible attribute, or a failed folder check
+    NextCluster,  // the buffer is used up: the folder's next cluster follows
+};
+BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
+                         ItemNode* folder, WalkMode mode, std::u16string& longName);
 
 }  // namespace rekovo

@@ -17,7 +17,7 @@
 namespace rekovo {
 namespace {
 
-bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
+bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     const VolumeInfo& v = ctx.volume;
     std::vector<uint8_t> buffer(static_cast<size_t>(v.rootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
@@ -30,7 +30,7 @@ bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
 // must start with its own "." and ".." entries to be read at all. True when
 // the first cluster was taken as the folder's (for a deleted folder on a
 // mounted drive: when it names the folder as "." and its parent as "..").
-bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool isRoot) {
+bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, WalkMode mode, bool isRoot) {
     const VolumeInfo& v = ctx.volume;
     BuildClusterChain(ctx, folder->key);
     std::vector<uint32_t> chain;
@@ -45,7 +45,9 @@ bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool is
             taken = mode != WALK_MOUNTED || folder->isPresent() ||
                     FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
         }
-        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) == 1) break;
+        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) ==
+            BufferEnd::FolderEnded)
+            break;
     }
     return taken || isRoot;
 }
@@ -57,14 +59,14 @@ void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
 
 }  // namespace
 
-bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode) {
+bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     const VolumeInfo& v = ctx.volume;
     if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return false;
     if (v.kind == KIND_FAT16 && folder->key == 1) return ReadFat16Root(ctx, folder, mode);
     return ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
 }
 
-uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, int mode) {
+uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, WalkMode mode) {
     // Each level of the walk remembers the next child to visit.
     std::vector<ItemNode*> nextChild;
     // A damaged folder can name one subfolder from many entries, at every

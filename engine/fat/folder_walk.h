@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/fat/directory_buffer.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -11,12 +13,12 @@ class Frontend;
 
 // Reads all clusters of one folder and parses them into child nodes. Returns
 // whether the folder's first cluster was taken as its own.
-bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, int mode);
+bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
 
 // Reads `folder` and, depth first, every subfolder below it, deleted ones
 // too; reports (filesVisited, filesFound) before each child. Returns
 // keepRunning. Iterative, so deep trees cannot overflow the stack.
-uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, int mode);
+uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, WalkMode mode);
 
 // Found drives: searches the whole data area for clusters that start a
 // folder and hangs each under the folder its ".." names.

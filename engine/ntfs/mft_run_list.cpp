@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"

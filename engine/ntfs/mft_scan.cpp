@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"

@@ -24,10 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Compressed NTFS data may come back with its whole last unit: only the
-// first `size` bytes are the file.
-bool MayRunPastSize(const test::RecordLine& r) { return r.path.rfind("Compressed/", 0) == 0; }
-
 std::vector<std::string> RecordedFixtures() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
@@ -78,7 +74,6 @@ TEST_P(RecordedImages, ScanFindsEveryRecordedItemWithItsContent) {
         ctx.currentFileBytes = 0;
         EXPECT_EQ(ExtractFile(ctx, *node, content), 1) << r.path;
         std::string bytes(content.bytes.begin(), content.bytes.end());
-        if (MayRunPastSize(r) && bytes.size() > r.size) bytes.resize(r.size);
         std::ofstream(folder + "/" + file, std::ios::binary) << bytes;
     }
     EXPECT_TRUE(ui.messages.empty());

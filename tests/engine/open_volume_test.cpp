@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, KIND_FAT32, 2048},
                     OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, KIND_FAT32, 4096},
                     OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, KIND_FAT16, 4096},
+                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, KIND_NTFS, 4096},
                     OpenCase{"fat12", "fat12", OpenStatus::Fat12, KIND_NONE, 0},
                     // A whole disk: its partition table is no boot sector.
                     OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, KIND_NONE, 0}),
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"fat32", "fat32", OpenStatus::Opened, KIND_FAT32, 512},
                     OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, KIND_FAT32, 2048},
                     OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, KIND_NTFS, 512},
+                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, KIND_NTFS, 4096},
                     OpenCase{"fat16", "fat16-64m", OpenStatus::NotRecognised, KIND_NONE, 0}),
     test::CaseName());
 
@@ -154,10 +156,10 @@ TEST(OpenVolume, ABootSectorIsNotReadAtASizeItDoesNotCheckOutAt) {
     fs::remove_all(fs::path(path).parent_path());
 }
 
-// NTFS with 4096-byte sectors: the size and the boot sector are chosen here;
-// loading it waits for the records' update sequences at that size.
+// NTFS with 4096-byte sectors: the primary boot sector, else its copy in the
+// last 4096-byte sector.
 TEST(OpenVolume, NtfsImageOf4096ByteSectorsIsReadAtThatSize) {
-    std::vector<uint8_t> bytes = ReadBytes(Fixture("ntfs-s4096"));
+    std::vector<uint8_t> bytes = ReadBytes(Fixture("ntfs-4kn"));
     RecoveryContext ctx;
     ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
     std::optional<BootSectorChoice> choice = ChooseBootSector(ctx);
@@ -170,6 +172,16 @@ TEST(OpenVolume, NtfsImageOf4096ByteSectorsIsReadAtThatSize) {
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->sectorSize, 4096u);
     EXPECT_EQ(choice->lba, bytes.size() / 4096 - 1);
+}
+
+// Cut before its root folder, a FAT volume is not taken for an empty one.
+TEST(OpenVolume, CutImageWhoseRootIsMissingIsNotRecognised) {
+    std::vector<uint8_t> bytes = ReadBytes(Fixture("fat32"));
+    bytes.resize(64 * 1024);
+    const std::string path = WriteTemp(bytes);
+    RecoveryContext ctx;
+    EXPECT_EQ(OpenVolume(ctx, path).status, OpenStatus::NotRecognised);
+    fs::remove_all(fs::path(path).parent_path());
 }
 
 TEST(OpenVolume, EarlierScanIsReleased) {

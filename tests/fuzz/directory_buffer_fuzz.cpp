@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     folder->flags = static_cast<uint8_t>(ITEM_FOLDER | ((data[0] >> 1) & ITEM_PRESENT));
     PrependChild(ctx.rootItem, folder);
     std::vector<uint8_t> buffer(data + 2, data + size);
-    int mode = (data[1] & 1) ? WALK_MOUNTED : WALK_FOUND_DRIVE;
+    WalkMode mode = (data[1] & 1) ? WALK_MOUNTED : WALK_FOUND_DRIVE;
     // The input read as two clusters of one folder, a long name's pieces
     // possibly running from the first into the second.
     std::u16string longName;
     const size_t half = buffer.size() / 2;
-    if (ParseDirectoryBuffer(ctx, buffer.data(), half, folder, mode, longName) == 0)
+    if (ParseDirectoryBuffer(ctx, buffer.data(), half, folder, mode, longName) == BufferEnd::NextCluster)
         ParseDirectoryBuffer(ctx, buffer.data() + half, buffer.size() - half, folder, mode, longName);
     ForEachItem(ctx.rootItem, [](const ItemNode* node, size_t) {
         fuzz::Check(node->name.size() <= MAX_NAME_UNITS);

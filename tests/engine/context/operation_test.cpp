@@ -9,6 +9,8 @@
 
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
+#include "engine/open_volume.h"
+#include "engine/scan_driver.h"
 #include "frontend/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
@@ -125,6 +127,40 @@ TEST_F(OperationFixture, AnErrorShownToTheUserEndsItByAnError) {
 TEST_F(OperationFixture, AnEarlierErrorDoesNotMarkTheNextOperation) {
     RunOperation(ctx, [&] { MarkOperationFailed(ctx); });
     EXPECT_EQ(RunOperation(ctx, [] {}), OperationOutcome::Completed);
+}
+
+// Pauses the operation at the scan's first progress report.
+class PausingFrontend : public RecordingFrontend {
+public:
+    explicit PausingFrontend(RecoveryContext& ctx) : ctx_(ctx) {}
+    void progress(uint32_t, uint32_t) override {
+        if (reports.fetch_add(1) == 0) {
+            PauseOperation(ctx_);
+            paused.set_value();
+        }
+    }
+    std::atomic<int> reports{0};
+    std::promise<void> paused;
+
+private:
+    RecoveryContext& ctx_;
+};
+
+TEST(PausedScan, GoesNoFurtherUntilResumed) {
+    RecoveryContext ctx;
+    PausingFrontend ui(ctx);
+    ctx.frontend = &ui;
+    ASSERT_EQ(OpenVolume(ctx, test::Decompressed(test::FixturePath("sample.img.xz"))).status,
+              OpenStatus::Opened);
+    OperationOutcome outcome = OperationOutcome::EndedByError;
+    std::thread worker([&] { outcome = RunScan(ctx, DRIVE_MOUNTED, &ui); });
+    ui.paused.get_future().wait();
+    GiveTheWorkerTime();
+    EXPECT_EQ(ui.reports, 1);
+    ResumeOperation(ctx);
+    worker.join();
+    EXPECT_EQ(outcome, OperationOutcome::Completed);
+    EXPECT_GT(ui.reports, 1);
 }
 
 TEST_F(OperationFixture, SaveJobEndsBeforeItsFinalBox) {

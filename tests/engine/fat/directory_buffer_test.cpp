@@ -39,7 +39,7 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
     std::u16string longName;
-    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED, longName), 1);
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED, longName), BufferEnd::FolderEnded);
     ItemNode* first = ctx.rootItem->firstChild;
     if (!c.listed) {
         EXPECT_EQ(first->name, u"Lost");
@@ -112,7 +112,7 @@ struct BufferFixture {
         return names;
     }
     std::u16string longName;  // kept across the buffers of one folder
-    int parse(ItemNode* folder, int mode = WALK_MOUNTED) {
+    BufferEnd parse(ItemNode* folder, WalkMode mode = WALK_MOUNTED) {
         return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
     }
 };
@@ -123,7 +123,7 @@ TEST(ParseDirectoryBuffer, VolumeLabelFirstIsSkippedAndEndMarkEnds) {
     test::WriteEntry(&f.buffer[32], {"A       TXT", 0x20, 5, 1});
     // Byte 0 = 0 at offset 64 ends the folder; what follows is never read.
     test::WriteEntry(&f.buffer[96], {"B       TXT", 0x20, 6, 1});
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"A.TXT", u"Lost"}));
 }
 
@@ -132,14 +132,14 @@ TEST(ParseDirectoryBuffer, ImpossibleAttributeEndsTheFolder) {
     test::WriteEntry(&f.buffer[0], {"A       TXT", 0x20, 5, 1});
     test::WriteEntry(&f.buffer[32], {"GARBAGE    ", 0x18, 6, 1});
     test::WriteEntry(&f.buffer[64], {"C       TXT", 0x20, 7, 1});
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"A.TXT", u"Lost"}));
 }
 
 TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
     BufferFixture f;
     for (size_t i = 0; i < 16; ++i) test::WriteEntry(&f.buffer[32 * i], {"F       TXT", 0x20, 5, 1});
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 0);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::NextCluster);
     EXPECT_EQ(f.rootNames().size(), 17u);
 }
 
@@ -147,7 +147,7 @@ TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
 // the next: the name comes back whole, in both modes.
 TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
     const std::u16string name = u"A long name split over two clusters.txt";  // 3 pieces
-    for (int mode : {WALK_MOUNTED, WALK_FOUND_DRIVE}) {
+    for (WalkMode mode : {WALK_MOUNTED, WALK_FOUND_DRIVE}) {
         for (size_t piecesBefore = 1; piecesBefore <= 3; ++piecesBefore) {
             BufferFixture f;
             std::vector<uint8_t> both(1024, 0);
@@ -155,9 +155,9 @@ TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
             for (size_t o = 0; o < start; o += 32) test::WriteEntry(&both[o], {"\xE5" "       TXT", 0x20, 0, 0});
             test::WriteNamedEntry(&both[start], name, {"ALONGN~1TXT", 0x20, 9, 3});
             f.buffer.assign(both.begin(), both.begin() + 512);
-            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), 0);
+            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), BufferEnd::NextCluster);
             f.buffer.assign(both.begin() + 512, both.end());
-            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), 1);
+            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), BufferEnd::FolderEnded);
             EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{name, u"Lost"}))
                 << "mode " << mode << ", pieces before the boundary " << piecesBefore;
         }
@@ -170,9 +170,9 @@ TEST(ParseDirectoryBuffer, LongNameWithoutShortEntryIsDropped) {
     for (size_t i = 0; i < 14; ++i) test::WriteEntry(&f.buffer[32 * i], {"\xE5" "       TXT", 0x20, 0, 0});
     test::WriteLongEntry(&f.buffer[448], 0x42, u"tail");
     test::WriteLongEntry(&f.buffer[480], 0x01, u"abcdefghijklm");
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 0);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::NextCluster);
     f.buffer.assign(512, 0);  // the next cluster starts with the end mark
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     EXPECT_EQ(f.rootNames(), std::vector<std::u16string>{u"Lost"});
 }
 
@@ -181,7 +181,7 @@ TEST(ParseDirectoryBuffer, SkippedEntryDropsItsLongName) {
     BufferFixture f;
     size_t slots = test::WriteNamedEntry(&f.buffer[0], u"Empty file name.txt", {"EMPTYF~1TXT", 0x20, 0, 0});
     test::WriteEntry(&f.buffer[32 * slots], {"NEXT    TXT", 0x20, 9, 3});
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"NEXT.TXT", u"Lost"}));
 }
 
@@ -192,7 +192,7 @@ TEST(ParseDirectoryBuffer, OverlongLongNameRunIsCutTo255Units) {
     name.replace(name.size() - 4, 4, u".txt");
     size_t slots = test::WriteNamedEntry(f.buffer.data(), name, {"LONG~1  TXT", 0x20, 9, 3});
     ASSERT_EQ(slots, 25u);
-    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     const ItemNode* file = f.ctx.rootItem->firstChild;
     EXPECT_EQ(file->name.size(), MAX_NAME_UNITS);
     EXPECT_EQ(file->name.substr(file->name.size() - 4), u".txt");
@@ -237,7 +237,7 @@ TEST(ParseDirectoryBuffer, MountedDeletedFolderMustMatchItsOwnDotEntries) {
             test::WriteEntry(&f.buffer[32], {"..         ", 0x10, c.parent, 0, c.date});
             test::WriteEntry(&f.buffer[64], {"CHILD   TXT", 0x20, 50, 10});
             const bool read = present || c.readWhenDeleted;
-            EXPECT_EQ(f.parse(folder), 1);
+            EXPECT_EQ(f.parse(folder), BufferEnd::FolderEnded);
             EXPECT_EQ(folder->firstChild != nullptr, read) << c.self << " " << c.parent << " " << present;
             EXPECT_EQ(f.ctx.itemIndex.count(40), read ? 1u : 0u);
         }

@@ -1,4 +1,4 @@
-#include "engine/ntfs/content_writer.h"
+#include "engine/extract/content_writer.h"
 
 #include <algorithm>
 #include <cstring>
