@@ -1,6 +1,7 @@
 #include "controls/striped_list.h"
 
 #include <QPainter>
+#include <QStyle>
 
 namespace rekovo {
 
@@ -14,6 +15,7 @@ void StripedRowDelegate::initStyleOption(QStyleOptionViewItem* option,
         hit.setPixelSize(13);
         hit.setWeight(QFont::Bold);
         option->font = hit;
+        option->state &= ~QStyle::State_Selected;  // the hit's look wins over the selection
         return;
     }
     option->backgroundBrush = index.row() % 2 == 0 ? QColor(232, 232, 244) : QColor(Qt::white);

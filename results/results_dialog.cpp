@@ -176,17 +176,18 @@ void ResultsDialog::buildControls() {
     tools->addStretch();
     tools->addWidget(viewButton_);
 
+    totals->setColumnStretch(2, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(totals);
     bottom->addStretch();
-    bottom->addWidget(back_, 0, Qt::AlignBottom);
-    bottom->addWidget(save_, 0, Qt::AlignBottom);
-    bottom->addWidget(exit_, 0, Qt::AlignBottom);
+    bottom->addWidget(back_);
+    bottom->addWidget(save_);
+    bottom->addWidget(exit_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner);
     layout->addLayout(tools);
     layout->addWidget(splitter, 1);
+    layout->addLayout(totals);
     layout->addLayout(bottom);
     resize(650, 500);
 
