@@ -1,10 +1,11 @@
 # The two commands of the README:
-#   make run [ARGS="..."]   build and start rekovo-cli (on the sample image when ARGS is empty)
+#   make run [ARGS="..."]   build and start rekovo (with a display) or rekovo-cli on the
+#                           sample image when ARGS is empty; rekovo-cli ARGS otherwise
 #   make test               build and run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
-            libminizip-dev unzip qt6-base-dev qt6-svg-dev xvfb xauth
+            libminizip-dev unzip qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth
 
 .PHONY: deps build test run clean
 
@@ -36,15 +37,21 @@ SAMPLE := $(BUILD)/sample.img
 $(SAMPLE): tests/fixtures/sample.img.xz
 	xz -dc $< > $@
 
-# With no ARGS: scan the bundled sample volume, list what it holds and
-# recover its deleted items into ./recovered-sample/.
+# With no ARGS and a display: the windows, with the sample listed among the
+# drives. With no ARGS and no display: scan the bundled sample volume, list
+# what it holds and recover its deleted items into ./recovered-sample/.
 run: build $(SAMPLE)
 ifeq ($(strip $(ARGS)),)
-	@echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"
-	$(BUILD)/rekovo-cli scan $(SAMPLE)
-	@rm -rf recovered-sample && mkdir recovered-sample
-	$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
-	@echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Starting rekovo with the sample volume $(SAMPLE) listed among the drives"; \
+	  $(BUILD)/rekovo $(SAMPLE); \
+	else \
+	  echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"; \
+	  $(BUILD)/rekovo-cli scan $(SAMPLE) && \
+	  rm -rf recovered-sample && mkdir recovered-sample && \
+	  $(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample && \
+	  echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"; \
+	fi
 else
 	$(BUILD)/rekovo-cli $(ARGS)
 endif

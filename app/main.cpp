@@ -1,10 +1,18 @@
-#include <QApplication>
+// rekovo [IMAGE...]: the windows of Vantrel Rekovo; the images named are
+// listed among the drives.
 
-#include "shell/drive_page.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "shell/rekovo_app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    rekovo::DrivePage page;
-    page.exec();
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel Rekovo"));
+    QStringList images;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        images << QFileInfo(argument).absoluteFilePath();
+    rekovo::RekovoApp app;
+    return app.run(images);
 }

@@ -5,7 +5,7 @@ namespace {
 
 const std::set<std::string> kFlags = {"--deleted", "--json", "--zip"};
 const std::set<std::string> kValued = {"--to", "--found", "--select", "--exclude",
-                                         "--on-collision"};
+                                         "--on-collision", "--sector-size"};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// Printing the found-item tree and finding an item by its path.
+// Printing the found-item tree.
 
 #include <cstdio>
 #include <string>
@@ -15,10 +15,6 @@ namespace rekovo::cli {
 // With deletedOnly, only items of the deleted-items view (MarkDeletedItems
 // must have run).
 void PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* out);
-
-// The item at a '/'-separated path from the root. Where names repeat, an
-// existing item wins over a deleted one, a file over a folder at the end.
-const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path);
 
 // A JSON string literal of a UTF-8 text.
 std::string JsonString(const std::string& text);

@@ -16,7 +16,7 @@ const char* const kUsage =
     "Usage:\n"
     "  rekovo-cli drives [IMAGE...] [--json]         list the logical drives\n"
     "  rekovo-cli disks [IMAGE...] [--json]          list the physical disks\n"
-    "  rekovo-cli search DISK [--json]               search a disk for lost drives\n"
+    "  rekovo-cli search DISK [--sector-size N] [--json]  search a disk for lost drives\n"
     "  rekovo-cli scan SOURCE [--deleted] [--json]   list every found item\n"
     "  rekovo-cli scan DISK --found N [...]          the same for lost drive N of DISK\n"
     "  rekovo-cli cat SOURCE PATH [--found N]        write one found file to stdout\n"
@@ -30,7 +30,7 @@ const char* const kUsage =
     "    --on-collision  when a name is taken: ask (on a terminal; otherwise skip),\n"
     "              skip, or rename (the item's key is put in front of its name)\n"
     "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
-    "image. Raw devices need root.\n"
+    "image (read as 512-byte sectors unless --sector-size says). Raw devices need root.\n"
     "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
     "3 the source could not be opened or recognised.\n";
 
