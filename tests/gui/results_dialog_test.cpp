@@ -9,9 +9,8 @@
 
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
-#include "disk/sector_reader.h"
-#include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
+#include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "output/find.h"
 #include "results/folder_tree_model.h"
@@ -30,14 +29,8 @@ bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
     if (QProcess::execute(QStringLiteral("sh"),
                           {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
         return false;
-    ctx.partitionName = image.toStdString();
-    ctx.volume.bytesPerSector = 512;
-    if (!OpenDevice(ctx)) return false;
-    ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / 512;
-    ctx.volume.backupBootLba = 6;
-    if (!LoadVolume(ctx)) return false;
-    ctx.keepRunning = 1;
-    return RunScan(ctx, DRIVE_MOUNTED, ctx.frontend) == 1;
+    if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) return false;
+    return RunScan(ctx, DRIVE_MOUNTED, ctx.frontend) == OperationOutcome::Completed;
 }
 
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8_t flags,
