@@ -66,7 +66,6 @@ public:
 signals:
     void saveRequested();
     void previewRequested(ItemNode* file);
-    void helpRequested(const QString& topic);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
