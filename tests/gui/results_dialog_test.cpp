@@ -88,6 +88,7 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    QApplication::processEvents();  // layouts follow the last text changes
     QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
 }
 
