@@ -367,12 +367,10 @@ void ResultsDialog::noHit() {
 
 void ResultsDialog::startPreview(ItemNode* file) {
     if (previewOpen_) return;
-    currentListItem_ = file;
     emit previewRequested(file);
 }
 
 void ResultsDialog::showRowMenu(ItemNode* row, const QPoint& globalPos) {
-    currentListItem_ = row;
     QMenu menu(this);
     if (!row->isFolder()) {
         QAction* preview = menu.addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
