@@ -1,0 +1,58 @@
+#include "engine/extract/preview_extract.h"
+
+#include <algorithm>
+#include <new>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/extract/extract_file.h"
+#include "engine/item_node.h"
+
+namespace rekovo {
+
+int PreviewSink::write(const void* data, size_t count) {
+    uint64_t room = limit_ - std::min<uint64_t>(limit_, bytes_.size());
+    size_t kept = static_cast<size_t>(std::min<uint64_t>(room, count));
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + kept);
+    return 0;
+}
+
+bool FitsPreview(const ItemNode& node) {
+    return node.size <= kPreviewLimit;
+}
+
+PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract) {
+    ctx.keepRunning = 1;
+    ctx.currentFileBytes = 0;
+    PreviewOutcome outcome = PreviewOutcome::Failed;
+    try {
+        extract();
+        outcome = ctx.running() ? PreviewOutcome::Ready : PreviewOutcome::Stopped;
+    } catch (const AbortException&) {
+    }
+    ctx.keepRunning = 0;
+    ctx.currentFileBytes = 0;
+    return outcome;
+}
+
+PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node) {
+    ctx.previewBuffer.clear();
+    ctx.previewBuffer.shrink_to_fit();
+    if (!FitsPreview(node)) return PreviewOutcome::TooLarge;
+    try {
+        ctx.previewBuffer.reserve(static_cast<size_t>(node.size));
+    } catch (const std::bad_alloc&) {
+        return PreviewOutcome::TooLarge;
+    }
+    // Never more than the file: a last compression unit may run past its end.
+    PreviewSink sink(ctx.previewBuffer, node.size);
+    PreviewOutcome outcome = RunPreviewOperation(ctx, [&] { ExtractFile(ctx, node, sink); });
+    if (outcome != PreviewOutcome::Ready) {
+        ctx.previewBuffer.clear();
+        ctx.previewBuffer.shrink_to_fit();
+    }
+    return outcome;
+}
+
+}  // namespace rekovo

@@ -1,0 +1,53 @@
+#pragma once
+// Reading a found file for a preview. The bytes come from the same extraction
+// as a save, so a preview shows exactly what a save would write (holes as
+// zeros, compressed data expanded, data listed by an attribute list), held in
+// memory no larger than the preview limit.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/extract/output_sink.h"
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+
+// The largest file a preview reads: 30 MiB.
+constexpr uint64_t kPreviewLimit = 31457280;
+
+// Keeps the first `limit` bytes written to it and drops the rest, so no
+// record, however damaged, can make a preview hold more than its file.
+class PreviewSink : public OutputSink {
+public:
+    PreviewSink(std::vector<uint8_t>& bytes, uint64_t limit) : bytes_(bytes), limit_(limit) {}
+    int write(const void* data, size_t count) override;
+
+private:
+    std::vector<uint8_t>& bytes_;
+    uint64_t limit_;
+};
+
+enum class PreviewOutcome {
+    Ready,     // the content is there (possibly empty: an unusable record)
+    TooLarge,  // over the limit, or no memory for it
+    Stopped,   // the user stopped it
+    Failed,    // ended by an error the user was shown
+};
+
+// True when the file is small enough to preview.
+bool FitsPreview(const ItemNode& node);
+
+// Runs `extract` as one stoppable operation: keepRunning is armed (the
+// extraction ends when a front end clears it), the written-byte count starts
+// from 0, and an abort after a shown error is caught.
+PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract);
+
+// Reads the file's `size` bytes into ctx.previewBuffer (emptied first; left
+// empty unless Ready). Meant for a worker thread; stopped through
+// ctx.keepRunning.
+PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node);
+
+}  // namespace rekovo
