@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
-            libminizip-dev unzip
+            libminizip-dev unzip qt6-base-dev qt6-svg-dev xvfb xauth
 
 .PHONY: deps build test run clean
 
