@@ -1,0 +1,127 @@
+#include "results/preview_dialog.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "engine/preview/image_file.h"
+#include "output/preview_picture.h"
+#include "results/hex_view.h"
+#include "results/image_view.h"
+
+namespace rekovo {
+namespace {
+
+std::vector<std::string> PictureSuffixes() {
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        suffixes.push_back(format.toStdString());
+    return suffixes;
+}
+
+// Shows `window` on top, centred over `parent` (or its screen).
+void ShowCentred(QWidget* window, QWidget* parent) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(parent ? parent->windowIcon() : QIcon());
+    QRect around = parent ? parent->window()->frameGeometry()
+                          : QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(around.center());
+    window->move(frame.topLeft());
+    window->show();
+    window->raise();
+    window->repaint();
+}
+
+void ShowTooLarge(QWidget* parent) {
+    QMessageBox::critical(parent, QStringLiteral("Error"), QStringLiteral("File size too large to preview"));
+}
+
+QWidget* ShowPicture(RecoveryContext& ctx, const ItemNode& node, const QString& name, QWidget* parent) {
+    PreviewPicture picture;
+    PreviewProgressDialog progress(ctx, name, parent);
+    progress.run([&] {
+        picture = ExtractPreviewPicture(ctx, node, PreviewFolderBase());
+        return picture.outcome;
+    });
+    if (picture.outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
+    if (picture.outcome != PreviewOutcome::Ready) return nullptr;
+    auto* view = new ImageView(name);
+    ShowCentred(view, parent);
+    view->load(QString::fromStdString(picture.path));
+    RemovePreviewPicture(picture);
+    return view;
+}
+
+QWidget* ShowCharacters(RecoveryContext& ctx, const ItemNode& node, const QString& name, QWidget* parent) {
+    PreviewProgressDialog progress(ctx, name, parent);
+    PreviewOutcome outcome = progress.run([&] { return PrepareHexPreview(ctx, node); });
+    if (outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
+    if (outcome != PreviewOutcome::Ready) return nullptr;
+    auto* view = new HexView(std::move(ctx.previewBuffer));
+    ctx.previewBuffer.clear();
+    view->setWindowTitle(name);
+    ShowCentred(view, parent);
+    return view;
+}
+
+}  // namespace
+
+PreviewProgressDialog::PreviewProgressDialog(RecoveryContext& ctx, const QString& name, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), stop_(new QPushButton(QStringLiteral("&Stop"))) {
+    setWindowTitle(QStringLiteral("Vantrel Rekovo"));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* label = new QLabel(name);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(stop_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addLayout(buttons);
+    connect(stop_, &QPushButton::clicked, this, &PreviewProgressDialog::askToStop);
+}
+
+void PreviewProgressDialog::askToStop() {
+    auto answer = QMessageBox::question(this, QStringLiteral("Confirm"),
+                                        QStringLiteral("Do you want to stop the previewing process?"),
+                                        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    stop_->setEnabled(false);
+    ctx_.keepRunning = 0;
+}
+
+PreviewOutcome PreviewProgressDialog::run(const std::function<PreviewOutcome()>& job) {
+    PreviewOutcome outcome = PreviewOutcome::Failed;
+    QThread* worker = QThread::create([&] { outcome = job(); });
+    connect(worker, &QThread::finished, this, &QDialog::accept);
+    worker->start();
+    exec();
+    worker->wait();
+    delete worker;
+    return outcome;
+}
+
+QWidget* ShowPreview(RecoveryContext& ctx, const ItemNode& node, QWidget* parent) {
+    if (node.isFolder()) return nullptr;
+    if (!FitsPreview(node)) {
+        ShowTooLarge(parent);
+        return nullptr;
+    }
+    QString name = QString::fromStdU16String(node.name);
+    if (IsImageFile(name.toStdString(), PictureSuffixes())) return ShowPicture(ctx, node, name, parent);
+    return ShowCharacters(ctx, node, name, parent);
+}
+
+}  // namespace rekovo
