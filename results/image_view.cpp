@@ -46,7 +46,7 @@ void ImageView::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setFont(StatusFont());
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(QColor(0x80, 0x80, 0x80));  // the classic grey of disabled text
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, status_);
 }
 

@@ -80,6 +80,7 @@ PreviewProgressDialog::PreviewProgressDialog(RecoveryContext& ctx, const QString
     : QDialog(parent), ctx_(ctx), stop_(new QPushButton(QStringLiteral("&Stop"))) {
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setMinimumWidth(360);
     auto* label = new QLabel(name);
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);

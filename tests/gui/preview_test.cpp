@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -154,6 +156,29 @@ private slots:
         QCOMPARE(view.statusText(), QStringLiteral("Drawing Failed..."));
         QVERIFY(view.picture().isNull());
         SaveScreenshot(view, "image-view-damaged");
+    }
+
+    void stopAsksThenEndsTheReading() {
+        RecoveryContext ctx;
+        ctx.keepRunning = 1;
+        PreviewProgressDialog dialog(ctx, "big.bin", nullptr);
+        QString question;
+        QTimer::singleShot(100, &dialog, [&] {
+            SaveScreenshot(dialog, "preview-progress");
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                question = box->windowTitle() + ": " + box->text();
+                box->button(QMessageBox::Yes)->click();
+            });
+            dialog.findChild<QPushButton*>()->click();
+        });
+        PreviewOutcome outcome = dialog.run([&] {
+            while (ctx.running()) QThread::msleep(5);
+            return PreviewOutcome::Stopped;
+        });
+        QCOMPARE(outcome, PreviewOutcome::Stopped);
+        QCOMPARE(question, QStringLiteral("Confirm: Do you want to stop the previewing process?"));
     }
 
     void previewsFromAScannedImage() {
