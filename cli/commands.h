@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "frontend/frontend.h"
 
 namespace rekovo {
 struct RecoveryContext;
@@ -25,6 +26,10 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
 // builds the tree of lost drive `found` (its number, from 0).
 bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& disk,
                       const std::string& found, int& exitCode);
+
+// The exit code of a scan that ended so; says on stderr when the list is
+// incomplete.
+int ScanExitCode(OperationOutcome outcome);
 
 // OpenAndScanFound when the arguments hold --found N, else OpenAndScan.
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/item_listing.h"
 #include "cli/terminal_frontend.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/scan_driver.h"
 #include "frontend/frontend.h"
@@ -87,12 +88,13 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
         return false;
     }
     if (!OpenDiskForSearch(ctx, disk)) return false;
-    ctx.keepRunning = 1;
-    const uint32_t completed = SearchLostDrives(ctx, &ui, DiskMediaCode(disk));
-    ctx.keepRunning = 0;
-    ui.finishProgress();
-    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
-    if (!completed) std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
+    const OperationOutcome outcome =
+        RunOperation(ctx, [&] { SearchLostDrives(ctx, &ui, DiskMediaCode(disk)); });
+    exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
+    if (outcome == OperationOutcome::Stopped)
+        std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
+    if (outcome == OperationOutcome::EndedByError)
+        std::fprintf(stderr, "rekovo-cli: search ended by an error; the list is incomplete\n");
     return true;
 }
 
@@ -153,11 +155,7 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
         return false;
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
-    ctx.keepRunning = 1;
-    const uint32_t completed = RunScan(ctx, DRIVE_FOUND, &ui);
-    ui.finishProgress();
-    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
-    if (!completed) std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
+    exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND, &ui));
     return true;
 }
 

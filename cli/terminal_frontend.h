@@ -24,6 +24,8 @@ public:
                    Buttons buttons) override;
     RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
     void status(const std::string& text) override;
+    // Ends the progress line before the verb prints how the operation ended.
+    void operationEnding(OperationOutcome) override { finishProgress(); }
 
     // Ends the progress line, if one is shown.
     void finishProgress();
