@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/preview/image_file.h"
@@ -100,7 +101,7 @@ void PreviewProgressDialog::askToStop() {
                                         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     stop_->setEnabled(false);
-    ctx_.keepRunning = 0;
+    StopOperation(ctx_);
 }
 
 PreviewOutcome PreviewProgressDialog::run(const std::function<PreviewOutcome()>& job) {

@@ -17,7 +17,7 @@ struct RecoveryContext;
 struct ItemNode;
 
 // The window shown while a preview's file is read; Stop asks first, as the
-// processing window does, then ends the reading through ctx.keepRunning.
+// processing window does, then stops the reading as any operation is stopped.
 class PreviewProgressDialog : public QDialog {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "disk/sector_reader.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/item_node.h"
@@ -23,17 +23,17 @@ bool FitsPreview(const ItemNode& node) {
 }
 
 PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract) {
-    ctx.keepRunning = 1;
     ctx.currentFileBytes = 0;
-    PreviewOutcome outcome = PreviewOutcome::Failed;
-    try {
-        extract();
-        outcome = ctx.running() ? PreviewOutcome::Ready : PreviewOutcome::Stopped;
-    } catch (const AbortException&) {
-    }
+    OperationOutcome outcome = RunOperation(ctx, extract);
+    // Browsing goes on with nothing running.
     ctx.keepRunning = 0;
     ctx.currentFileBytes = 0;
-    return outcome;
+    switch (outcome) {
+        case OperationOutcome::Completed: return PreviewOutcome::Ready;
+        case OperationOutcome::Stopped: return PreviewOutcome::Stopped;
+        case OperationOutcome::EndedByError: break;
+    }
+    return PreviewOutcome::Failed;
 }
 
 PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node) {

@@ -40,9 +40,9 @@ enum class PreviewOutcome {
 // True when the file is small enough to preview.
 bool FitsPreview(const ItemNode& node);
 
-// Runs `extract` as one stoppable operation: keepRunning is armed (the
-// extraction ends when a front end clears it), the written-byte count starts
-// from 0, and an abort after a shown error is caught.
+// Runs `extract` as one operation (RunOperation: stopped and paused by the
+// front end like any other), with the written-byte count from 0; nothing is
+// left running afterwards.
 PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract);
 
 // Reads the file's `size` bytes into ctx.previewBuffer (emptied first; left

@@ -60,6 +60,7 @@ public:
     }
     RenameAnswer askNewName(const std::string&, int) override { return {}; }
     void status(const std::string&) override {}
+    void operationEnding(OperationOutcome) override {}
 };
 
 const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, const std::u16string& name) {
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(ctx.deviceHandle);
         QVERIFY(test::LoadMounted(ctx));
         ctx.keepRunning = 1;
-        QCOMPARE(RunScan(ctx, DRIVE_MOUNTED, nullptr), 1u);
+        QCOMPARE(RunScan(ctx, DRIVE_MOUNTED, nullptr), OperationOutcome::Completed);
         ctx.keepRunning = 0;
 
         const ItemNode* photo = FindByName(ctx.rootItem, u"Photos", u"IMG_0002.JPG");
