@@ -45,7 +45,8 @@ public:
 // "Error" box and throws AbortException.
 int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count);
 
-// True while an extraction loop may go on: not stopped, or a preview.
+// True while an extraction loop may go on: not stopped. A preview's reading
+// is stopped like a save's.
 bool ExtractionMayContinue(const RecoveryContext& ctx);
 
 }  // namespace rekovo
