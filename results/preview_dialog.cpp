@@ -1,5 +1,6 @@
 #include "results/preview_dialog.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "engine/context/operation.h"
@@ -21,6 +23,9 @@
 
 namespace rekovo {
 namespace {
+
+// How long a preview may read before its window with Stop appears.
+constexpr int kQuietMilliseconds = 300;
 
 std::vector<std::string> PictureSuffixes() {
     std::vector<std::string> suffixes;
@@ -106,10 +111,22 @@ void PreviewProgressDialog::askToStop() {
 
 PreviewOutcome PreviewProgressDialog::run(const std::function<PreviewOutcome()>& job) {
     PreviewOutcome outcome = PreviewOutcome::Failed;
+    bool done = false;
+    QEventLoop shortWait;
     QThread* worker = QThread::create([&] { outcome = job(); });
-    connect(worker, &QThread::finished, this, &QDialog::accept);
+    connect(worker, &QThread::finished, this, [&] {
+        done = true;
+        shortWait.quit();
+        accept();
+    });
+    // Most previews are read at once: the window (and its Stop) appears only
+    // for a slow one, and until then the user's clicks wait.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     worker->start();
-    exec();
+    QTimer::singleShot(kQuietMilliseconds, &shortWait, &QEventLoop::quit);
+    shortWait.exec(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::restoreOverrideCursor();
+    if (!done) exec();
     worker->wait();
     delete worker;
     return outcome;

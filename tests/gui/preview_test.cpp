@@ -72,6 +72,16 @@ const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, c
     return found;
 }
 
+// Notes whether a window was ever shown.
+class ShowWatcher : public QObject {
+public:
+    bool shown = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) shown = true;
+        return false;
+    }
+};
+
 }  // namespace
 
 class PreviewTest : public QObject {
@@ -164,7 +174,9 @@ private slots:
         ctx.keepRunning = 1;
         PreviewProgressDialog dialog(ctx, "big.bin", nullptr);
         QString question;
-        QTimer::singleShot(100, &dialog, [&] {
+        bool shown = false;
+        QTimer::singleShot(600, &dialog, [&] {
+            shown = dialog.isVisible();
             SaveScreenshot(dialog, "preview-progress");
             QTimer::singleShot(50, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -179,7 +191,21 @@ private slots:
             return PreviewOutcome::Stopped;
         });
         QCOMPARE(outcome, PreviewOutcome::Stopped);
+        QVERIFY(shown);  // a slow reading shows its window
         QCOMPARE(question, QStringLiteral("Confirm: Do you want to stop the previewing process?"));
+    }
+
+    void quickReadingShowsNoWindow() {
+        RecoveryContext ctx;
+        PreviewProgressDialog dialog(ctx, "small.txt", nullptr);
+        ShowWatcher watcher;
+        dialog.installEventFilter(&watcher);
+        PreviewOutcome outcome = dialog.run([&] {
+            QThread::msleep(50);
+            return PreviewOutcome::Ready;
+        });
+        QCOMPARE(outcome, PreviewOutcome::Ready);
+        QVERIFY(!watcher.shown);
     }
 
     void previewsFromAScannedImage() {
