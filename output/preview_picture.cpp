@@ -79,11 +79,15 @@ PreviewOutcome WritePicture(RecoveryContext& ctx, const ItemNode& node, const st
 }  // namespace
 
 std::string PreviewFolderBase() {
-    std::string runtime = Environment("XDG_RUNTIME_DIR");
-    if (!runtime.empty()) return runtime;
+    std::string home = Environment("HOME");
     std::string cache = Environment("XDG_CACHE_HOME");
-    if (!cache.empty()) return cache;
-    return Environment("HOME") + "/.cache";
+    for (const std::string& candidate : {Environment("XDG_RUNTIME_DIR"), std::string("/dev/shm"), cache,
+                                         home.empty() ? home : home + "/.cache", home}) {
+        struct stat info {};
+        if (!candidate.empty() && stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return candidate;
+    }
+    return "";
 }
 
 PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
@@ -93,7 +97,12 @@ PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
         picture.outcome = PreviewOutcome::TooLarge;
         return picture;
     }
-    mkdir(base.c_str(), 0700);
+    // Even the private folder's name would be written onto the source.
+    std::string refusal = CheckDestination(base, ctx.partitionName);
+    if (!refusal.empty()) {
+        ShowError(ctx, refusal);
+        return picture;
+    }
     std::string pattern = base + "/rekovo-preview-XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
     folder.push_back('\0');
@@ -102,12 +111,6 @@ PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
         return picture;
     }
     picture.folder = folder.data();
-    std::string refusal = CheckDestination(picture.folder, ctx.partitionName);
-    if (!refusal.empty()) {
-        ShowError(ctx, refusal);
-        RemovePreviewPicture(picture);
-        return picture;
-    }
     std::string name;
     picture.outcome = WritePicture(ctx, node, picture.folder, name);
     if (picture.outcome != PreviewOutcome::Ready) {

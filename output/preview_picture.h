@@ -19,12 +19,13 @@ struct PreviewPicture {
     std::string path;    // the file under the name actually written
 };
 
-// Where private folders are made: $XDG_RUNTIME_DIR, else $XDG_CACHE_HOME,
-// else $HOME/.cache.
+// Where private folders are made: the first existing of $XDG_RUNTIME_DIR,
+// /dev/shm (both in memory, so off every disk), $XDG_CACHE_HOME,
+// $HOME/.cache and $HOME.
 std::string PreviewFolderBase();
 
-// Makes a private folder (mode 0700) in `base`, checks it against the source,
-// and writes the file into it through the save's extraction, stoppable
+// Checks `base` against the source as a save checks its destination, makes a
+// private folder (mode 0700) in it, and writes the file into it through the save's extraction, stoppable
 // through ctx.keepRunning. Refusals and failures are shown to the user; then
 // nothing is left behind.
 PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/scan_driver.h"
+#include "output/source_guard.h"
 #include "support/exercise.h"
 #include "support/ntfs_builders.h"
 #include "support/test_paths.h"
@@ -106,6 +111,38 @@ TEST_F(PreviewPictureFile, AMissingBaseIsShownAsAnError) {
     EXPECT_EQ(picture.outcome, PreviewOutcome::Failed);
     ASSERT_EQ(v.ui.messages.size(), 1u);
     EXPECT_EQ(v.ui.messages[0].caption, "Error");
+}
+
+// A source device that holds the base folder: the picture is refused before
+// anything, even the private folder, is written there. The device node is
+// made by the test for the base folder's own file system.
+TEST_F(PreviewPictureFile, BaseOnTheSourceIsRefusedBeforeAnythingIsWritten) {
+    MakeFile(u"photo.jpg", 9000);
+    struct stat info {};
+    ASSERT_EQ(stat(base.c_str(), &info), 0);
+    std::string nodes = test::MakeTempDir();
+    std::string source = nodes + "/source";
+    if (mknod(source.c_str(), S_IFBLK | 0600, info.st_dev) != 0) GTEST_SKIP() << "mknod: " << std::strerror(errno);
+    v.ctx.partitionName = source;
+    PreviewPicture picture = ExtractPreviewPicture(v.ctx, node, base);
+    EXPECT_EQ(picture.outcome, PreviewOutcome::Failed);
+    ASSERT_EQ(v.ui.messages.size(), 1u);
+    EXPECT_EQ(v.ui.messages[0].caption, "Error");
+    EXPECT_FALSE(v.ui.messages[0].text.empty());
+    EXPECT_EQ(v.ui.messages[0].text, CheckDestination(base, source));
+    EXPECT_EQ(EntriesInBase(), 0u);
+    fs::remove_all(nodes);
+}
+
+TEST(PreviewFolder, IsInMemoryWhenTheSessionHasNoRuntimeFolder) {
+    std::string runtime = test::MakeTempDir();
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(PreviewFolderBase(), runtime);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (fs::is_directory("/dev/shm")) {
+        EXPECT_EQ(PreviewFolderBase(), "/dev/shm");
+    }
+    fs::remove_all(runtime);
 }
 
 // The source image is only read, even with the picture written beside it.
