@@ -45,8 +45,7 @@ public:
 // "Error" box and throws AbortException.
 int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count);
 
-// True while an extraction loop may go on: not stopped. A preview's reading
-// is stopped like a save's.
+// True while an extraction loop may go on: not stopped, or a preview.
 bool ExtractionMayContinue(const RecoveryContext& ctx);
 
 }  // namespace rekovo

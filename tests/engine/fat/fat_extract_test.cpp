@@ -83,7 +83,7 @@ TEST(FatExtraction, ConsecutiveClustersGoInOneReadOfUpToSixteen) {
     EXPECT_EQ(dataReads, (std::vector<size_t>{16, 4, 1}));
 }
 
-TEST(FatExtraction, StopEndsExtraction) {
+TEST(FatExtraction, StopEndsExtractionButPreviewIgnoresIt) {
     test::FatVolumeBuilder volume(KIND_FAT16, 200, 8);
     RecoveryContext ctx;
     volume.install(ctx);
@@ -94,6 +94,10 @@ TEST(FatExtraction, StopEndsExtraction) {
     BufferOutputSink stopped;
     ExtractFatFile(ctx, node, stopped);
     EXPECT_TRUE(stopped.bytes.empty());
+    ctx.previewExtraction = 1;
+    BufferOutputSink preview;
+    ExtractFatFile(ctx, node, preview);
+    EXPECT_EQ(preview.bytes.size(), node.size);
 }
 
 // A sink that fails like a full disk.

@@ -116,12 +116,15 @@ TEST_F(ExtractNtfs, CompressedAttributeIsExpanded) {
     EXPECT_EQ(Extract(40, data.size()), data);
 }
 
-TEST_F(ExtractNtfs, StopEndsTheRuns) {
+TEST_F(ExtractNtfs, StopEndsTheRunsButThePreviewGoesOn) {
     Bytes data = Random(4096, 8);
     v.putCluster(700, data);
     v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 700}}), 4096, 0, 0).build());
     v.ctx.keepRunning = 0;
     EXPECT_TRUE(Extract(40, 4096, 1).empty());
+    // The preview's result is still the stop flag: the writers return it.
+    v.ctx.previewExtraction = 1;
+    EXPECT_EQ(Extract(40, 4096, 0), data);
 }
 
 TEST_F(ExtractNtfs, RunPastTheVolumeEnds) {
