@@ -97,6 +97,10 @@ PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
         picture.outcome = PreviewOutcome::TooLarge;
         return picture;
     }
+    if (base.empty()) {
+        ShowError(ctx, std::strerror(ENOENT));
+        return picture;
+    }
     // Even the private folder's name would be written onto the source.
     std::string refusal = CheckDestination(base, ctx.partitionName);
     if (!refusal.empty()) {
