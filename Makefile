@@ -40,11 +40,18 @@ $(SAMPLE): tests/fixtures/sample.img.xz
 # recover its deleted items into ./recovered-sample/.
 run: build $(SAMPLE)
 ifeq ($(strip $(ARGS)),)
-	@echo "Scanning the sample volume $(SAMPLE) (a small FAT32 image with deleted files):"
-	$(BUILD)/rekovo-cli scan $(SAMPLE)
-	@rm -rf recovered-sample && mkdir recovered-sample
-	$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
-	@echo "The deleted items of the sample are now in $(CURDIR)/recovered-sample/"
+	@echo
+	@echo "== The sample volume $(SAMPLE): a small FAT32 image from which files were deleted."
+	@echo "== Every item found on it, existing and deleted (size in bytes, dates, path):"
+	@$(BUILD)/rekovo-cli scan $(SAMPLE)
+	@echo
+	@echo "== Saving the deleted items into $(CURDIR)/recovered-sample/:"
+	@rm -rf recovered-sample
+	@$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
+	@echo
+	@echo "== The deleted items of the sample are now in $(CURDIR)/recovered-sample/:"
+	@cd recovered-sample && find . -type f | sed 's|^\./|   |' | sort
+	@echo "== Try it on your own drive: $(BUILD)/rekovo-cli --help"
 else
 	$(BUILD)/rekovo-cli $(ARGS)
 endif

@@ -1,13 +1,6 @@
 #include "cli/arguments.h"
 
 namespace rekovo::cli {
-namespace {
-
-const std::set<std::string> kFlags = {"--deleted", "--json", "--zip"};
-const std::set<std::string> kValued = {"--to", "--found", "--select", "--exclude",
-                                         "--on-collision"};
-
-}  // namespace
 
 std::string Arguments::value(const std::string& option, const std::string& fallback) const {
     auto it = values.find(option);
@@ -19,22 +12,38 @@ std::vector<std::string> Arguments::all(const std::string& option) const {
     return it == values.end() ? std::vector<std::string>{} : it->second;
 }
 
-bool ParseArguments(int argc, char** argv, int first, Arguments& args, std::string& problem) {
+namespace {
+
+bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+}  // namespace
+
+bool ParseArguments(int argc, char** argv, int first, const OptionRules& rules, Arguments& args,
+                    std::string& problem) {
+    bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
-        if (kFlags.count(arg)) {
+        if (optionsEnded || !LooksLikeOption(arg)) {
+            args.positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (rules.flags.count(arg)) {
             args.flags.insert(arg);
-        } else if (kValued.count(arg)) {
-            if (i + 1 >= argc) {
+        } else if (rules.single.count(arg) || rules.repeated.count(arg)) {
+            // A value that looks like an option is a forgotten value, not a name.
+            if (i + 1 >= argc || LooksLikeOption(argv[i + 1])) {
                 problem = arg + " needs a value";
                 return false;
             }
-            args.values[arg].push_back(argv[++i]);
-        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::vector<std::string>& given = args.values[arg];
+            if (!given.empty() && rules.single.count(arg)) {
+                problem = arg + " is given twice; it takes one value";
+                return false;
+            }
+            given.push_back(argv[++i]);
+        } else {
             problem = "unknown option " + arg;
             return false;
-        } else {
-            args.positional.push_back(arg);
         }
     }
     return true;

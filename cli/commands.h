@@ -14,7 +14,10 @@ namespace rekovo::cli {
 
 class TerminalFrontend;
 
-// Prints a problem and the usage; returns EXIT_USAGE.
+// What a user needs to read a raw device.
+inline constexpr const char* kRawDeviceRights = "raw devices need root or membership of the disk group";
+
+// Prints a usage problem and where to find the usage; returns EXIT_USAGE.
 int Usage(const std::string& problem);
 
 // Opens SOURCE (a volume) and builds its tree. On failure prints why and

@@ -1,13 +1,17 @@
 #include "cli/item_listing.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
+#include "cli/stdout_text.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
 #include "engine/utf8.h"
 
 namespace rekovo::cli {
+
+const char* const kListingHeader = "kind\tstate\tsize\tcreated\taccessed\tpath";
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
@@ -24,6 +28,33 @@ std::string JsonString(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+void AppendEscapedPath(std::string& out, const std::string& path) {
+    for (char c : path) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+}
+
+std::string UnescapeListedPath(const std::string& listed) {
+    std::string path;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const char next = i + 1 < listed.size() ? listed[i + 1] : '\0';
+        const char* escaped = listed[i] == '\\' ? std::strchr("tnr\\", next) : nullptr;
+        if (!escaped || next == '\0') {
+            path += listed[i];  // a lone backslash stands for itself
+            continue;
+        }
+        path += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+        ++i;
+    }
+    return path;
 }
 
 namespace {
@@ -105,21 +136,31 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& path,
     out += '\t';
     AppendFatDate(out, node.lastDate);
     out += '\t';
-    out += path;
+    AppendEscapedPath(out, path);
     out += '\n';
+}
+
+// The root's last child is the "Lost" folder.
+const ItemNode* LastChild(const ItemNode* root) {
+    const ItemNode* child = root ? root->firstChild : nullptr;
+    while (child && child->nextSibling) child = child->nextSibling;
+    return child;
 }
 
 }  // namespace
 
-void PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* out) {
+ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
+    ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
     std::string path;
     std::vector<size_t> prefix{0};  // prefix[d]: length of the path before a depth-d name
     bool first = true;
+    const ItemNode* lost = LastChild(root);
     if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
         if (deletedOnly && !node->deletedMark) return false;
+        if (node == lost && !node->firstChild) return false;
         path.resize(prefix[depth]);
         if (depth > 0) path.back() = '/';
         AppendUtf8(path, node->name);
@@ -128,14 +169,17 @@ void PrintItems(const ItemNode* root, bool deletedOnly, bool json, std::FILE* ou
         if (json) text += first ? "\n" : ",\n";
         first = false;
         AppendItem(text, *node, path, json);
+        ++counts.items;
+        if (!node->isPresent()) ++counts.deleted;
         if (text.size() >= kFlushBytes) {
-            std::fwrite(text.data(), 1, text.size(), out);
+            Print(text);
             text.clear();
         }
         return true;
     });
     if (json) text += "\n]\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    Print(text);
+    return counts;
 }
 
 const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path) {

@@ -2,54 +2,75 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
 
 namespace rekovo::cli {
 namespace {
 
-const char* const kUsage =
-    "Usage:\n"
-    "  rekovo-cli drives [IMAGE...] [--json]         list the logical drives\n"
-    "  rekovo-cli disks [IMAGE...] [--json]          list the physical disks\n"
-    "  rekovo-cli search DISK [--json]               search a disk for lost drives\n"
-    "  rekovo-cli scan SOURCE [--deleted] [--json]   list every found item\n"
-    "  rekovo-cli scan DISK --found N [...]          the same for lost drive N of DISK\n"
-    "  rekovo-cli cat SOURCE PATH [--found N]        write one found file to stdout\n"
-    "  rekovo-cli recover SOURCE --to DIR [--found N] [--deleted] [--select PATTERN]...\n"
-    "                    [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
-    "                                                save found items into the folder DIR\n"
-    "    --select  wildcard pattern (* and ?) on item paths, e.g. 'Documents/*' or '*.jpg';\n"
-    "              none: every item of the view\n"
-    "    --exclude leave out files with this extension (without the dot)\n"
-    "    --zip     pack the items into VTR.zip (VTR.partN.zip when large) in DIR\n"
-    "    --on-collision  when a name is taken: ask (on a terminal; otherwise skip),\n"
-    "              skip, or rename (the item's key is put in front of its name)\n"
-    "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
-    "image. Raw devices need root.\n"
-    "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
-    "3 the source could not be opened or recognised.\n";
-
 using Command = int (*)(RecoveryContext&, TerminalFrontend&, const Arguments&);
+
+constexpr size_t kAny = static_cast<size_t>(-1);
 
 struct Verb {
     const char* name;
     Command run;
+    const char* synopsis;  // after "rekovo-cli NAME "
+    const char* summary;
+    size_t minPositional, maxPositional;
+    const char* positionalProblem;
+    OptionRules options;
 };
 
 const Verb kVerbs[] = {
-    {"scan", ScanCommand},
-    {"cat", CatCommand},
-    {"drives", DrivesCommand},
-    {"disks", DisksCommand},
-    {"search", SearchCommand},
-    {"recover", RecoverCommand},
+    {"drives", DrivesCommand, "[IMAGE...] [--json]", "list the logical drives (or the given images)",
+     0, kAny, "", {{"--json"}, {}, {}}},
+    {"disks", DisksCommand, "[IMAGE...] [--json]", "list the physical disks (or the given images)",
+     0, kAny, "", {{"--json"}, {}, {}}},
+    {"search", SearchCommand, "DISK [--json]", "search a whole disk for lost drives", 1, 1,
+     "needs one DISK", {{"--json"}, {}, {}}},
+    {"scan", ScanCommand, "SOURCE [--found N] [--deleted] [--json]", "list every found item", 1, 1,
+     "needs one SOURCE", {{"--deleted", "--json"}, {"--found"}, {}}},
+    {"cat", CatCommand, "SOURCE PATH [--found N]", "write one found file to stdout", 2, 2,
+     "needs SOURCE and PATH", {{}, {"--found"}, {}}},
+    {"recover", RecoverCommand,
+     "SOURCE --to DIR [--found N] [--deleted] [--select PATTERN]...\n"
+     "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]",
+     "save found items into the folder DIR", 1, 1, "needs one SOURCE",
+     {{"--deleted", "--zip"}, {"--to", "--found", "--on-collision"}, {"--select", "--exclude"}}},
 };
 
+struct OptionHelp {
+    const char* option;
+    const char* text;
+};
+
+const OptionHelp kOptionHelp[] = {
+    {"--found", "--found N     lost drive N of the whole disk SOURCE, as numbered by search"},
+    {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
+    {"--json", "--json        a JSON array instead of tab-separated lines"},
+    {"--to", "--to DIR      the folder to save into; made when it does not exist"},
+    {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
+                 "                e.g. 'Documents/*' or '*.jpg'; none: every item"},
+    {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
+    {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR"},
+    {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
+                       "                skip), skip, or rename (the item's key goes in front)"},
+};
+
+const char* const kNotes =
+    "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
+    "image. Raw devices need root or membership of the disk group.\n"
+    "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
+    "3 the source could not be opened or recognised.\n";
+
+const Verb* currentVerb = nullptr;
 std::atomic<uint32_t>* stopFlag = nullptr;
 
 // Ctrl-C asks the running operation to stop; it ends with what it has.
@@ -57,34 +78,117 @@ void RequestStop(int) {
     if (stopFlag) stopFlag->store(0);
 }
 
+bool Takes(const Verb& verb, const std::string& option) {
+    return verb.options.flags.count(option) || verb.options.single.count(option) ||
+           verb.options.repeated.count(option);
+}
+
+void PrintVerbUsage(const Verb& verb) {
+    std::string text = std::string("Usage: rekovo-cli ") + verb.name + " " + verb.synopsis + "\n  " +
+                       verb.summary + "\n";
+    bool first = true;
+    for (const OptionHelp& help : kOptionHelp) {
+        if (!Takes(verb, help.option)) continue;
+        text += std::string(first ? "Options:\n" : "") + "  " + help.text + "\n";
+        first = false;
+    }
+    Print(text + kNotes);
+}
+
+void PrintUsage() {
+    std::string text = "Usage: rekovo-cli COMMAND [ARGUMENTS] [OPTIONS]\n";
+    for (const Verb& verb : kVerbs)
+        text += std::string("  rekovo-cli ") + verb.name + " " + verb.synopsis + "\n      " + verb.summary + "\n";
+    text += "rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.\n";
+    Print(text + kNotes);
+}
+
+int PrintVersion() {
+    Print(std::string("rekovo-cli ") + REKOVO_VERSION + "\n");
+    return EXIT_DONE;
+}
+
+const Verb* FindVerb(const std::string& name) {
+    for (const Verb& verb : kVerbs)
+        if (name == verb.name) return &verb;
+    return nullptr;
+}
+
+// The word asked for among the verb's arguments, before any "--": "--help",
+// "--version" or "".
+std::string AskedFor(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h" || arg == "--version") return arg == "-h" ? "--help" : arg;
+    }
+    return "";
+}
+
+int RunVerb(const Verb& verb, int argc, char** argv) {
+    const std::string asked = AskedFor(argc, argv);
+    if (asked == "--help") {
+        PrintVerbUsage(verb);
+        return EXIT_DONE;
+    }
+    if (asked == "--version") return PrintVersion();
+    Arguments args;
+    std::string problem;
+    if (!ParseArguments(argc, argv, 2, verb.options, args, problem)) return Usage(problem);
+    const size_t count = args.positional.size();
+    if (count < verb.minPositional || count > verb.maxPositional) return Usage(verb.positionalProblem);
+
+    TerminalFrontend ui;
+    RecoveryContext ctx;
+    ctx.frontend = &ui;
+    stopFlag = &ctx.keepRunning;
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error instead
+    return verb.run(ctx, ui, args);
+}
+
 }  // namespace
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "rekovo-cli: %s\n%s", problem.c_str(), kUsage);
+    const std::string verb = currentVerb ? currentVerb->name : "";
+    std::fprintf(stderr, "rekovo-cli: %s%s\nTry 'rekovo-cli %s--help' for more information.\n",
+                 verb.empty() ? "" : (verb + ": ").c_str(), problem.c_str(),
+                 verb.empty() ? "" : (verb + " ").c_str());
     return EXIT_USAGE;
+}
+
+namespace {
+
+// A command must not end as if its list had been written when it was not.
+int CheckStdout(int exitCode) {
+    const int failure = StdoutFailure();
+    if (!failure) return exitCode;
+    std::fprintf(stderr, "rekovo-cli: cannot write to stdout: %s\n", std::strerror(failure));
+    return exitCode == EXIT_DONE ? EXIT_STOPPED : exitCode;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+    if (argc < 2) return Usage("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        PrintUsage();
+        return EXIT_DONE;
+    }
+    if (command == "--version") return PrintVersion();
+    if (const Verb* verb = FindVerb(command)) {
+        currentVerb = verb;
+        return RunVerb(*verb, argc, argv);
+    }
+    if (command.size() > 1 && command[0] == '-')
+        return Usage("the command comes first, then its options: rekovo-cli COMMAND ... " + command);
+    return Usage("unknown command " + command);
 }
 
 }  // namespace rekovo::cli
 
 int main(int argc, char** argv) {
     using namespace rekovo::cli;
-    if (argc < 2) return Usage("no command given");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return EXIT_DONE;
-    }
-    Arguments args;
-    std::string problem;
-    if (!ParseArguments(argc, argv, 2, args, problem)) return Usage(problem);
-
-    TerminalFrontend ui;
-    rekovo::RecoveryContext ctx;
-    ctx.frontend = &ui;
-    stopFlag = &ctx.keepRunning;
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error instead
-    for (const Verb& verb : kVerbs)
-        if (command == verb.name) return verb.run(ctx, ui, args);
-    return Usage("unknown command " + command);
+    return CheckStdout(Run(argc, argv));
 }

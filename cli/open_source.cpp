@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/commands.h"
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
@@ -44,8 +45,9 @@ bool CheckPath(const std::string& path, struct stat& info, std::string& error) {
     }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        if (errno == EACCES && S_ISBLK(info.st_mode)) error += " (raw devices need root)";
+        const int reason = errno;
+        error = path + ": " + std::strerror(reason);
+        if (reason == EACCES || reason == EPERM) error += "; " + std::string(kRawDeviceRights);
         return false;
     }
     close(fd);

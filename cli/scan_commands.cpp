@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/item_listing.h"
 #include "cli/open_source.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "disk/sector_reader.h"
 #include "engine/context/operation.h"
@@ -39,26 +40,34 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
         exitCode = EXIT_SOURCE;
         return false;
     }
+    ui.beginPhase(Phase::Scan, ctx);
     exitCode = ScanExitCode(RunScan(ctx, DRIVE_MOUNTED, &ui));
     return true;
 }
 
 int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
-    if (args.positional.size() != 1) return Usage("scan takes one SOURCE");
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
     bool deletedOnly = args.has("--deleted");
     if (deletedOnly) MarkDeletedItems(ctx.rootItem);
-    PrintItems(ctx.rootItem, deletedOnly, args.has("--json"), stdout);
+    // A person at a terminal gets the fields named and the counts; a
+    // program reading the listing gets the lines alone.
+    const bool forPerson = !args.has("--json") && isatty(STDOUT_FILENO);
+    if (forPerson) Print(std::string(kListingHeader) + "\n");
+    const ListedCounts counts = PrintItems(ctx.rootItem, deletedOnly, args.has("--json"));
+    if (forPerson)
+        Print(std::to_string(counts.items) + " items, " + std::to_string(counts.deleted) +
+              " of them deleted\n");
     return exitCode;
 }
 
 int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
-    if (args.positional.size() != 2) return Usage("cat takes SOURCE and PATH");
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
     const std::string& path = args.positional[1];
-    const ItemNode* node = FindItemByPath(ctx.rootItem, path);
+    // The path as listed; a name that itself holds "\\t" may come unescaped.
+    const ItemNode* node = FindItemByPath(ctx.rootItem, UnescapeListedPath(path));
+    if (!node) node = FindItemByPath(ctx.rootItem, path);
     if (!node || node->isFolder()) {
         std::fprintf(stderr, "rekovo-cli: no file %s was found\n", path.c_str());
         return EXIT_STOPPED;

@@ -1,16 +1,21 @@
 // The verbs that list drives and disks and search a disk for lost drives.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/item_listing.h"
+#include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/scan_driver.h"
-#include "frontend/frontend.h"
 #include "search/block_sysfs.h"
 #include "search/found_drive.h"
 #include "search/logical_drives.h"
@@ -29,25 +34,51 @@ using Row = std::vector<Field>;
 
 // One tab-separated line per row, or a JSON array of objects.
 void PrintRows(const std::vector<Row>& rows, bool json) {
-    if (json) std::fputs("[", stdout);
+    std::string text = json ? "[" : "";
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (json) std::fputs(r ? ",\n{" : "\n{", stdout);
+        if (json) text += r ? ",\n{" : "\n{";
         for (size_t f = 0; f < rows[r].size(); ++f) {
             const Field& field = rows[r][f];
+            if (f) text += json ? "," : "\t";
             if (json)
-                std::printf("%s\"%s\":%s", f ? "," : "", field.key,
-                            field.number ? field.text.c_str() : JsonString(field.text).c_str());
+                text += std::string("\"") + field.key + "\":" + (field.number ? field.text : JsonString(field.text));
             else
-                std::printf("%s%s", f ? "\t" : "", field.text.c_str());
+                text += field.text;
         }
-        std::fputs(json ? "}" : "\n", stdout);
+        text += json ? "}" : "\n";
     }
-    if (json) std::fputs("\n]\n", stdout);
+    if (json) text += "\n]\n";
+    Print(text);
 }
 
-// No drive or disk to show: the list's own error box, and exit code 1.
-int NothingListed(TerminalFrontend& ui) {
-    ui.message(kNoDrivesText, "Error", Icon::Error, Buttons::Ok);
+// The reason a path cannot be read, with the rights raw devices need; ""
+// when it can be opened for reading.
+std::string ReadProblem(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return "";
+    }
+    const int error = errno;
+    std::string problem = path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM) problem += "; " + std::string(kRawDeviceRights);
+    return problem;
+}
+
+// The images named on the command line, each readable; otherwise prints why.
+bool AllReadable(const std::vector<std::string>& paths) {
+    bool readable = true;
+    for (const std::string& path : paths) {
+        const std::string problem = ReadProblem(path);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "rekovo-cli: %s\n", problem.c_str());
+        readable = false;
+    }
+    return readable;
+}
+
+int NothingListed(const char* what) {
+    std::fprintf(stderr, "rekovo-cli: %s\n", what);
     return EXIT_STOPPED;
 }
 
@@ -81,13 +112,18 @@ Row FoundRow(const LogicalDriveRecord& d, const VolumeInfo& v, size_t number) {
 bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& path,
                    int& exitCode) {
     PhysicalDiskRecord disk;
-    std::string error;
+    std::string error = ReadProblem(path);
     exitCode = EXIT_SOURCE;
+    if (!error.empty()) {
+        std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
+        return false;
+    }
     if (!DescribeDisk(path, kSysClassBlock, disk, error)) {
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         return false;
     }
     if (!OpenDiskForSearch(ctx, disk)) return false;
+    ui.beginPhase(Phase::Search, ctx);
     const OperationOutcome outcome =
         RunOperation(ctx, [&] { SearchLostDrives(ctx, &ui, DiskMediaCode(disk)); });
     exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
@@ -107,31 +143,33 @@ bool ParseDriveNumber(const std::string& text, size_t& number) {
 
 }  // namespace
 
-int DrivesCommand(RecoveryContext&, TerminalFrontend& ui, const Arguments& args) {
+int DrivesCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
+    if (!AllReadable(args.positional)) return EXIT_SOURCE;
     std::vector<Row> rows;
     for (const LogicalDriveRecord& d : ListLogicalDrives(kSysClassBlock, kDevFolder, args.positional))
         rows.push_back(DriveRow(d));
-    if (rows.empty()) return NothingListed(ui);
+    if (rows.empty()) return NothingListed("no FAT16, FAT32 or NTFS drive found");
     PrintRows(rows, args.has("--json"));
     return EXIT_DONE;
 }
 
-int DisksCommand(RecoveryContext&, TerminalFrontend& ui, const Arguments& args) {
+int DisksCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
+    if (!AllReadable(args.positional)) return EXIT_SOURCE;
     std::vector<Row> rows;
     for (const PhysicalDiskRecord& d : ListPhysicalDisks(kSysClassBlock, kDevFolder, args.positional))
         rows.push_back(DiskRow(d));
-    if (rows.empty()) return NothingListed(ui);
+    if (rows.empty()) return NothingListed("no disk found");
     PrintRows(rows, args.has("--json"));
     return EXIT_DONE;
 }
 
 int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
-    if (args.positional.size() != 1) return Usage("search takes one DISK");
     int exitCode = EXIT_DONE;
-    if (!OpenAndSearch(ctx, ui, args.positional[0], exitCode)) return exitCode;
+    const std::string& disk = args.positional[0];
+    if (!OpenAndSearch(ctx, ui, disk, exitCode)) return exitCode;
     const std::vector<LogicalDriveRecord> drives = ListFoundDrives(ctx);
     if (drives.empty()) {
-        NothingListed(ui);
+        std::fprintf(stderr, "rekovo-cli: no lost drives found on %s\n", disk.c_str());
         return EXIT_STOPPED;
     }
     std::vector<Row> rows;
@@ -155,6 +193,7 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
         return false;
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
+    ui.beginPhase(Phase::Scan, ctx);
     exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND, &ui));
     return true;
 }

@@ -1,12 +1,19 @@
 #include "cli/terminal_frontend.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
 #include "engine/utf8.h"
 #include "output/new_name.h"
+#include "search/size_text.h"
 
 namespace rekovo::cli {
 
@@ -14,36 +21,141 @@ TerminalFrontend::TerminalFrontend() : showProgress_(isatty(STDERR_FILENO) != 0)
 
 TerminalFrontend::~TerminalFrontend() { finishProgress(); }
 
+void TerminalFrontend::beginPhase(Phase phase, const RecoveryContext& ctx) {
+    finishProgress();
+    phase_ = phase;
+    ctx_ = &ctx;
+    started_ = std::chrono::steady_clock::now();
+    lastDrawn_ = {};
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+std::string Format(const char* format, auto... values) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+std::string DurationText(double seconds) {
+    const auto whole = static_cast<uint64_t>(seconds);
+    if (whole >= 3600) return Format("%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
+    return Format("%lu:%02lu", whole / 60, whole % 60);
+}
+
+// What a scan's progress counts: the pass over the $MFT reads records, the
+// FAT folder search clusters; "" for the walk of the found folders, whose
+// total grows as it goes.
+const char* ScanUnit(const RecoveryContext& ctx, uint32_t total) {
+    if (total == ctx.mftRecordCount) return "records read";
+    if (total == ctx.volume.clusterCount) return "clusters read";
+    return "";
+}
+
+uint64_t FoundItems(const RecoveryContext& ctx) {
+    const size_t nodes = ctx.itemTree.liveNodes();
+    return nodes > 2 ? nodes - 2 : 0;  // not the root and "Lost"
+}
+
+}  // namespace
+
+std::string TerminalFrontend::progressText(uint32_t done, uint32_t total) const {
+    const double ratio = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    const int percent = static_cast<int>(ratio * 100.0);
+    const RecoveryContext& ctx = *ctx_;
+    switch (phase_) {
+        case Phase::Scan:
+            if (*ScanUnit(ctx, total) == '\0')
+                return Format("Scanning: %u files checked, %lu items found", done, FoundItems(ctx));
+            return Format("Scanning: %u of %u %s, %lu items found  %d%%", done, total,
+                          ScanUnit(ctx, total), FoundItems(ctx), percent);
+        case Phase::Search: {
+            // The search reports sectors, halved on very large disks: scale
+            // the disk's size by the ratio instead.
+            const uint64_t size = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+            const double read = ratio * static_cast<double>(size);
+            const double seconds =
+                std::chrono::duration<double>(Clock::now() - started_).count();
+            std::string text = Format("Searching: %s of %s read", MountedDriveSizeText(uint64_t(read)).c_str(),
+                                      MountedDriveSizeText(size).c_str());
+            if (seconds >= 1.0 && read > 0) {
+                const double speed = read / seconds;
+                text += Format(", %s/s, %s left", MountedDriveSizeText(uint64_t(speed)).c_str(),
+                               DurationText((static_cast<double>(size) - read) / speed).c_str());
+            }
+            return text + Format("  %d%%", percent);
+        }
+        case Phase::Save: {
+            // Files and folders are saved one by one; the root is not one of them.
+            const uint64_t folders = ctx.tickedFolderCount > 0 ? ctx.tickedFolderCount - 1 : 0;
+            const uint64_t items = uint64_t{ctx.tickedFileCount} + folders;
+            const uint64_t saved = std::min<uint64_t>(ctx.savedItemCount, items);
+            return Format("Saving: %lu of %lu files and folders  %d%%", saved, items,
+                          items ? static_cast<int>(saved * 100 / items) : 100);
+        }
+    }
+    return "";
+}
+
 void TerminalFrontend::progress(uint32_t done, uint32_t total) {
-    if (!showProgress_ || total == 0) return;
-    double ratio = static_cast<double>(done) / static_cast<double>(total) * 100.0;
-    int percent = ratio > 100.0 ? 100 : static_cast<int>(ratio);
-    if (percent == lastPercent_) return;
-    lastPercent_ = percent;
-    constexpr int kWidth = 40;
-    int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                 kWidth - filled, "", percent);
+    if (!showProgress_ || total == 0 || !ctx_) return;
+    const auto now = Clock::now();
+    if (now - lastDrawn_ < kRedrawEvery) return;
+    lastDrawn_ = now;
+    std::fprintf(stderr, "\r%s\033[K", progressText(done, total).c_str());
     std::fflush(stderr);
+    lineShown_ = true;
 }
 
 void TerminalFrontend::finishProgress() {
-    if (lastPercent_ >= 0) std::fputc('\n', stderr);
-    lastPercent_ = -1;
+    if (lineShown_) std::fputs("\r\033[K", stderr);
+    lineShown_ = false;
+    lastDrawn_ = {};  // the next progress draws the line again at once
 }
 
 void TerminalFrontend::saveTarget(uint32_t) {}
 
+namespace {
+
+// The GUI's wording of a box, said as a command line says it. `error` is
+// errno as the box was raised.
+std::string TerminalText(const std::string& text, const std::string& caption, int error) {
+    if (text == kOpenFailedText) return "rekovo-cli: the drive could not be opened for reading";
+    // The archive's box names only the file that could not be added.
+    if (caption == "Error!")
+        return "rekovo-cli: " + text + " could not be added to the archive" +
+               (error ? std::string(": ") + std::strerror(error) : "");
+    return caption + ": " + text;
+}
+
+}  // namespace
+
 Answer TerminalFrontend::message(const std::string& text, const std::string& caption, Icon,
                                  Buttons buttons) {
+    const int error = errno;
     finishProgress();
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "%s\n", TerminalText(text, caption, error).c_str());
     return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 
 namespace {
 
-bool ReadLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
+// A line typed on the terminal; false at its end or when Ctrl-C asked the
+// operation to stop while the question waited.
+bool ReadLine(std::string& line, const RecoveryContext* ctx) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        if (ctx && !ctx->running()) {
+            std::fputc('\n', stderr);
+            return false;
+        }
+        if (std::cin.rdbuf()->in_avail() > 0 || poll(&input, 1, 100) > 0) break;
+    }
+    return static_cast<bool>(std::getline(std::cin, line));
+}
 
 // The name edit's rules: at most kNewNameMaxChars, a forbidden last
 // character removed with the error text; "" when nothing is left.
@@ -56,20 +168,20 @@ std::string EditedName(const std::string& typed) {
     return Utf16ToUtf8(name);
 }
 
-RenameAnswer AskOnTerminal(const std::string& conflictName) {
+RenameAnswer AskOnTerminal(const std::string& conflictName, const RecoveryContext* ctx) {
     using Kind = RenameAnswer::Kind;
     for (;;) {
         std::fprintf(stderr, "Rename: %s\n%s\n[r]ename, r[e]name all, [s]kip, skip [a]ll? ",
                      conflictName.c_str(), kRenameReasonText);
         std::string choice;
-        if (!ReadLine(choice)) return {};
+        if (!ReadLine(choice, ctx)) return {};
         if (choice == "s") return {Kind::Skip, ""};
         if (choice == "a") return {Kind::SkipAll, ""};
         if (choice == "e") return {Kind::RenameAll, ""};
         if (choice != "r") continue;
         std::fputs("New Name: ", stderr);
         std::string typed;
-        if (!ReadLine(typed)) return {};
+        if (!ReadLine(typed, ctx)) return {};
         std::string name = EditedName(typed);
         if (!name.empty()) return {Kind::Rename, CompleteNewName(conflictName, name)};
     }
@@ -88,7 +200,7 @@ RenameAnswer TerminalFrontend::askNewName(const std::string& conflictName, int) 
             break;
     }
     if (!isatty(STDIN_FILENO)) return {};
-    return AskOnTerminal(conflictName);
+    return AskOnTerminal(conflictName, ctx_);
 }
 
 void TerminalFrontend::status(const std::string& text) {

@@ -1,17 +1,25 @@
 #pragma once
 // The Frontend of the command line: boxes become lines on stderr, progress a
-// bar on stderr when it is a terminal.
+// line on stderr, redrawn in place, when stderr is a terminal.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "frontend/frontend.h"
+
+namespace rekovo {
+struct RecoveryContext;
+}
 
 namespace rekovo::cli {
 
 // What askNewName answers: ask on a terminal (skip when stdin is not one),
 // or skip or rename every collision.
 enum class CollisionPolicy { Ask, Skip, Rename };
+
+// The operation whose progress is shown; it names the line and its counts.
+enum class Phase { Scan, Search, Save };
 
 class TerminalFrontend : public Frontend {
 public:
@@ -27,13 +35,22 @@ public:
     // Ends the progress line before the verb prints how the operation ended.
     void operationEnding(OperationOutcome) override { finishProgress(); }
 
-    // Ends the progress line, if one is shown.
+    // The progress that follows belongs to `phase` of the operation on ctx,
+    // which the line reads its counts from.
+    void beginPhase(Phase phase, const RecoveryContext& ctx);
+    // Clears the progress line, if one is shown.
     void finishProgress();
     void setCollisionPolicy(CollisionPolicy policy) { policy_ = policy; }
 
 private:
+    std::string progressText(uint32_t done, uint32_t total) const;
+
     bool showProgress_;
-    int lastPercent_ = -1;
+    bool lineShown_ = false;
+    Phase phase_ = Phase::Scan;
+    const RecoveryContext* ctx_ = nullptr;
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::time_point lastDrawn_{};
     CollisionPolicy policy_ = CollisionPolicy::Ask;
 };
 

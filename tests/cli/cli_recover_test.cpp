@@ -139,10 +139,6 @@ TEST_F(RecoverSample, BadUsage) {
     }
     std::string outText;
     EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image), &outText), 2);
-    EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
-                                   test::ShellQuote(out + "/absent"),
-                               &outText),
-              2);
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ class SharedFatImages : public testing::TestWithParam<SharedImageCase> {};
 TEST_P(SharedFatImages, ScanListsAndCatReturnsTheBytes) {
     const SharedImageCase& c = GetParam();
     std::string xz = test::SharedTestDataPath(c.file);
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string image = test::Decompressed(xz);
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 0);
@@ -77,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"f", "deleted", 512, "f37e45e0dae0681c39417e2bc21de0d5", "XILE5.DAT"},
                          {"f", "existing", 694, "d474fb7b3f953df2747f6a3530aa91ce", "file6.dat"},
                          {"f", "existing", 512, "5a01aac5447c8bf73c77f7df05ca5363", "file7.dat"},
-                         {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"},
-                         {"d", "deleted", 0, "", "Lost"}}},
+                         {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"}}},
         SharedImageCase{"FatLabel",
                         "9-fat-label.dd.xz",
                         {{"d", "deleted", 0, "", "New Folder"},
@@ -91,7 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
     std::string xz = test::SharedTestDataPath("9-fat-label.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan --deleted " +
                                    test::ShellQuote(test::Decompressed(xz)),
@@ -106,7 +103,6 @@ TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
 
 TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " scan --json " +
                                    test::ShellQuote(test::Decompressed(xz)),
@@ -121,7 +117,7 @@ TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
                                    out + "\nEOF",
                                &checked),
               0);
-    EXPECT_EQ(checked, "9\n");
+    EXPECT_EQ(checked, "8\n");  // the empty "Lost" is not listed
 }
 
 struct BadSourceCase {
@@ -186,7 +182,6 @@ TEST(CliScan, MissingSourceAndBadUsage) {
 
 TEST(CliCat, UnknownPathIsAnError) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     std::string out, err;
     EXPECT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(test::Decompressed(xz)) +
                                    " no/such/file",

@@ -111,7 +111,7 @@ TEST_P(CliSearchRefuses, WithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Search, CliSearchRefuses,
     testing::Values(RefusedCase{"NoSectors", "search TINY", 3, "cannot be searched"},
-                    RefusedCase{"NoDisk", "search", 2, "search takes one DISK"},
+                    RefusedCase{"NoDisk", "search", 2, "search: needs one DISK"},
                     RefusedCase{"NoSuchDrive", "scan DISK --found 5", 3, "has no lost logical drive 5 (5 found)"},
                     RefusedCase{"NotANumber", "scan DISK --found one", 2, "--found takes the number"}),
     test::CaseName());
@@ -131,7 +131,6 @@ TEST(CliSearch, ImagesInTheLists) {
 // each scanned to its end.
 TEST(CliSearch, SharedDiskWithSixVolumes) {
     std::string xz = test::SharedTestDataPath("ext-part-test-2.dd.xz");
-    if (xz.empty()) GTEST_SKIP() << "no shared test data";
     std::string disk = test::Decompressed(xz);
     std::string expected;
     size_t number = 0;
@@ -146,7 +145,7 @@ TEST(CliSearch, SharedDiskWithSixVolumes) {
                                  std::to_string(number - 1),
                              &listing),
                   0);
-        EXPECT_EQ(listing, "d\tdeleted\t0\t-\t-\tLost\n");
+        EXPECT_EQ(listing, "");  // an empty "Lost" is not listed
     }
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(disk), &out), 0);

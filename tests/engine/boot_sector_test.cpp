@@ -335,7 +335,6 @@ class SharedImages : public testing::TestWithParam<SharedImageCase> {};
 TEST_P(SharedImages, LoadVolumeRecognisesThem) {
     const SharedImageCase& c = GetParam();
     std::string xz = test::SharedTestDataPath(c.file);
-    if (xz.empty()) GTEST_SKIP() << "shared test data absent";
     RecoveryContext ctx;
     RecordingFrontend ui;
     ctx.frontend = &ui;

@@ -20,12 +20,7 @@ std::string FixturePath(const std::string& name) {
     return std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-std::string SharedTestDataPath(const std::string& name) {
-    fs::path folder = fs::path(REKOVO_SOURCE_DIR) / ".." / "shared" / "testdata";
-    if (const char* env = std::getenv("REKOVO_TESTDATA")) folder = env;
-    if (!fs::is_directory(folder)) return "";
-    return (folder / name).string();
-}
+std::string SharedTestDataPath(const std::string& name) { return FixturePath("dftt/" + name); }
 
 std::string MakeTempDir() {
     fs::path base = fs::temp_directory_path();

@@ -7,7 +7,7 @@ namespace rekovo::test {
 
 // tests/fixtures/<name> in the source tree.
 std::string FixturePath(const std::string& name);
-// ../shared/testdata/<name> beside the project, "" when that folder is absent.
+// tests/fixtures/dftt/<name>: the Windows-made images.
 std::string SharedTestDataPath(const std::string& name);
 // Decompresses an .xz image into a per-process temporary folder (once) and
 // returns the copy's path.

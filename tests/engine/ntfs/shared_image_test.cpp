@@ -56,7 +56,6 @@ protected:
 
     void SetUp() override {
         std::string xz = test::SharedTestDataPath("8-jpeg-search.dd.xz");
-        if (xz.empty()) GTEST_SKIP() << "shared test data absent";
         listing = test::SharedTestDataPath("8-jpeg-search.tsk.tsv");
         ctx.frontend = &ui;
         ctx.partitionName = test::Decompressed(xz);
