@@ -125,6 +125,16 @@ private slots:
         SaveScreenshot(view, "hex-view-forty-bytes");
     }
 
+    void hexViewOfAnEmptyFileHasNoLines() {
+        HexView view({});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        QCOMPARE(view.lineCount(), qint64{0});
+        QVERIFY(view.paintedLines().second < view.paintedLines().first);
+        QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    }
+
     void pictureFillsTheWindow_data() {
         QTest::addColumn<QByteArray>("format");
         QTest::newRow("jpeg") << QByteArray("jpg");
@@ -145,6 +155,13 @@ private slots:
         QVERIFY(Near(shown.pixelColor(350, 200), Qt::blue));
         QVERIFY(Near(shown.pixelColor(350, 390), Qt::blue));
         SaveScreenshot(view, "image-view-" + QString::fromLatin1(format));
+
+        // A new size draws the picture over the new area.
+        view.resize(600, 150);
+        shown = view.grab().toImage();
+        QCOMPARE(shown.size(), QSize(600, 150));
+        QVERIFY(Near(shown.pixelColor(10, 75), Qt::red));
+        QVERIFY(Near(shown.pixelColor(590, 145), Qt::blue));
     }
 
     void damagedPictureShowsDrawingFailed() {
