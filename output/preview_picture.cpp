@@ -66,9 +66,12 @@ PreviewOutcome WritePicture(RecoveryContext& ctx, const ItemNode& node, const st
     {
         CursorInFolder cursor(ctx, fd, folder);
         outcome = RunPreviewOperation(ctx, [&] {
-            if (CreateOutputItem(ctx, node) != 1) throw AbortException();
+            // In a fresh empty folder only a name too long for the file
+            // system keeps the file from being made.
+            if (CreateOutputItem(ctx, node) != 1) ShowErrorAndAbort(ctx, std::strerror(ENAMETOOLONG));
             name = ctx.currentOutputName;
-            FdOutputSink sink(ctx.currentOutputFile);
+            FdOutputSink file(ctx.currentOutputFile);
+            CappedOutputSink sink(file, node.size);
             ExtractFile(ctx, node, sink);
         });
     }

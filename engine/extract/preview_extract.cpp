@@ -10,12 +10,10 @@
 
 namespace rekovo {
 
-int PreviewSink::write(const void* data, size_t count) {
-    uint64_t room = limit_ - std::min<uint64_t>(limit_, bytes_.size());
-    size_t kept = static_cast<size_t>(std::min<uint64_t>(room, count));
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + kept);
-    return 0;
+int CappedOutputSink::write(const void* data, size_t count) {
+    size_t kept = static_cast<size_t>(std::min<uint64_t>(room_, count));
+    room_ -= kept;
+    return kept == 0 ? 0 : inner_.write(data, kept);
 }
 
 bool FitsPreview(const ItemNode& node) {
@@ -40,18 +38,16 @@ PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node) {
     ctx.previewBuffer.clear();
     ctx.previewBuffer.shrink_to_fit();
     if (!FitsPreview(node)) return PreviewOutcome::TooLarge;
+    BufferOutputSink buffer;
     try {
-        ctx.previewBuffer.reserve(static_cast<size_t>(node.size));
+        buffer.bytes.reserve(static_cast<size_t>(node.size));
     } catch (const std::bad_alloc&) {
         return PreviewOutcome::TooLarge;
     }
     // Never more than the file: a last compression unit may run past its end.
-    PreviewSink sink(ctx.previewBuffer, node.size);
+    CappedOutputSink sink(buffer, node.size);
     PreviewOutcome outcome = RunPreviewOperation(ctx, [&] { ExtractFile(ctx, node, sink); });
-    if (outcome != PreviewOutcome::Ready) {
-        ctx.previewBuffer.clear();
-        ctx.previewBuffer.shrink_to_fit();
-    }
+    if (outcome == PreviewOutcome::Ready) ctx.previewBuffer = std::move(buffer.bytes);
     return outcome;
 }
 

@@ -18,16 +18,17 @@ struct ItemNode;
 // The largest file a preview reads: 30 MiB.
 constexpr uint64_t kPreviewLimit = 31457280;
 
-// Keeps the first `limit` bytes written to it and drops the rest, so no
-// record, however damaged, can make a preview hold more than its file.
-class PreviewSink : public OutputSink {
+// Passes on the first `limit` bytes written to it and drops the rest, so no
+// record, however damaged, can make a preview hold or write more than its
+// file.
+class CappedOutputSink : public OutputSink {
 public:
-    PreviewSink(std::vector<uint8_t>& bytes, uint64_t limit) : bytes_(bytes), limit_(limit) {}
+    CappedOutputSink(OutputSink& inner, uint64_t limit) : inner_(inner), room_(limit) {}
     int write(const void* data, size_t count) override;
 
 private:
-    std::vector<uint8_t>& bytes_;
-    uint64_t limit_;
+    OutputSink& inner_;
+    uint64_t room_;
 };
 
 enum class PreviewOutcome {

@@ -87,6 +87,15 @@ TEST_F(PreviewPictureFile, PathNamesTheFileAsWritten) {
     RemovePreviewPicture(picture);
 }
 
+TEST_F(PreviewPictureFile, ANameTooLongForTheFileSystemIsShownAsAnError) {
+    MakeFile(std::u16string(100, u'\u5199') + u".jpg", 100);  // 304 bytes in UTF-8
+    PreviewPicture picture = ExtractPreviewPicture(v.ctx, node, base);
+    EXPECT_EQ(picture.outcome, PreviewOutcome::Failed);
+    ASSERT_EQ(v.ui.messages.size(), 1u);
+    EXPECT_EQ(v.ui.messages[0].text, std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(EntriesInBase(), 0u);
+}
+
 TEST_F(PreviewPictureFile, OverTheLimitLeavesNothing) {
     MakeFile(u"huge.png", kPreviewLimit + 1, true);
     PreviewPicture picture = ExtractPreviewPicture(v.ctx, node, base);

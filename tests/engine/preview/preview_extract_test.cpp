@@ -20,15 +20,16 @@ namespace {
 
 using test::Bytes;
 
-TEST(PreviewSink, KeepsNoMoreThanItsLimit) {
+TEST(CappedOutputSink, PassesNoMoreThanItsLimit) {
     for (uint64_t written : {kPreviewLimit - 1, kPreviewLimit, kPreviewLimit + 1}) {
-        std::vector<uint8_t> kept;
-        PreviewSink sink(kept, kPreviewLimit);
+        BufferOutputSink kept;
+        CappedOutputSink sink(kept, kPreviewLimit);
         Bytes half(written / 2, 7), rest(written - written / 2, 9);
         EXPECT_EQ(sink.write(half.data(), half.size()), 0);
         EXPECT_EQ(sink.write(rest.data(), rest.size()), 0);
-        EXPECT_EQ(kept.size(), std::min(written, kPreviewLimit)) << written;
-        EXPECT_EQ(kept.back(), 9);
+        EXPECT_EQ(sink.write(rest.data(), 1), 0);
+        EXPECT_EQ(kept.bytes.size(), std::min(written + 1, kPreviewLimit)) << written;
+        EXPECT_EQ(kept.bytes.back(), 9);
     }
 }
 
