@@ -34,8 +34,11 @@ std::vector<std::string> PictureSuffixes() {
     return suffixes;
 }
 
-// Shows `window` on top, centred over `parent` (or its screen).
+// Shows `window` on top, centred over `parent` (or its screen). It is a
+// window of its own but belongs to `parent`, so a modal results dialog does
+// not block it.
 void ShowCentred(QWidget* window, QWidget* parent) {
+    window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(parent ? parent->windowIcon() : QIcon());
     QRect around = parent ? parent->window()->frameGeometry()
@@ -61,7 +64,7 @@ QWidget* ShowPicture(RecoveryContext& ctx, const ItemNode& node, const QString& 
     });
     if (picture.outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
     if (picture.outcome != PreviewOutcome::Ready) return nullptr;
-    auto* view = new ImageView(name);
+    auto* view = new ImageView(name, parent);
     ShowCentred(view, parent);
     view->load(QString::fromStdString(picture.path));
     RemovePreviewPicture(picture);
@@ -73,7 +76,7 @@ QWidget* ShowCharacters(RecoveryContext& ctx, const ItemNode& node, const QStrin
     PreviewOutcome outcome = progress.run([&] { return PrepareHexPreview(ctx, node); });
     if (outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
     if (outcome != PreviewOutcome::Ready) return nullptr;
-    auto* view = new HexView(std::move(ctx.previewBuffer));
+    auto* view = new HexView(std::move(ctx.previewBuffer), parent);
     ctx.previewBuffer.clear();
     view->setWindowTitle(name);
     ShowCentred(view, parent);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QImageWriter>
 #include <QMessageBox>
@@ -32,6 +33,7 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    QCoreApplication::processEvents();  // scroll bars show or hide by a queued call
     QVERIFY(widget.grab().save(folder + "/" + name + ".png"));
 }
 
@@ -250,7 +252,11 @@ private slots:
 
         const ItemNode* photo = FindByName(ctx.rootItem, u"Photos", u"IMG_0002.JPG");
         QVERIFY(photo);
-        QWidget* window = ShowPreview(ctx, *photo, nullptr);
+        QDialog results;  // the modal dialog the preview is opened from
+        results.open();
+        QWidget* window = ShowPreview(ctx, *photo, &results);
+        QVERIFY(window && window->isWindow());
+        QCOMPARE(window->parentWidget(), &results);
         auto* picture = qobject_cast<ImageView*>(window);
         QVERIFY(picture);
         // The fixture's photos hold random bytes: no picture format reads them.
@@ -262,7 +268,7 @@ private slots:
 
         const ItemNode* text = FindByName(ctx.rootItem, u"Documents", u"README.TXT");
         QVERIFY(text);
-        window = ShowPreview(ctx, *text, nullptr);
+        window = ShowPreview(ctx, *text, &results);
         auto* characters = qobject_cast<HexView*>(window);
         QVERIFY(characters);
         QCOMPARE(characters->lineCount(), qint64{(611 + 31) / 32});
