@@ -1,5 +1,6 @@
 #include "engine/boot_sector.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "disk/sector_reader.h"
@@ -27,15 +28,36 @@ bool ClusterSizeTest(const LeReader& s) {
     return perCluster != 0 && (perCluster == 1 || perCluster % 2 == 0);
 }
 
-// A FAT16 volume under 65536 sectors keeps its size in the 16-bit count at
-// offset 19 and leaves the 32-bit count at offset 32 zero. Such a volume is
-// accepted when its cluster count really makes it FAT16, not FAT12.
-bool SmallFat16Size(const LeReader& s) {
-    uint64_t total = s.u16(19);
-    uint64_t perCluster = s.u8(13);
-    uint64_t used = 2ull * s.u16(22) + s.u16(14);
-    if (total == 0 || perCluster == 0 || used > total) return false;
-    return (total - used) / perCluster >= kMinFat16Clusters;
+// The sector size a FAT boot sector was made for; 0 stands for 512.
+uint64_t FatSectorBytes(const LeReader& s) { return s.u16(11) != 0 ? s.u16(11) : 512; }
+
+// The root directory fills whole sectors: ceil(32 x entries / sector size).
+uint64_t FatRootSectors(const LeReader& s, uint64_t sectorBytes) {
+    return (32ull * s.u16(17) + sectorBytes - 1) / sectorBytes;
+}
+
+// Root entry counts other than 512 are made by tools (224 on floppy-sized
+// volumes) and fill whole sectors.
+bool FatRootEntriesFit(const LeReader& s) {
+    uint64_t perSector = FatSectorBytes(s) / 32;
+    return s.u16(17) != 0 && s.u16(17) % perSector == 0;
+}
+
+// Data clusters of a FAT12/FAT16 boot sector (its 16-bit FAT size), behind
+// the reserved sectors, both FATs and the root directory; 0 when they do not
+// fit.
+uint64_t Fat16DataClusters(const LeReader& s) {
+    uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
+    uint64_t used = s.u8(16) * uint64_t{s.u16(22)} + s.u16(14) + FatRootSectors(s, FatSectorBytes(s));
+    if (s.u8(13) == 0 || s.u16(22) == 0 || total <= used) return 0;
+    return (total - used) / s.u8(13);
+}
+
+// The size sits in the 32-bit count at offset 32 (its high half at 34 not 0)
+// or, under 65536 sectors, in the 16-bit count at offset 19. FAT12 passes
+// every other test of FAT16: its cluster count tells it apart.
+bool Fat16Size(const LeReader& s) {
+    return (s.u16(34) != 0 || s.u16(19) != 0) && Fat16DataClusters(s) >= kMinFat16Clusters;
 }
 
 bool UsableNtfsNumber(uint64_t value) { return value != 0 && value != ~0ull; }
@@ -61,15 +83,15 @@ void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, 
     v.rootLba = reserved + 2 * perFat;
     v.sectorsPerFat = static_cast<uint32_t>(perFat);
     v.sectorsPerCluster = s.u8(13);
-    uint64_t fats = s.u8(16);
-    if (kind == KIND_FAT16) {
-        uint32_t data = static_cast<uint32_t>(total) - static_cast<uint32_t>(fats * perFat) -
-                        static_cast<uint32_t>(reserved);
-        v.clusterCount = data / v.sectorsPerCluster;
-    } else {
-        uint64_t used = fats * perFat + reserved;
-        v.clusterCount = static_cast<uint32_t>((total - used) / v.sectorsPerCluster);
-    }
+    v.rootSectors = 0;
+    if (kind == KIND_FAT16)
+        v.rootSectors = static_cast<uint32_t>(
+            FatRootSectors(s, v.bytesPerSector != 0 ? v.bytesPerSector : FatSectorBytes(s)));
+    // A damaged size smaller than the tables leaves no cluster at all.
+    uint64_t used = s.u8(16) * perFat + reserved + v.rootSectors;
+    v.clusterCount = total > used ? static_cast<uint32_t>(std::min<uint64_t>(
+                                        (total - used) / v.sectorsPerCluster, UINT32_MAX))
+                                  : 0;
     v.kind = kind;
 }
 
@@ -90,8 +112,8 @@ void FillNtfs(const LeReader& s, VolumeInfo& v) {
 
 bool IsFat16BootSector(const uint8_t* sector) {
     LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && (s.u16(34) != 0 || SmallFat16Size(s)) && s.u32(57) != 0 &&
-           SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) && s.u16(17) == 512 &&
+    return JumpTest(s) && Fat16Size(s) && s.u32(57) != 0 &&
+           SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) && FatRootEntriesFit(s) &&
            s.u16(14) != 0;
 }
 
@@ -112,12 +134,8 @@ bool IsNtfsBootSector(const uint8_t* sector) {
 bool IsFat12BootSector(const uint8_t* sector) {
     LeReader s(sector, kBootSectorBytes);
     if (!JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) || s.u8(16) == 0) return false;
-    uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
-    uint64_t sectorSize = s.u16(11) != 0 ? s.u16(11) : 512;
-    uint64_t rootSectors = (32ull * s.u16(17) + sectorSize - 1) / sectorSize;
-    uint64_t used = s.u8(16) * uint64_t{s.u16(22)} + s.u16(14) + rootSectors;
-    if (s.u16(22) == 0 || total <= used) return false;
-    return (total - used) / s.u8(13) < kMinFat16Clusters;
+    uint64_t clusters = Fat16DataClusters(s);
+    return clusters != 0 && clusters < kMinFat16Clusters;
 }
 
 uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
@@ -126,7 +144,10 @@ uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
         uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
         FillFat(s, volume, total, s.u16(22), KIND_FAT16);
     } else if (IsFat32BootSector(sector)) {
-        FillFat(s, volume, s.u32(32), s.u32(36), KIND_FAT32);
+        // A count of 0 is no count: the caller's size (the device's, or for a
+        // found drive the copy's) stands.
+        uint64_t total = s.u32(32) != 0 ? s.u32(32) : volume.totalSectors;
+        FillFat(s, volume, total, s.u32(36), KIND_FAT32);
     } else if (IsNtfsBootSector(sector)) {
         FillNtfs(s, volume);
     } else {

@@ -21,6 +21,7 @@ struct VolumeInfo {
     uint64_t fatLba = 0;
     uint64_t fat2Lba = 0;
     uint64_t rootLba = 0;  // FAT16 root directory, FAT32 data area
+    uint32_t rootSectors = 0;  // FAT16: the root directory's size; the data area follows
     uint32_t sectorsPerFat = 0;
     uint32_t clusterCount = 0;
 

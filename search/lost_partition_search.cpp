@@ -58,9 +58,12 @@ VolumeInfo FoundRecord(const uint8_t* sector, uint64_t lba, uint16_t diskSectorB
     return v;
 }
 
+// A damaged original can hold 0 as its 32-bit sector count while its copy
+// holds the count: a count of 0 matches any.
 bool IsFat32Backup(const VolumeInfo& known, const VolumeInfo& copy) {
-    return known.kind == KIND_FAT32 && known.serialNumber == copy.serialNumber &&
-           known.totalSectors == copy.totalSectors &&
+    const bool sameSize = known.totalSectors == copy.totalSectors || known.totalSectors == 0 ||
+                          copy.totalSectors == 0;
+    return known.kind == KIND_FAT32 && known.serialNumber == copy.serialNumber && sameSize &&
            known.sectorsPerCluster == copy.sectorsPerCluster &&
            known.backupBootLba + kFat32BackupDistance == copy.partitionStartLba;
 }
@@ -82,6 +85,10 @@ void AddFat32(std::vector<VolumeInfo>& found, const VolumeInfo& record) {
     for (VolumeInfo& known : found) {
         if (!IsFat32Backup(known, record)) continue;
         known.backupBootLba = record.partitionStartLba;
+        if (known.totalSectors == 0) {
+            known.totalSectors = record.totalSectors;
+            known.clusterCount = record.clusterCount;
+        }
         known.foundFlags += kFlagBackupFound;
         return;
     }
@@ -142,13 +149,18 @@ void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
 // tables 6 sectors early: its start is moved back to the lost original.
 void ConfirmByMarker(VolumeInfo& v, uint64_t marker) {
     const bool fat32 = v.kind == KIND_FAT32;
+    // A start moved back must stay on the disk.
+    auto movedBack = [&](uint64_t table) {
+        return fat32 && v.partitionStartLba >= kFat32BackupDistance &&
+               v.partitionStartLba - kFat32BackupDistance + table == marker;
+    };
     if (v.partitionStartLba + v.fatLba == marker) v.foundFlags += kFlagFat1Found;
-    if (fat32 && v.partitionStartLba + v.fatLba - kFat32BackupDistance == marker) {
+    if (movedBack(v.fatLba)) {
         v.partitionStartLba -= kFat32BackupDistance;
         v.foundFlags += kFlagFat1Found;
     }
     if (v.partitionStartLba + v.fat2Lba == marker) v.foundFlags += kFlagFat2Found;
-    if (fat32 && v.partitionStartLba + v.fat2Lba - kFat32BackupDistance == marker) {
+    if (movedBack(v.fat2Lba)) {
         v.partitionStartLba -= kFat32BackupDistance;
         v.foundFlags += kFlagFat2Found;
     }

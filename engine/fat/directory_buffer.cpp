@@ -11,6 +11,8 @@ namespace rekovo {
 namespace {
 
 constexpr uint8_t kDeletedMark = 0xE5;
+// A name whose first byte really is 0xE5 stores 0x05 there instead.
+constexpr uint8_t kEscapedE5 = 0x05;
 constexpr uint8_t kAttrVolumeLabel = 0x08;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kAttrFolder = 0x10;
@@ -50,12 +52,13 @@ bool AcceptableCaseByte(uint8_t value) {
 }
 
 // The fields of a short entry that decide whether it names an item at all.
+// Clusters run from 2 to clusterCount + 1; attribute 0 is a plain file
+// without the archive bit.
 bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
                     const VolumeInfo& v) {
     uint8_t attribute = r.u8(o + 11);
-    return cluster <= v.kind || cluster > v.clusterCount || cluster == folder->key ||
-           attribute > 0x38 || attribute == 0x18 || attribute == 0 ||
-           !AcceptableCaseByte(r.u8(o + 12));
+    return cluster <= v.kind || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
+           attribute > 0x38 || attribute == 0x18 || !AcceptableCaseByte(r.u8(o + 12));
 }
 
 ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, uint32_t cluster,
@@ -117,6 +120,7 @@ std::u16string ShortEntryName(const uint8_t* entry) {
         for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(entry[8 + i]));
     }
     if (entry[0] == kDeletedMark && !name.empty()) name[0] = u'X';
+    if (entry[0] == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
     return name;
 }
 
@@ -132,16 +136,17 @@ bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* fo
 }
 
 int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, int mode) {
+                         ItemNode* folder, int mode, std::u16string& longName) {
     const VolumeInfo& v = ctx.volume;
     LeReader r(buffer, size);
     size_t o = 0;
-    std::u16string longName;
     if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
     if (IsFolderStart(buffer, size)) {
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
-            if (!FolderStartBelongsTo(buffer, size, folder, v)) return 1;
+            // A deleted folder's clusters may belong to another folder now;
+            // an existing folder's are its own, whatever its dot entries say.
+            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return 1;
             FindOrInsertFolder(ctx, folder);
         }
     }

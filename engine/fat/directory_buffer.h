@@ -23,7 +23,7 @@ bool IsFolderStart(const uint8_t* buffer, size_t size);
 
 // Mounted drive: the buffer starts with the folder's own "." and ".." entries,
 // naming its key and parent and carrying its creation date (".." on the root
-// is cluster 0).
+// is cluster 0). Only a deleted folder is held to this when it is read.
 bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
                           const VolumeInfo& v);
 
@@ -31,14 +31,17 @@ bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* fo
 uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset);
 
 // The 8.3 name of a short entry as stored (no case applied); a deleted
-// entry's first unit becomes 'X'.
+// entry's first unit becomes 'X', and a first byte 0x05 stands for 0xE5.
 std::u16string ShortEntryName(const uint8_t* entry);
 
-// In the found-drive mode the folders found by the data-area search must
-// still be indexed. Returns 1 when the folder's entries ended (end mark, an impossible attribute, or a
-// failed folder check), 0 when the buffer is used up and the next cluster
-// should follow.
+// Parses one buffer of a folder's entries into children of `folder`. In the
+// found-drive mode the folders found by the data-area search must still be
+// indexed. `longName` holds the long-name pieces read so far: the caller keeps
+// it across the buffers of one folder, as a name's pieces may end one cluster
+// and its short entry start the next. Returns 1 when the folder's entries
+// ended (end mark, an impossible attribute, or a failed folder check), 0 when
+// the buffer is used up and the next cluster should follow.
 int ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, int mode);
+                         ItemNode* folder, int mode, std::u16string& longName);
 
 }  // namespace rekovo

@@ -10,14 +10,12 @@
 
 namespace rekovo {
 
-// The FAT16 root directory is taken to be 32 sectors (512 entries); the data
-// area follows it.
-constexpr uint32_t kFat16RootSectors = 32;
-
+// Valid clusters run from 2 to clusterCount + 1. On FAT16 the data area
+// follows the root directory.
 inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
     uint64_t lba = v.partitionStartLba + v.rootLba +
                    (static_cast<uint64_t>(cluster) - 2) * v.sectorsPerCluster;
-    return v.kind == KIND_FAT16 ? lba + kFat16RootSectors : lba;
+    return v.kind == KIND_FAT16 ? lba + v.rootSectors : lba;
 }
 
 // The clusters that can exist: the boot sector's count, cut at the end of the

@@ -1,5 +1,7 @@
 #include "engine/fat/folder_walk.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -17,31 +19,33 @@ namespace {
 
 bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, int mode) {
     const VolumeInfo& v = ctx.volume;
-    std::vector<uint8_t> buffer(static_cast<size_t>(kFat16RootSectors) * v.bytesPerSector, 0);
+    std::vector<uint8_t> buffer(static_cast<size_t>(v.rootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
-    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+    std::u16string longName;
+    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
     return true;
 }
 
 // Reads the folder's chain cluster by cluster. Any folder but the FAT32 root
 // must start with its own "." and ".." entries to be read at all. True when
-// the first cluster was taken as the folder's (on a mounted drive: when it
-// names the folder as "." and its parent as "..").
+// the first cluster was taken as the folder's (for a deleted folder on a
+// mounted drive: when it names the folder as "." and its parent as "..").
 bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, int mode, bool isRoot) {
     const VolumeInfo& v = ctx.volume;
     BuildClusterChain(ctx, folder->key);
     std::vector<uint32_t> chain;
     chain.swap(ctx.clusterChain);
     std::vector<uint8_t> buffer(v.bytesPerCluster);
+    std::u16string longName;
     bool taken = false;
     for (size_t i = 0; i < chain.size(); ++i) {
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
         if (i == 0 && !isRoot) {
             if (!IsFolderStart(buffer.data(), buffer.size())) break;
-            taken = mode != WALK_MOUNTED ||
+            taken = mode != WALK_MOUNTED || folder->isPresent() ||
                     FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
         }
-        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode) == 1) break;
+        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) == 1) break;
     }
     return taken || isRoot;
 }
@@ -64,14 +68,25 @@ uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, i
     // Each level of the walk remembers the next child to visit.
     std::vector<ItemNode*> nextChild;
     // A damaged folder can name one subfolder from many entries, at every
-    // level, and the tree would grow exponentially. A folder's clusters are
-    // read at most twice (a renamed folder's old, deleted entry still shows
-    // the content), which keeps the tree linear in the entries on disk.
-    constexpr uint8_t kMaxReadsPerFolder = 2;
-    std::unordered_map<uint32_t, uint8_t> reads;
+    // level, and the tree would grow exponentially; entries can also lead
+    // back to a folder above. A folder's clusters are read once through an
+    // existing entry and at most twice through deleted ones (a renamed
+    // folder's old entries still show the content), which keeps the tree
+    // linear in the entries on disk. Children come newest entry first, so a
+    // live folder's reading must not depend on the deleted entries met before.
+    constexpr uint8_t kMaxDeletedReads = 2;
+    struct Reads {
+        bool existing = false;
+        uint8_t deleted = 0;
+    };
+    std::unordered_map<uint32_t, Reads> reads;
     auto enter = [&](ItemNode* f) {
-        uint8_t& done = reads[f->key];
-        if (done < kMaxReadsPerFolder && ReadDirectory(ctx, f, mode)) ++done;
+        Reads& done = reads[f->key];
+        if (f->isPresent()) {
+            if (!done.existing && ReadDirectory(ctx, f, mode)) done.existing = true;
+        } else if (done.deleted < kMaxDeletedReads && ReadDirectory(ctx, f, mode)) {
+            ++done.deleted;
+        }
         CountFiles(ctx, f);
         nextChild.push_back(f->firstChild);
     };
@@ -102,8 +117,10 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
     const uint32_t rootKey = FatRootKey(v);
     std::vector<uint8_t> sector(v.bytesPerSector);
     try {
-        const uint32_t clusters = UsableClusterCount(ctx);
-        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < clusters && ctx.running(); ++n) {
+        // Clusters run from 2 to the count + 1.
+        const uint32_t end = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{UsableClusterCount(ctx)} + 2, UINT32_MAX));
+        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < end && ctx.running(); ++n) {
             if (dialog) dialog->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector.data(), sector.size())) continue;

@@ -7,6 +7,7 @@
 
 #include "disk/fault_device.h"
 #include "disk/sector_reader.h"
+#include "engine/fat/fat_geometry.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/recording_frontend.h"
 #include "support/case_name.h"
@@ -85,6 +86,41 @@ INSTANTIATE_TEST_SUITE_P(
                           });
                       },
                       false, false, false},
+        // The root's 32 sectors are not data: 1 reserved + 2 x 16 FAT +
+        // 32 root + 4084 clusters of 8 sectors is FAT12, one cluster more
+        // FAT16, whichever count holds the size.
+        ValidatorCase{"Fat12JustBelowTheLimit",
+                      [] {
+                          return Fat16With([](FatBootFields& f) {
+                              f.totalSectors32 = 0;
+                              f.totalSectors16 = 1 + 32 + 32 + 4084 * 8;
+                              f.reservedSectors = 1;
+                              f.sectorsPerCluster = 8;
+                              f.sectorsPerFat16 = 16;
+                          });
+                      },
+                      false, false, false},
+        ValidatorCase{"Fat16AtTheLimit",
+                      [] {
+                          return Fat16With([](FatBootFields& f) {
+                              f.totalSectors32 = 0;
+                              f.totalSectors16 = 1 + 32 + 32 + 4085 * 8;
+                              f.reservedSectors = 1;
+                              f.sectorsPerCluster = 8;
+                              f.sectorsPerFat16 = 16;
+                          });
+                      },
+                      true, false, false},
+        ValidatorCase{"Fat12JustBelowTheLimitIn32BitCount",
+                      [] {
+                          return Fat16With([](FatBootFields& f) {
+                              f.totalSectors32 = 1 + 32 + 32 + 4084 * 64;
+                              f.reservedSectors = 1;
+                              f.sectorsPerCluster = 64;
+                              f.sectorsPerFat16 = 16;
+                          });
+                      },
+                      false, false, false},
         ValidatorCase{"Fat16NoSizeAtAll",
                       [] { return Fat16With([](FatBootFields& f) { f.totalSectors32 = 0; }); },
                       false, false, false},
@@ -107,8 +143,27 @@ INSTANTIATE_TEST_SUITE_P(
                           });
                       },
                       false, false, false},
+        // Root entry counts that fill whole sectors.
         ValidatorCase{"Fat16RootEntries256",
                       [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 256; }); },
+                      true, false, false},
+        ValidatorCase{"Fat16RootEntries224",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 224; }); },
+                      true, false, false},
+        ValidatorCase{"Fat16RootEntriesNotFillingASector",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 200; }); },
+                      false, false, false},
+        ValidatorCase{"Fat16RootEntries0",
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 0; }); },
+                      false, false, false},
+        // 4096-byte sectors hold 128 entries each.
+        ValidatorCase{"Fat16Sector4096RootEntries64",
+                      [] {
+                          return Fat16With([](FatBootFields& f) {
+                              f.bytesPerSector = 4096;
+                              f.rootEntries = 64;
+                          });
+                      },
                       false, false, false},
         ValidatorCase{"Fat16BadJump", [] { return Patched(Fat16With(Same), 2, 0x00, 1); }, false,
                       false, false},
@@ -215,8 +270,66 @@ TEST(LoadVolume, Fat16Geometry) {
     EXPECT_EQ(info.fat2Lba, 132u);
     EXPECT_EQ(info.rootLba, 260u);
     EXPECT_EQ(info.sectorsPerFat, 128u);
-    EXPECT_EQ(info.clusterCount, (131072u - 256 - 4) / 4);
+    EXPECT_EQ(info.rootSectors, 32u);
+    EXPECT_EQ(info.clusterCount, (131072u - 256 - 4 - 32) / 4);
     EXPECT_EQ(info.bytesPerCluster, 2048u);
+}
+
+// Just below 4085 clusters, counted behind the root, a volume is FAT12.
+TEST(IsFat12BootSector, CountsClustersBehindTheRoot) {
+    for (uint32_t clusters : {4084u, 4085u}) {
+        FatBootFields f;
+        f.totalSectors32 = 0;
+        f.totalSectors16 = static_cast<uint16_t>(1 + 32 + 32 + clusters * 8);
+        f.reservedSectors = 1;
+        f.sectorsPerCluster = 8;
+        f.sectorsPerFat16 = 16;
+        std::vector<uint8_t> sector = test::FatBootSector(f);
+        EXPECT_EQ(IsFat12BootSector(sector.data()), clusters < 4085) << clusters;
+    }
+}
+
+// A root of 224 entries takes 14 sectors of 512 bytes; with 4096-byte
+// sectors 512 entries take 4. The data area and the count follow from it.
+TEST(LoadVolume, Fat16RootSectorsFollowTheEntryCount) {
+    struct Case {
+        uint16_t sectorBytes, entries;
+        uint32_t rootSectors;
+    } cases[] = {{512, 512, 32}, {512, 224, 14}, {2048, 512, 8}, {4096, 512, 4}, {4096, 128, 1}};
+    for (const Case& c : cases) {
+        MemoryVolume v(4, c.sectorBytes);
+        FatBootFields f;
+        f.bytesPerSector = c.sectorBytes;
+        f.rootEntries = c.entries;
+        v.Put(0, test::FatBootSector(f));
+        ASSERT_TRUE(LoadVolume(v.ctx)) << c.sectorBytes << " " << c.entries;
+        EXPECT_EQ(v.ctx.volume.rootSectors, c.rootSectors);
+        EXPECT_EQ(v.ctx.volume.clusterCount, (131072u - 4 - 256 - c.rootSectors) / 4);
+        EXPECT_EQ(FatClusterLba(v.ctx.volume, 2), 4u + 256 + c.rootSectors);
+    }
+}
+
+// A FAT32 boot sector that holds 0 as its sector count leaves the caller's
+// count (the device's) in place rather than an empty volume.
+TEST(LoadVolume, Fat32WithoutSizeKeepsTheDevicesCount) {
+    MemoryVolume v(64);
+    FatBootFields f = test::Fat32Fields();
+    f.totalSectors32 = 0;
+    v.Put(0, test::FatBootSector(f));
+    v.ctx.volume.totalSectors = 1048576;
+    ASSERT_TRUE(LoadVolume(v.ctx));
+    EXPECT_EQ(v.ctx.volume.totalSectors, 1048576u);
+    EXPECT_EQ(v.ctx.volume.clusterCount, (1048576u - 2048 - 32) / 8);
+}
+
+// A damaged size smaller than the tables leaves no clusters, not 2^32.
+TEST(LoadVolume, SizeSmallerThanTheTablesLeavesNoClusters) {
+    MemoryVolume v(64);
+    FatBootFields f = test::Fat32Fields();
+    f.totalSectors32 = 100;
+    v.Put(0, test::FatBootSector(f));
+    ASSERT_TRUE(LoadVolume(v.ctx));
+    EXPECT_EQ(v.ctx.volume.clusterCount, 0u);
 }
 
 TEST(LoadVolume, Fat32BackupBootSectorAtSix) {

@@ -245,11 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
 namespace rekovo {
 namespace {
 
-TEST(RunScan, FolderNamedByManyEntriesAtEveryLevelStaysLinear) {
-    // Each of six levels names the next level's folder from twelve entries,
-    // all of which pass the "." / ".." check: read every time, the tree would
-    // hold 12^6 nodes.
+class ManyEntriesPerFolder : public testing::TestWithParam<bool> {};
+
+TEST_P(ManyEntriesPerFolder, TreeStaysLinear) {
+    // Each of six levels names the next level's folder from twelve entries
+    // (existing or deleted ones), all of which pass the "." / ".." check:
+    // read every time, the tree would hold 12^6 nodes.
     constexpr uint32_t kLevels = 6, kCopies = 12;
+    const char* entryName = GetParam() ? "\xE5UB        " : "SUB        ";
     test::FatVolumeBuilder v(KIND_FAT32, 100);
     v.chain({2});
     uint32_t parent = 2;
@@ -259,14 +262,15 @@ TEST(RunScan, FolderNamedByManyEntriesAtEveryLevelStaysLinear) {
         v.folderStart(cluster, level == 0 ? 0 : parent);
         uint8_t* into = level == 0 ? v.cluster(2) : v.cluster(parent) + 64;
         for (uint32_t copy = 0; copy < kCopies; ++copy)
-            test::WriteEntry(into + 32 * copy, {"SUB        ", 0x10, cluster, 0});
+            test::WriteEntry(into + 32 * copy, {entryName, 0x10, cluster, 0});
         parent = cluster;
     }
     RecoveryContext ctx;
     ctx.keepRunning = 1;
     v.install(ctx);
     EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, nullptr), OperationOutcome::Completed);
-    // Each level's folder is read twice: at most 2 x 12 nodes per level.
+    // Each level's folder is read once through an existing entry, at most
+    // twice through deleted ones: at most 2 x 12 nodes per level.
     EXPECT_LE(ctx.itemTree.liveNodes(), 2u + 2 * kCopies * kLevels);
     // The deepest folder is still reached.
     bool deepest = false;
@@ -276,6 +280,11 @@ TEST(RunScan, FolderNamedByManyEntriesAtEveryLevelStaysLinear) {
     });
     EXPECT_TRUE(deepest);
 }
+
+INSTANTIATE_TEST_SUITE_P(RunScan, ManyEntriesPerFolder, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& c) {
+                             return std::string(c.param ? "DeletedEntries" : "ExistingEntries");
+                         });
 
 }  // namespace
 }  // namespace rekovo

@@ -23,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrependChild(ctx.rootItem, folder);
     std::vector<uint8_t> buffer(data + 2, data + size);
     int mode = (data[1] & 1) ? WALK_MOUNTED : WALK_FOUND_DRIVE;
-    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+    // The input read as two clusters of one folder, a long name's pieces
+    // possibly running from the first into the second.
+    std::u16string longName;
+    const size_t half = buffer.size() / 2;
+    if (ParseDirectoryBuffer(ctx, buffer.data(), half, folder, mode, longName) == 0)
+        ParseDirectoryBuffer(ctx, buffer.data() + half, buffer.size() - half, folder, mode, longName);
     ForEachItem(ctx.rootItem, [](const ItemNode* node, size_t) {
         fuzz::Check(node->name.size() <= MAX_NAME_UNITS);
         return true;

@@ -12,6 +12,7 @@
 #include "search/logical_drives.h"
 #include "support/case_name.h"
 #include "support/test_paths.h"
+#include "support/volume_builders.h"
 
 namespace rekovo {
 namespace {
@@ -209,6 +210,58 @@ TEST(SearchLostDrives, ProgressKeepsItsRatioPast32Bits) {
     SearchLostDrives(disk.ctx, &ui, kMediaFixed);
     ASSERT_EQ(ui.progressCalls.size(), 1u);
     EXPECT_EQ(ui.progressCalls[0], std::make_pair(32u, 1u << 31));
+}
+
+// ---------------------------------------------------------------- damaged FAT32 copies
+
+// A small disk in memory holding the sectors a test puts there.
+struct MemoryDisk {
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    MemoryDevice* disk;
+
+    explicit MemoryDisk(size_t sectors) {
+        auto memory = std::make_unique<MemoryDevice>(std::vector<uint8_t>(sectors * 512, 0));
+        disk = memory.get();
+        ctx.deviceHandle = std::move(memory);
+        ctx.frontend = &ui;
+        ctx.volume.bytesPerSector = 512;
+        ctx.volume.totalSectors = sectors;
+        ctx.keepRunning = 1;
+    }
+    void put(uint64_t lba, const std::vector<uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), disk->bytes().begin() + static_cast<std::ptrdiff_t>(lba * 512));
+    }
+    void fat32Start(uint64_t lba) { put(lba, {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}); }
+};
+
+// A FAT32 boot-sector copy near the disk's start whose tables lie where a
+// start 6 sectors earlier would put them: the start cannot move below 0.
+TEST(SearchLostDrives, CopyNearTheDiskStartIsNotMovedBelowIt) {
+    MemoryDisk d(256);
+    test::FatBootFields f = test::Fat32Fields();
+    d.put(3, test::FatBootSector(f));
+    d.fat32Start(3 + f.reservedSectors - 6);
+    SearchLostDrives(d.ctx, &d.ui, kMediaFixed);
+    for (const VolumeInfo& v : d.ctx.foundDrives) EXPECT_LT(v.partitionStartLba, 256u);
+}
+
+// The original's 32-bit sector count is 0, its copy at +6 holds the count:
+// one drive at the original's start, with the copy's count.
+TEST(SearchLostDrives, Fat32OriginalWithoutSizeMergesWithItsCopy) {
+    MemoryDisk d(512);
+    test::FatBootFields f = test::Fat32Fields();
+    f.totalSectors32 = 0;
+    d.put(100, test::FatBootSector(f));
+    d.put(106, test::FatBootSector(test::Fat32Fields()));
+    d.fat32Start(100 + f.reservedSectors);
+    SearchLostDrives(d.ctx, &d.ui, kMediaFixed);
+    ASSERT_EQ(d.ctx.foundDrives.size(), 1u);
+    const VolumeInfo& v = d.ctx.foundDrives[0];
+    EXPECT_EQ(v.partitionStartLba, 100u);
+    EXPECT_EQ(v.backupBootLba, 106u);
+    EXPECT_EQ(v.totalSectors, 1048576u);
+    EXPECT_EQ(v.clusterCount, (1048576u - 32 - 2 * 1024) / 8);
 }
 
 }  // namespace

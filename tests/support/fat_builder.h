@@ -81,6 +81,7 @@ public:
         v_.fatLba = 1;
         v_.fat2Lba = 1 + v_.sectorsPerFat;
         v_.rootLba = 1 + 2ull * v_.sectorsPerFat;
+        if (kind == KIND_FAT16) v_.rootSectors = 32;  // 512 entries
         uint64_t dataStart = FatClusterLba(v_, 2);
         v_.totalSectors = dataStart + static_cast<uint64_t>(clusterCount) * sectorsPerCluster;
         bytes_.assign(v_.totalSectors * 512, 0);

@@ -46,8 +46,12 @@ std::vector<ListedItem> ScanListing(const std::string& image, const std::string&
 }
 
 std::vector<RecordLine> ReadFixtureRecord(const std::string& name) {
+    return ReadRecordFile(FixturePath(name + ".expected.tsv"));
+}
+
+std::vector<RecordLine> ReadRecordFile(const std::string& path) {
     std::vector<RecordLine> records;
-    std::ifstream in(FixturePath(name + ".expected.tsv"));
+    std::ifstream in(path);
     std::string line;
     std::getline(in, line);  // header
     while (std::getline(in, line)) {

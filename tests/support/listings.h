@@ -28,5 +28,7 @@ struct RecordLine {
 
 // The record of fixture `name` (tests/fixtures/NAME.expected.tsv).
 std::vector<RecordLine> ReadFixtureRecord(const std::string& name);
+// A record in the same format from any file.
+std::vector<RecordLine> ReadRecordFile(const std::string& path);
 
 }  // namespace rekovo::test

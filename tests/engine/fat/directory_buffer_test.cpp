@@ -38,7 +38,8 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     CreateFixedNodes(ctx, c.kind == KIND_FAT32 ? 2 : 1);
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
-    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED), 1);
+    std::u16string longName;
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED, longName), 1);
     ItemNode* first = ctx.rootItem->firstChild;
     if (!c.listed) {
         EXPECT_EQ(first->name, u"Lost");
@@ -82,9 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Fat32ClusterTwo", KIND_FAT32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {}},
         EntryCase{"Fat16ClusterTwoIsListed", KIND_FAT16, {"FIRST   TXT", 0x20, 2, 10}, u"",
                   true, {u"FIRST.TXT", 1, 2, 10}},
-        EntryCase{"ClusterBeyondVolume", KIND_FAT16, {"FAR     TXT", 0x20, 1001, 10}, u"",
+        // Clusters run from 2 to clusterCount + 1.
+        EntryCase{"LastCluster", KIND_FAT32, {"LAST    TXT", 0x20, 1001, 10}, u"", true,
+                  {u"LAST.TXT", 1, 1001, 10}},
+        EntryCase{"ClusterBeyondVolume", KIND_FAT16, {"FAR     TXT", 0x20, 1002, 10}, u"",
                   false, {}},
-        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", false, {}},
+        // A plain file without the archive bit.
+        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", true,
+                  {u"PLAIN.TXT", 1, 20, 10}},
+        // A first byte 0x05 stands for 0xE5, which code page 437 reads as sigma.
+        EntryCase{"EscapedFirstByte", KIND_FAT16, {"\x05" "LD     TXT", 0x20, 20, 10}, u"", true,
+                  {u"\u03C3LD.TXT", 1, 20, 10}},
         EntryCase{"CaseByte0x20", KIND_FAT16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
                   u"", false, {}}),
     test::CaseName());
@@ -102,8 +111,9 @@ struct BufferFixture {
         for (ItemNode* n = ctx.rootItem->firstChild; n; n = n->nextSibling) names.push_back(n->name);
         return names;
     }
+    std::u16string longName;  // kept across the buffers of one folder
     int parse(ItemNode* folder, int mode = WALK_MOUNTED) {
-        return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode);
+        return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
     }
 };
 
@@ -133,15 +143,46 @@ TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
     EXPECT_EQ(f.rootNames().size(), 17u);
 }
 
-TEST(ParseDirectoryBuffer, LongNameCutAtClusterEndIsLost) {
+// A name's pieces end one cluster and its short entry (or more pieces) start
+// the next: the name comes back whole, in both modes.
+TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
+    const std::u16string name = u"A long name split over two clusters.txt";  // 3 pieces
+    for (int mode : {WALK_MOUNTED, WALK_FOUND_DRIVE}) {
+        for (size_t piecesBefore = 1; piecesBefore <= 3; ++piecesBefore) {
+            BufferFixture f;
+            std::vector<uint8_t> both(1024, 0);
+            const size_t start = 512 - 32 * piecesBefore;
+            for (size_t o = 0; o < start; o += 32) test::WriteEntry(&both[o], {"\xE5" "       TXT", 0x20, 0, 0});
+            test::WriteNamedEntry(&both[start], name, {"ALONGN~1TXT", 0x20, 9, 3});
+            f.buffer.assign(both.begin(), both.begin() + 512);
+            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), 0);
+            f.buffer.assign(both.begin() + 512, both.end());
+            EXPECT_EQ(f.parse(f.ctx.rootItem, mode), 1);
+            EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{name, u"Lost"}))
+                << "mode " << mode << ", pieces before the boundary " << piecesBefore;
+        }
+    }
+}
+
+// Pieces that no short entry follows name nothing.
+TEST(ParseDirectoryBuffer, LongNameWithoutShortEntryIsDropped) {
     BufferFixture f;
-    // Two pieces at the very end of the buffer; the short entry would be in
-    // the next cluster.
     for (size_t i = 0; i < 14; ++i) test::WriteEntry(&f.buffer[32 * i], {"\xE5" "       TXT", 0x20, 0, 0});
     test::WriteLongEntry(&f.buffer[448], 0x42, u"tail");
     test::WriteLongEntry(&f.buffer[480], 0x01, u"abcdefghijklm");
     EXPECT_EQ(f.parse(f.ctx.rootItem), 0);
+    f.buffer.assign(512, 0);  // the next cluster starts with the end mark
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
     EXPECT_EQ(f.rootNames(), std::vector<std::u16string>{u"Lost"});
+}
+
+// A skipped short entry takes its pieces with it: they do not name the next.
+TEST(ParseDirectoryBuffer, SkippedEntryDropsItsLongName) {
+    BufferFixture f;
+    size_t slots = test::WriteNamedEntry(&f.buffer[0], u"Empty file name.txt", {"EMPTYF~1TXT", 0x20, 0, 0});
+    test::WriteEntry(&f.buffer[32 * slots], {"NEXT    TXT", 0x20, 9, 3});
+    EXPECT_EQ(f.parse(f.ctx.rootItem), 1);
+    EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"NEXT.TXT", u"Lost"}));
 }
 
 TEST(ParseDirectoryBuffer, OverlongLongNameRunIsCutTo255Units) {
@@ -169,30 +210,37 @@ TEST(ParseDirectoryBuffer, FilesInDeletedFolderAreDeleted) {
     EXPECT_EQ(folder->firstChild->flags, 0);
 }
 
-TEST(ParseDirectoryBuffer, MountedFolderMustMatchItsOwnDotEntries) {
+// A deleted folder's cluster may belong to something else now: it is read
+// only when its own "." and ".." name it. An existing folder's clusters are
+// its own, so damaged dot entries do not hide what it holds.
+TEST(ParseDirectoryBuffer, MountedDeletedFolderMustMatchItsOwnDotEntries) {
     struct Case {
         uint32_t self, parent;
         uint16_t date;
-        bool read;
+        bool readWhenDeleted;
     } cases[] = {
         {40, 0, test::kTestDate, true},       // ".." of 0 means the root (key 1)
         {41, 0, test::kTestDate, false},      // cluster reused by another folder
         {40, 7, test::kTestDate, false},      // another parent
+        {40, 40, test::kTestDate, false},     // ".." names the folder itself
         {40, 0, test::kTestDate + 1, false},  // another date
     };
     for (const Case& c : cases) {
-        BufferFixture f;
-        ItemNode* folder = f.ctx.itemTree.newNode();
-        folder->key = 40;
-        folder->parentKey = 1;
-        folder->flags = ITEM_FOLDER | ITEM_PRESENT;
-        folder->creationDate = test::kTestDate;
-        test::WriteEntry(&f.buffer[0], {".          ", 0x10, c.self, 0, test::kTestDate});
-        test::WriteEntry(&f.buffer[32], {"..         ", 0x10, c.parent, 0, c.date});
-        test::WriteEntry(&f.buffer[64], {"CHILD   TXT", 0x20, 50, 10});
-        EXPECT_EQ(f.parse(folder), 1);
-        EXPECT_EQ(folder->firstChild != nullptr, c.read) << c.self << " " << c.parent;
-        EXPECT_EQ(f.ctx.itemIndex.count(40), c.read ? 1u : 0u);
+        for (bool present : {false, true}) {
+            BufferFixture f;
+            ItemNode* folder = f.ctx.itemTree.newNode();
+            folder->key = 40;
+            folder->parentKey = 1;
+            folder->flags = ITEM_FOLDER | (present ? ITEM_PRESENT : 0);
+            folder->creationDate = test::kTestDate;
+            test::WriteEntry(&f.buffer[0], {".          ", 0x10, c.self, 0, test::kTestDate});
+            test::WriteEntry(&f.buffer[32], {"..         ", 0x10, c.parent, 0, c.date});
+            test::WriteEntry(&f.buffer[64], {"CHILD   TXT", 0x20, 50, 10});
+            const bool read = present || c.readWhenDeleted;
+            EXPECT_EQ(f.parse(folder), 1);
+            EXPECT_EQ(folder->firstChild != nullptr, read) << c.self << " " << c.parent << " " << present;
+            EXPECT_EQ(f.ctx.itemIndex.count(40), read ? 1u : 0u);
+        }
     }
 }
 
