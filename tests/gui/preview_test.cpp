@@ -1,0 +1,283 @@
+// The preview windows offscreen: the character view at the end of the
+// largest preview, pictures of two formats, a damaged picture, and previews
+// opened from a scanned image (whose photos are random bytes). Screenshots go to REKOVO_SCREENSHOTS.
+
+#include <QtTest>
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "../support/exercise.h"
+#include "disk/block_device.h"
+#include "engine/extract/preview_extract.h"
+#include "engine/item_walk.h"
+#include "engine/scan_driver.h"
+#include "frontend/frontend.h"
+#include "results/hex_view.h"
+#include "results/image_view.h"
+#include "results/preview_dialog.h"
+
+using namespace rekovo;
+
+namespace {
+
+void SaveScreenshot(QWidget& widget, const QString& name) {
+    QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();  // scroll bars show or hide by a queued call
+    QVERIFY(widget.grab().save(folder + "/" + name + ".png"));
+}
+
+// A picture with a red left half and a blue right half.
+QImage TwoHalves() {
+    QImage image(200, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 100, 100, Qt::red);
+    painter.fillRect(100, 0, 100, 100, Qt::blue);
+    return image;
+}
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+class SilentFrontend : public Frontend {
+public:
+    int boxes = 0;
+    void progress(uint32_t, uint32_t) override {}
+    void saveTarget(uint32_t) override {}
+    Answer message(const std::string&, const std::string&, Icon, Buttons) override {
+        ++boxes;
+        return Answer::Ok;
+    }
+    RenameAnswer askNewName(const std::string&, int) override { return {}; }
+    void status(const std::string&) override {}
+    void operationEnding(OperationOutcome) override {}
+};
+
+const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, const std::u16string& name) {
+    const ItemNode* found = nullptr;
+    ForEachItem(root, [&](const ItemNode* node, size_t) {
+        if (node->name == name && node->parent && node->parent->name == folder) found = node;
+        return found == nullptr;
+    });
+    return found;
+}
+
+// Notes whether a window was ever shown.
+class ShowWatcher : public QObject {
+public:
+    bool shown = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) shown = true;
+        return false;
+    }
+};
+
+}  // namespace
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hexViewScrollsToTheLastLineOfTheLargestPreview() {
+        std::vector<uint8_t> bytes(kPreviewLimit);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>('a' + i % 26);
+        bytes[bytes.size() - 1] = 0;
+        HexView view(std::move(bytes));
+        view.setWindowTitle("big.bin");
+        view.resize(view.width(), 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.lineCount(), qint64{983040});
+        QCOMPARE(view.verticalScrollBar()->singleStep(), view.lineHeight());
+        QCOMPARE(view.verticalScrollBar()->pageStep(), view.lineHeight());
+
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.viewport()->repaint();
+        auto [first, last] = view.paintedLines();
+        QCOMPARE(last, qint64{983039});
+        QVERIFY(last - first + 1 <= view.viewport()->height() / view.lineHeight() + 2);
+        SaveScreenshot(view, "hex-view-last-line");
+
+        // One step up shows one line earlier.
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        view.viewport()->repaint();
+        QCOMPARE(view.paintedLines().first, first - 1);
+    }
+
+    void hexViewOfFortyBytes() {
+        std::vector<uint8_t> bytes(40);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
+        HexView view(std::move(bytes));
+        view.setWindowTitle("forty.txt");
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        QCOMPARE(view.paintedLines(), (std::pair<qint64, qint64>{0, 1}));
+        SaveScreenshot(view, "hex-view-forty-bytes");
+    }
+
+    void hexViewOfAnEmptyFileHasNoLines() {
+        HexView view({});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        QCOMPARE(view.lineCount(), qint64{0});
+        QVERIFY(view.paintedLines().second < view.paintedLines().first);
+        QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    }
+
+    void pictureFillsTheWindow_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << QByteArray("jpg");
+        QTest::newRow("png") << QByteArray("png");
+    }
+    void pictureFillsTheWindow() {
+        QFETCH(QByteArray, format);
+        QTemporaryDir folder;
+        QString path = folder.filePath("picture." + QString::fromLatin1(format));
+        QVERIFY(TwoHalves().save(path, format.constData()));
+        ImageView view("picture." + QString::fromLatin1(format));
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.load(path));
+        QImage shown = view.grab().toImage();
+        QVERIFY(Near(shown.pixelColor(50, 200), Qt::red));
+        QVERIFY(Near(shown.pixelColor(350, 200), Qt::blue));
+        QVERIFY(Near(shown.pixelColor(350, 390), Qt::blue));
+        SaveScreenshot(view, "image-view-" + QString::fromLatin1(format));
+
+        // A new size draws the picture over the new area.
+        view.resize(600, 150);
+        shown = view.grab().toImage();
+        QCOMPARE(shown.size(), QSize(600, 150));
+        QVERIFY(Near(shown.pixelColor(10, 75), Qt::red));
+        QVERIFY(Near(shown.pixelColor(590, 145), Qt::blue));
+    }
+
+    void damagedPictureShowsDrawingFailed() {
+        QTemporaryDir folder;
+        QString path = folder.filePath("broken.jpg");
+        QByteArray good;
+        QBuffer buffer(&good);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(TwoHalves().save(&buffer, "jpg"));
+        QByteArray damaged = good.left(4) + QByteArray(good.size() - 4, '\x5A');
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        ImageView view("broken.jpg");
+        QCOMPARE(view.statusText(), QStringLiteral("Please Wait. Loading Image file..."));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.load(path));
+        QCOMPARE(view.statusText(), QStringLiteral("Drawing Failed..."));
+        QVERIFY(view.picture().isNull());
+        SaveScreenshot(view, "image-view-damaged");
+    }
+
+    void stopAsksThenEndsTheReading() {
+        RecoveryContext ctx;
+        ctx.keepRunning = 1;
+        PreviewProgressDialog dialog(ctx, "big.bin", nullptr);
+        QString question;
+        bool shown = false;
+        QTimer::singleShot(600, &dialog, [&] {
+            shown = dialog.isVisible();
+            SaveScreenshot(dialog, "preview-progress");
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                question = box->windowTitle() + ": " + box->text();
+                box->button(QMessageBox::Yes)->click();
+            });
+            dialog.findChild<QPushButton*>()->click();
+        });
+        PreviewOutcome outcome = dialog.run([&] {
+            while (ctx.running()) QThread::msleep(5);
+            return PreviewOutcome::Stopped;
+        });
+        QCOMPARE(outcome, PreviewOutcome::Stopped);
+        QVERIFY(shown);  // a slow reading shows its window
+        QCOMPARE(question, QStringLiteral("Confirm: Do you want to stop the previewing process?"));
+    }
+
+    void quickReadingShowsNoWindow() {
+        RecoveryContext ctx;
+        PreviewProgressDialog dialog(ctx, "small.txt", nullptr);
+        ShowWatcher watcher;
+        dialog.installEventFilter(&watcher);
+        PreviewOutcome outcome = dialog.run([&] {
+            QThread::msleep(50);
+            return PreviewOutcome::Ready;
+        });
+        QCOMPARE(outcome, PreviewOutcome::Ready);
+        QVERIFY(!watcher.shown);
+    }
+
+    void previewsFromAScannedImage() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        SilentFrontend ui;
+        RecoveryContext ctx;
+        ctx.frontend = &ui;
+        QTemporaryDir copies;
+        QString imagePath = copies.filePath("fat32.img");
+        QProcess xz;
+        xz.setStandardOutputFile(imagePath);
+        xz.start("xz", {"-dc", REKOVO_SOURCE_DIR "/tests/fixtures/fat32.img.xz"});
+        QVERIFY(xz.waitForFinished(60000));
+        QCOMPARE(xz.exitCode(), 0);
+        std::string image = imagePath.toStdString();
+        ctx.partitionName = image;
+        int error = 0;
+        ctx.deviceHandle = FileBlockDevice::open(image, &error);
+        QVERIFY(ctx.deviceHandle);
+        QVERIFY(test::LoadMounted(ctx));
+        ctx.keepRunning = 1;
+        QCOMPARE(RunScan(ctx, DRIVE_MOUNTED, nullptr), OperationOutcome::Completed);
+        ctx.keepRunning = 0;
+
+        const ItemNode* photo = FindByName(ctx.rootItem, u"Photos", u"IMG_0002.JPG");
+        QVERIFY(photo);
+        QDialog results;  // the modal dialog the preview is opened from
+        results.open();
+        QWidget* window = ShowPreview(ctx, *photo, &results);
+        QVERIFY(window && window->isWindow());
+        QCOMPARE(window->parentWidget(), &results);
+        auto* picture = qobject_cast<ImageView*>(window);
+        QVERIFY(picture);
+        // The fixture's photos hold random bytes: no picture format reads them.
+        QCOMPARE(picture->statusText(), QStringLiteral("Drawing Failed..."));
+        QCOMPARE(picture->windowTitle(), QStringLiteral("IMG_0002.JPG"));
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        SaveScreenshot(*picture, "preview-picture-from-image");
+        picture->close();
+
+        const ItemNode* text = FindByName(ctx.rootItem, u"Documents", u"README.TXT");
+        QVERIFY(text);
+        window = ShowPreview(ctx, *text, &results);
+        auto* characters = qobject_cast<HexView*>(window);
+        QVERIFY(characters);
+        QCOMPARE(characters->lineCount(), qint64{(611 + 31) / 32});
+        QVERIFY(ctx.previewBuffer.empty());
+        SaveScreenshot(*characters, "preview-characters-from-image");
+        characters->close();
+        QCOMPARE(ui.boxes, 0);
+    }
+};
+
+QTEST_MAIN(PreviewTest)
+#include "preview_test.moc"
