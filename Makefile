@@ -1,12 +1,13 @@
 # The two commands of the README:
-#   make run [ARGS="..."]   build and start rekovo-cli (on the sample image when ARGS is empty)
+#   make run [ARGS="..."]   build and start rekovo (with a display) or rekovo-cli on the
+#                           sample image when ARGS is empty; rekovo-cli ARGS otherwise
 #   make test               build and run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
-            libminizip-dev unzip
+            libminizip-dev unzip qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth
 
-.PHONY: deps build test run clean
+.PHONY: deps build test run cli-demo clean
 
 deps:
 	@missing=""; \
@@ -36,25 +37,27 @@ SAMPLE := $(BUILD)/sample.img
 $(SAMPLE): tests/fixtures/sample.img.xz
 	xz -dc $< > $@
 
-# With no ARGS: scan the bundled sample volume, list what it holds and
-# recover its deleted items into ./recovered-sample/.
+# With no ARGS and a display: the windows, with the sample listed among the
+# drives; with no ARGS and no display: the command-line demo below.
 run: build $(SAMPLE)
 ifeq ($(strip $(ARGS)),)
-	@echo
-	@echo "== The sample volume $(SAMPLE): a small FAT32 image from which files were deleted."
-	@echo "== Every item found on it, existing and deleted (size in bytes, dates, path):"
-	@$(BUILD)/rekovo-cli scan $(SAMPLE)
-	@echo
-	@echo "== Saving the deleted items into $(CURDIR)/recovered-sample/:"
-	@rm -rf recovered-sample
-	@$(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample
-	@echo
-	@echo "== The deleted items of the sample are now in $(CURDIR)/recovered-sample/:"
-	@cd recovered-sample && find . -type f | sed 's|^\./|   |' | sort
-	@echo "== Try it on your own drive: $(BUILD)/rekovo-cli --help"
-else
-	$(BUILD)/rekovo-cli $(ARGS)
-endif
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Starting rekovo with the sample volume $(SAMPLE) listed among the drives"; \
+	  $(BUILD)/rekovo $(SAMPLE); \
+	else \
+	  echo; \
+	  echo "== The sample volume $(SAMPLE): a small FAT32 image from which files were deleted."; \
+	  echo "== Every item found on it, existing and deleted (size in bytes, dates, path):"; \
+	  $(BUILD)/rekovo-cli scan $(SAMPLE) && \
+	  echo && \
+	  echo "== Saving the deleted items into $(CURDIR)/recovered-sample/:" && \
+	  rm -rf recovered-sample && \
+	  $(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample && \
+	  echo && \
+	  echo "== The deleted items of the sample are now in $(CURDIR)/recovered-sample/:" && \
+	  (cd recovered-sample && find . -type f | sed 's|^\./|   |' | sort) && \
+	  echo "== Try it on your own drive: $(BUILD)/rekovo-cli --help"; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "frontend/frontend.h"
 
 namespace rekovo {
 struct RecoveryContext;
@@ -24,10 +25,15 @@ int Usage(const std::string& problem);
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
                  int& exitCode);
 
-// Opens DISK (a whole disk or disk image), searches it for lost drives and
-// builds the tree of lost drive `found` (its number, from 0).
+// Opens DISK (a whole disk or disk image, read at --sector-size when given),
+// searches it for lost drives and builds the tree of the lost drive --found
+// names (its number, from 0).
 bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& disk,
-                      const std::string& found, int& exitCode);
+                      const Arguments& args, int& exitCode);
+
+// The exit code of a scan that ended so; says on stderr when the list is
+// incomplete.
+int ScanExitCode(OperationOutcome outcome);
 
 // OpenAndScanFound when the arguments hold --found N, else OpenAndScan.
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,

@@ -6,8 +6,8 @@
 
 #include "cli/stdout_text.h"
 #include "engine/item_node.h"
+#include "engine/item_path.h"
 #include "engine/item_walk.h"
-#include "engine/utf8.h"
 
 namespace rekovo::cli {
 
@@ -58,24 +58,6 @@ std::string UnescapeListedPath(const std::string& listed) {
 }
 
 namespace {
-
-std::vector<std::string> SplitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
-// Higher is preferred among children that share a name.
-int Preference(const ItemNode* node, bool last) {
-    return (node->isPresent() ? 2 : 0) + (last && !node->isFolder() ? 1 : 0) +
-           (!last && node->isFolder() ? 1 : 0);
-}
 
 void AppendFatDate(std::string& out, uint16_t date) {
     if (date == 0) {
@@ -153,19 +135,14 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
     ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
-    std::string path;
-    std::vector<size_t> prefix{0};  // prefix[d]: length of the path before a depth-d name
+    ItemPathBuilder<std::string> paths;
     bool first = true;
     const ItemNode* lost = LastChild(root);
     if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
         if (deletedOnly && !node->deletedMark) return false;
         if (node == lost && !node->firstChild) return false;
-        path.resize(prefix[depth]);
-        if (depth > 0) path.back() = '/';
-        AppendUtf8(path, node->name);
-        prefix.resize(depth + 2);
-        prefix[depth + 1] = path.size() + 1;
+        const std::string& path = paths.at(*node, depth);
         if (json) text += first ? "\n" : ",\n";
         first = false;
         AppendItem(text, *node, path, json);
@@ -180,22 +157,6 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
     if (json) text += "\n]\n";
     Print(text);
     return counts;
-}
-
-const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path) {
-    const ItemNode* current = root;
-    std::vector<std::string> parts = SplitPath(path);
-    for (size_t i = 0; i < parts.size() && current; ++i) {
-        std::u16string wanted = Utf8ToUtf16(parts[i]);
-        bool last = i + 1 == parts.size();
-        const ItemNode* best = nullptr;
-        for (const ItemNode* child = current->firstChild; child; child = child->nextSibling) {
-            if (child->name != wanted) continue;
-            if (!best || Preference(child, last) > Preference(best, last)) best = child;
-        }
-        current = best;
-    }
-    return parts.empty() ? nullptr : current;
 }
 
 }  // namespace rekovo::cli

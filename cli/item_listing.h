@@ -1,5 +1,5 @@
 #pragma once
-// Printing the found-item tree and finding an item by its path.
+// Printing the found-item tree.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +26,6 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json);
 
 // The names of the tab-separated listing's fields, as one line.
 extern const char* const kListingHeader;
-
-// The item at a '/'-separated path from the root. Where names repeat, an
-// existing item wins over a deleted one, a file over a folder at the end.
-const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path);
 
 // A path as the tab-separated listing writes it, and back. A backslash
 // before any other character stands for itself.

@@ -33,8 +33,8 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"disks", DisksCommand, "[IMAGE...] [--json]", "list the physical disks (or the given images)",
      0, kAny, "", {{"--json"}, {}, {}}},
-    {"search", SearchCommand, "DISK [--json]", "search a whole disk for lost drives", 1, 1,
-     "needs one DISK", {{"--json"}, {}, {}}},
+    {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives", 1, 1,
+     "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
     {"scan", ScanCommand, "SOURCE [--found N] [--deleted] [--json]", "list every found item", 1, 1,
      "needs one SOURCE", {{"--deleted", "--json"}, {"--found"}, {}}},
     {"cat", CatCommand, "SOURCE PATH [--found N]", "write one found file to stdout", 2, 2,
@@ -55,6 +55,7 @@ const OptionHelp kOptionHelp[] = {
     {"--found", "--found N     lost drive N of the whole disk SOURCE, as numbered by search"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
     {"--json", "--json        a JSON array instead of tab-separated lines"},
+    {"--sector-size", "--sector-size N  read a disk image as a disk of N-byte sectors (512 to 4096)"},
     {"--to", "--to DIR      the folder to save into; made when it does not exist"},
     {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
                  "                e.g. 'Documents/*' or '*.jpg'; none: every item"},

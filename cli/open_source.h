@@ -11,6 +11,6 @@ namespace rekovo::cli {
 
 // Opens a volume (partition device or volume image) read-only and loads its
 // geometry. On failure returns false with a message for the user.
-bool OpenVolume(RecoveryContext& ctx, const std::string& path, std::string& error);
+bool OpenSource(RecoveryContext& ctx, const std::string& path, std::string& error);
 
 }  // namespace rekovo::cli

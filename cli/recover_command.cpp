@@ -87,10 +87,8 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
     ctx.compressOutput = args.has("--zip");
     SetDestination(ctx, destination);
     ui.setCollisionPolicy(policy);
-    ctx.keepRunning = 1;
     ui.beginPhase(Phase::Save, ctx);
     uint32_t result = RunSaveJob(ctx);
-    ui.finishProgress();
     if (result == SAVE_STOPPED) std::fprintf(stderr, "rekovo-cli: save stopped; not every item was saved\n");
     return result == SAVE_COMPLETED ? EXIT_DONE : EXIT_STOPPED;
 }

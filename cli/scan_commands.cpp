@@ -8,29 +8,41 @@
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "disk/sector_reader.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
+#include "engine/item_path.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
 
+int ScanExitCode(OperationOutcome outcome) {
+    switch (outcome) {
+        case OperationOutcome::Completed:
+            return EXIT_DONE;
+        case OperationOutcome::Stopped:
+            std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
+            return EXIT_STOPPED;
+        case OperationOutcome::EndedByError:
+            break;
+    }
+    std::fprintf(stderr, "rekovo-cli: scan ended by an error; the list is incomplete\n");
+    return EXIT_STOPPED;
+}
+
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
                  int& exitCode) {
     std::string error;
-    ctx.keepRunning = 1;
-    if (!OpenVolume(ctx, source, error)) {
+    if (!OpenSource(ctx, source, error)) {
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         exitCode = EXIT_SOURCE;
         return false;
     }
     ui.beginPhase(Phase::Scan, ctx);
-    uint32_t completed = RunScan(ctx, DRIVE_MOUNTED, &ui);
-    ui.finishProgress();
-    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
-    if (!completed) std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
+    exitCode = ScanExitCode(RunScan(ctx, DRIVE_MOUNTED, &ui));
     return true;
 }
 
@@ -61,15 +73,15 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
         std::fprintf(stderr, "rekovo-cli: no file %s was found\n", path.c_str());
         return EXIT_STOPPED;
     }
-    ctx.keepRunning = 1;
-    ctx.currentFileBytes = 0;
     FdOutputSink output(STDOUT_FILENO);
-    try {
-        if (ExtractFile(ctx, *node, output) != 1) {
-            std::fprintf(stderr, "rekovo-cli: the content of %s could not be read\n", path.c_str());
-            return EXIT_STOPPED;
-        }
-    } catch (const AbortException&) {
+    int extracted = 0;
+    const OperationOutcome outcome = RunOperation(ctx, [&] {
+        ctx.currentFileBytes = 0;
+        extracted = ExtractFile(ctx, *node, output);
+    });
+    if (outcome == OperationOutcome::EndedByError) return EXIT_STOPPED;
+    if (extracted != 1) {
+        std::fprintf(stderr, "rekovo-cli: the content of %s could not be read\n", path.c_str());
         return EXIT_STOPPED;
     }
     return EXIT_DONE;

@@ -13,6 +13,7 @@
 #include "cli/item_listing.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
@@ -107,9 +108,25 @@ Row FoundRow(const LogicalDriveRecord& d, const VolumeInfo& v, size_t number) {
             {"serial", d.serial}};
 }
 
+// --sector-size: 512 to 4096 bytes, a power of two; 0 when not given.
+bool ParseSectorSize(const Arguments& args, uint32_t& bytes) {
+    bytes = 0;
+    if (!args.values.count("--sector-size")) return true;
+    const std::string text = args.value("--sector-size");
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    bytes = static_cast<uint32_t>(std::stoul(text));
+    return bytes >= 512 && bytes <= 4096 && (bytes & (bytes - 1)) == 0;
+}
+
 // Opens DISK and searches it; the found drives are in ctx.foundDrives.
 bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& path,
-                   int& exitCode) {
+                   const Arguments& args, int& exitCode) {
+    uint32_t sectorSize = 0;
+    if (!ParseSectorSize(args, sectorSize)) {
+        exitCode = Usage("--sector-size takes 512, 1024, 2048 or 4096");
+        return false;
+    }
     PhysicalDiskRecord disk;
     std::string error = ReadProblem(path);
     exitCode = EXIT_SOURCE;
@@ -121,14 +138,19 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         return false;
     }
+    if (sectorSize != 0 && !UseImageSectorSize(disk, sectorSize)) {
+        exitCode = Usage("--sector-size is for disk images; " + path + " tells its own");
+        return false;
+    }
     if (!OpenDiskForSearch(ctx, disk)) return false;
-    ctx.keepRunning = 1;
     ui.beginPhase(Phase::Search, ctx);
-    const uint32_t completed = SearchLostDrives(ctx, &ui, DiskMediaCode(disk));
-    ctx.keepRunning = 0;
-    ui.finishProgress();
-    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
-    if (!completed) std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
+    const OperationOutcome outcome =
+        RunOperation(ctx, [&] { SearchLostDrives(ctx, &ui, DiskMediaCode(disk)); });
+    exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
+    if (outcome == OperationOutcome::Stopped)
+        std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
+    if (outcome == OperationOutcome::EndedByError)
+        std::fprintf(stderr, "rekovo-cli: search ended by an error; the list is incomplete\n");
     return true;
 }
 
@@ -164,7 +186,7 @@ int DisksCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
 int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
     int exitCode = EXIT_DONE;
     const std::string& disk = args.positional[0];
-    if (!OpenAndSearch(ctx, ui, disk, exitCode)) return exitCode;
+    if (!OpenAndSearch(ctx, ui, disk, args, exitCode)) return exitCode;
     const std::vector<LogicalDriveRecord> drives = ListFoundDrives(ctx);
     if (drives.empty()) {
         std::fprintf(stderr, "rekovo-cli: no lost drives found on %s\n", disk.c_str());
@@ -177,13 +199,13 @@ int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& a
 }
 
 bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& disk,
-                      const std::string& found, int& exitCode) {
+                      const Arguments& args, int& exitCode) {
     size_t number = 0;
-    if (!ParseDriveNumber(found, number)) {
+    if (!ParseDriveNumber(args.value("--found"), number)) {
         exitCode = Usage("--found takes the number of a lost drive, from 0");
         return false;
     }
-    if (!OpenAndSearch(ctx, ui, disk, exitCode)) return false;
+    if (!OpenAndSearch(ctx, ui, disk, args, exitCode)) return false;
     exitCode = EXIT_SOURCE;
     if (number >= ctx.foundDrives.size()) {
         std::fprintf(stderr, "rekovo-cli: %s has no lost logical drive %zu (%zu found)\n",
@@ -191,19 +213,15 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
         return false;
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
-    ctx.keepRunning = 1;
     ui.beginPhase(Phase::Scan, ctx);
-    const uint32_t completed = RunScan(ctx, DRIVE_FOUND, &ui);
-    ui.finishProgress();
-    exitCode = completed ? EXIT_DONE : EXIT_STOPPED;
-    if (!completed) std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
+    exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND, &ui));
     return true;
 }
 
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode) {
     if (args.values.count("--found"))
-        return OpenAndScanFound(ctx, ui, source, args.value("--found"), exitCode);
+        return OpenAndScanFound(ctx, ui, source, args, exitCode);
     return OpenAndScan(ctx, ui, source, exitCode);
 }
 

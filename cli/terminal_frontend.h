@@ -32,6 +32,8 @@ public:
                    Buttons buttons) override;
     RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
     void status(const std::string& text) override;
+    // Ends the progress line before the verb prints how the operation ended.
+    void operationEnding(OperationOutcome) override { finishProgress(); }
 
     // The progress that follows belongs to `phase` of the operation on ctx,
     // which the line reads its counts from.

@@ -31,7 +31,7 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, 
     }
     if (!S_ISBLK(info.st_mode)) {
         return std::unique_ptr<FileBlockDevice>(
-            new FileBlockDevice(fd, static_cast<uint64_t>(info.st_size), 0));
+            new FileBlockDevice(fd, static_cast<uint64_t>(info.st_size), 0, 0));
     }
     uint64_t size = 0;
     ioctl(fd, BLKGETSIZE64, &size);
@@ -40,10 +40,12 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, 
     // Unbuffered reads, as a recovery tool should not fill the page cache with
     // a whole disk; fall back to buffered reads where O_DIRECT is refused.
     int directFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
-    if (directFd < 0) return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, 0));
+    const auto sectorSize = static_cast<uint32_t>(blockSize);
+    if (directFd < 0)
+        return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, sectorSize, 0));
     ::close(fd);
     return std::unique_ptr<FileBlockDevice>(
-        new FileBlockDevice(directFd, size, static_cast<size_t>(blockSize)));
+        new FileBlockDevice(directFd, size, sectorSize, sectorSize));
 }
 
 FileBlockDevice::~FileBlockDevice() { ::close(fd_); }

@@ -17,6 +17,9 @@ public:
     virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
     // Size in bytes, 0 when unknown.
     virtual uint64_t sizeBytes() const = 0;
+    // The medium's logical sector size in bytes; 0 when it does not tell
+    // (an image file), so the volume's boot sector has to.
+    virtual uint32_t logicalSectorSize() const { return 0; }
 };
 
 class FileBlockDevice : public BlockDevice {
@@ -27,17 +30,19 @@ public:
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
     uint64_t sizeBytes() const override { return size_; }
+    uint32_t logicalSectorSize() const override { return sectorSize_; }
     int descriptor() const { return fd_; }
-    bool isBlockDevice() const { return alignment_ != 0; }
+    bool isBlockDevice() const { return sectorSize_ != 0; }
 
 private:
-    FileBlockDevice(int fd, uint64_t size, size_t alignment)
-        : fd_(fd), size_(size), alignment_(alignment) {}
+    FileBlockDevice(int fd, uint64_t size, uint32_t sectorSize, size_t alignment)
+        : fd_(fd), size_(size), sectorSize_(sectorSize), alignment_(alignment) {}
     int readPlain(void* buffer, size_t count, uint64_t offset);
     int readAligned(void* buffer, size_t count, uint64_t offset);
 
     int fd_;
     uint64_t size_;
+    uint32_t sectorSize_;  // BLKSSZGET of a block device, 0 for a file
     size_t alignment_;  // logical block size when opened with O_DIRECT, else 0
 };
 

@@ -29,6 +29,7 @@ public:
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
     uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
+    uint32_t logicalSectorSize() const override { return inner_->logicalSectorSize(); }
 
     const std::vector<Read>& reads() const { return reads_; }
 

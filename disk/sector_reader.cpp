@@ -11,11 +11,6 @@ namespace rekovo {
 const char* const kOpenFailedText =
     "Failed to open drive.\nPlease use \"Search lost partitions\" option.";
 
-void ShowErrorAndAbort(RecoveryContext& ctx, const std::string& text) {
-    ctx.frontend->message(text, "Error", Icon::Error, Buttons::Ok);
-    throw AbortException();
-}
-
 bool OpenDevice(RecoveryContext& ctx) {
     int error = 0;
     ctx.deviceHandle = FileBlockDevice::open(ctx.partitionName, &error);

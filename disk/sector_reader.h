@@ -5,23 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
+
+#include "engine/context/abort.h"
 
 namespace rekovo {
 
 struct RecoveryContext;
-
-// Ends an operation after an unrecoverable read or output-write failure; the
-// user has already been told. Caught at the top of a scan, save or preview.
-class AbortException : public std::exception {
-public:
-    const char* what() const noexcept override { return "operation aborted"; }
-};
-
-// Shows `text` in an "Error" box, then throws AbortException: how an
-// unrecoverable read or output failure ends the running operation.
-[[noreturn]] void ShowErrorAndAbort(RecoveryContext& ctx, const std::string& text);
 
 extern const char* const kOpenFailedText;
 

@@ -30,7 +30,16 @@ void ItemTree::freeNode(ItemNode* node) {
     free_.push_back(node);
 }
 
+const std::vector<ItemNode*>& ItemTree::children(const ItemNode* folder) {
+    auto [entry, built] = children_.try_emplace(folder);
+    if (built)
+        for (ItemNode* child = folder->firstChild; child; child = child->nextSibling)
+            entry->second.push_back(child);
+    return entry->second;
+}
+
 void ItemTree::clear() {
+    children_.clear();
     free_.clear();
     chunks_.clear();
     handedOut_ = 0;

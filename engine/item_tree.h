@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -22,6 +23,11 @@ public:
     void clear();
     size_t liveNodes() const { return handedOut_ - free_.size(); }
 
+    // The children of `folder` in chain order, indexable, for views that
+    // show one row per child. Built the first time a folder is asked for and
+    // kept until clear(): ask only once the scan has finished shaping the tree.
+    const std::vector<ItemNode*>& children(const ItemNode* folder);
+
 private:
     // Nodes live in large chunks: one allocation per few thousand nodes, and
     // nodes made one after another sit side by side in memory.
@@ -29,6 +35,7 @@ private:
     std::vector<std::unique_ptr<ItemNode[]>> chunks_;
     size_t handedOut_ = 0;
     std::vector<ItemNode*> free_;
+    std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
 };
 
 // Folders by key, for the length of a scan. Ordered, logarithmic lookup.

@@ -1,6 +1,7 @@
 #include "engine/scan_driver.h"
 
 #include "disk/sector_reader.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
@@ -16,7 +17,7 @@ constexpr uint32_t kNtfsRootKey = 5;
 
 // A found drive's folder tree may be broken: folders come from the data-area
 // search, then the walk names them from their parents' entries.
-uint32_t ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
+void ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
     FindDirectoryClusters(ctx, dialog);
     MoveOrphansToLost(ctx);
     MoveUnreachableFoldersToLost(ctx);
@@ -28,12 +29,9 @@ uint32_t ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
         // Ends the walk; what was found stays.
     }
     FreeItemIndex(ctx);
-    return ctx.keepRunning;
 }
 
-}  // namespace
-
-uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
+void ScanVolume(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog) {
     const VolumeInfo& v = ctx.volume;
     if (v.kind == KIND_NONE || v.kind == KIND_NTFS) {
         CreateFixedNodes(ctx, kNtfsRootKey);
@@ -47,7 +45,7 @@ uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
             WalkFolders(ctx, ctx.rootItem, dialog, WALK_MOUNTED);
         } catch (const AbortException&) {
             FreeItemIndex(ctx);
-            return ctx.keepRunning;
+            return;
         }
     }
     MoveOrphansToLost(ctx);
@@ -55,7 +53,12 @@ uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog) {
     // hangs out of reach of the root until one of them goes under "Lost".
     MoveUnreachableFoldersToLost(ctx);
     FreeItemIndex(ctx);
-    return ctx.keepRunning;
+}
+
+}  // namespace
+
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog) {
+    return RunOperation(ctx, [&] { ScanVolume(ctx, driveSource, dialog); });
 }
 
 }  // namespace rekovo

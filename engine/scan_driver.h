@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "frontend/frontend.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -12,9 +14,10 @@ class Frontend;
 // opened directly (mounted drive, partition device or volume image).
 enum DriveSource : int { DRIVE_FOUND = 0, DRIVE_MOUNTED = 1 };
 
-// Builds the found-item tree of the opened, loaded volume. Progress goes to
-// `dialog` (may be null). Returns 1 when the scan ran to its end, 0 when it
-// was stopped.
-uint32_t RunScan(RecoveryContext& ctx, int driveSource, Frontend* dialog);
+// Builds the found-item tree of the opened, loaded volume as one operation.
+// Progress goes to `dialog` (may be null). The outcome says whether the scan
+// ran to its end, was stopped, or was ended by a read error (what was found
+// until then stays in the tree).
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog);
 
 }  // namespace rekovo

@@ -12,6 +12,9 @@ enum class Icon { None, Error, Information, Question, Warning };
 enum class Buttons { Ok, YesNo, OkCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
+// How an operation (scan, search, save, extraction, burn) ended.
+enum class OperationOutcome { Completed, Stopped, EndedByError };
+
 // Outcome of the rename-on-collision dialog.
 struct RenameAnswer {
     enum class Kind { Rename, Skip, SkipAll, RenameAll };
@@ -34,6 +37,9 @@ public:
     virtual RenameAnswer askNewName(const std::string& conflictName, int errorCode) = 0;
     // A status line set by a worker.
     virtual void status(const std::string& text) = 0;
+    // An operation has ended; called before its final box, so a window can
+    // stop its clock and progress display first.
+    virtual void operationEnding(OperationOutcome outcome) = 0;
 };
 
 }  // namespace rekovo

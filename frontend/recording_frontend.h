@@ -24,6 +24,11 @@ public:
     std::vector<Message> messages;
     std::vector<std::pair<std::string, int>> renameQuestions;
     std::vector<std::string> statusLines;
+    struct Ending {
+        OperationOutcome outcome;
+        size_t messagesBefore;  // boxes shown before the operation ended
+    };
+    std::vector<Ending> endings;
 
     // Answers handed out in order; when they run out, message() answers Ok/Yes
     // and askNewName() answers Skip.
@@ -54,6 +59,9 @@ public:
         return {};
     }
     void status(const std::string& text) override { statusLines.push_back(text); }
+    void operationEnding(OperationOutcome outcome) override {
+        endings.push_back({outcome, messages.size()});
+    }
 };
 
 }  // namespace rekovo

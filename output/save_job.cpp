@@ -1,5 +1,6 @@
 #include "output/save_job.h"
 
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"
 #include "output/exclusions.h"
@@ -15,11 +16,15 @@ const char* const kSaveEndedEarlyText =
     "Saving operation ended early because of an error; not every item was saved.";
 
 uint32_t RunSaveJob(RecoveryContext& ctx) {
-    if (ctx.exclusionsOn && ctx.rootItem) {
-        ApplyExclusions(ctx, ctx.rootItem->firstChild);
-        ClearExcludedTypes(ctx);
-    }
-    uint32_t result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    uint32_t result = SAVE_FAILED;
+    RunOperation(ctx, [&] {
+        if (ctx.exclusionsOn && ctx.rootItem) {
+            ApplyExclusions(ctx, ctx.rootItem->firstChild);
+            ClearExcludedTypes(ctx);
+        }
+        result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+        if (result == SAVE_FAILED) MarkOperationFailed(ctx);
+    });
     if (result == SAVE_COMPLETED) {
         ctx.frontend->status("Saving operation completed");
         ctx.frontend->progress(1, 1);

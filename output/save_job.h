@@ -12,8 +12,9 @@ extern const char* const kSaveCompletedText;
 extern const char* const kSaveCompletedZipText;
 extern const char* const kSaveEndedEarlyText;
 
-// Returns the SaveResult of SaveTickedItems. Only a completed save is
-// announced as a success; one ended by an error says so.
+// Runs the save as one operation and returns the SaveResult of
+// SaveTickedItems. Only a completed save is announced as a success; one ended
+// by an error says so. The front end hears the save has ended before either box.
 uint32_t RunSaveJob(RecoveryContext& ctx);
 
 }  // namespace rekovo

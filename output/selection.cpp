@@ -2,6 +2,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
+#include "engine/item_path.h"
 #include "engine/item_walk.h"
 #include "output/pattern_match.h"
 
@@ -39,15 +40,10 @@ size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patt
         return 1;
     }
     size_t matched = 0;
-    std::u16string path;
-    std::vector<size_t> prefix{0};  // prefix[d]: length of the path before a depth-d name
+    ItemPathBuilder<std::u16string> paths;
     ForEachItem(ctx.rootItem, [&](ItemNode* node, size_t depth) {
         if (!InView(*node, deletedRule)) return false;
-        path.resize(prefix[depth]);
-        if (depth > 0) path += u'/';
-        path += node->name;
-        prefix.resize(depth + 2);
-        prefix[depth + 1] = path.size();
+        const std::u16string& path = paths.at(*node, depth);
         if (!node->ticked && MatchesAny(patterns, path)) {
             ++matched;
             node->ticked = 1;

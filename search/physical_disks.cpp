@@ -91,6 +91,15 @@ bool DescribeDisk(const std::string& path, const std::string& classBlock, Physic
     return false;
 }
 
+bool UseImageSectorSize(PhysicalDiskRecord& disk, uint32_t sectorBytes) {
+    struct stat info {};
+    if (sectorBytes == 0 || stat(disk.devicePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    disk.bytesPerSector = sectorBytes;
+    disk.totalSectors = disk.sizeBytes / sectorBytes;
+    return true;
+}
+
 bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
     if (disk.bytesPerSector == 0 || disk.totalSectors == 0 || disk.bytesPerSector > UINT16_MAX) {
         ctx.frontend->message(disk.displayName +

@@ -38,6 +38,11 @@ std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
 bool DescribeDisk(const std::string& path, const std::string& classBlock, PhysicalDiskRecord& disk,
                   std::string& error);
 
+// Reads a disk image as a disk of `sectorBytes`-byte sectors (an image does
+// not tell; 512 unless the user says). False, and `disk` unchanged, when
+// `disk` is a block device, which has its own.
+bool UseImageSectorSize(PhysicalDiskRecord& disk, uint32_t sectorBytes);
+
 // Opens `disk` read-only as the device to search and sets the disk's size and
 // sector size in ctx.volume. A disk that reports no sector size or no sectors
 // cannot be searched: the user is told and the result is false.

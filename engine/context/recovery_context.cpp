@@ -18,6 +18,7 @@ public:
     }
     RenameAnswer askNewName(const std::string&, int) override { return {}; }
     void status(const std::string&) override {}
+    void operationEnding(OperationOutcome) override {}
 };
 
 SilentFrontend silentFrontend;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk/block_device.h"
+#include "engine/context/pause_gate.h"
 #include "engine/item_tree.h"
 #include "engine/ntfs/run_list.h"
 #include "engine/volume_info.h"
@@ -48,9 +49,12 @@ struct RecoveryContext {
     uint64_t filesVisited = 0;
     uint64_t filesFound = 0;
 
-    // Operation control. keepRunning is written by the front end's thread
-    // while a worker reads it.
+    // Operation control (engine/context/operation.h). keepRunning is written
+    // by the front end's thread while a worker reads it; a paused worker
+    // waits in running() at the gate.
     std::atomic<uint32_t> keepRunning{0};
+    PauseGate pauseGate;
+    bool operationFailed = false;  // set by the worker when an error ended it
     uint32_t lastOperationScan = 0;
     uint8_t previewExtraction = 0;
     // How the reader waits before the next sector after a busy device.
@@ -91,7 +95,11 @@ struct RecoveryContext {
     uint64_t archiveLimit = 0xF3333333;
     std::atomic<uint32_t> burnFinished{0};
 
-    bool running() const { return keepRunning.load(std::memory_order_relaxed) != 0; }
+    // The worker's poll: blocks while the operation is paused.
+    bool running() const {
+        pauseGate.pass(keepRunning);
+        return keepRunning.load(std::memory_order_relaxed) != 0;
+    }
 };
 
 }  // namespace rekovo

@@ -9,7 +9,7 @@
 #include "engine/extract/output_sink.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
-#include "engine/ntfs/compressed_runs.h"
+#include "engine/extract/compressed_runs.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"

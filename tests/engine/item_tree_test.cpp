@@ -144,5 +144,32 @@ TEST(ItemNodeTest, PlaceholderName) {
     EXPECT_EQ(PlaceholderName(4294967295u), u"#4294967295");
 }
 
+TEST_F(ItemTreeTest, ChildrenByIndexFollowTheChainAndAreBuiltOnce) {
+    ItemNode* docs = FindOrInsertFolder(ctx, Folder(100, kRootKey, u"Docs"));
+    AttachToParent(ctx, docs);
+    for (uint32_t key = 200; key < 205; ++key)
+        AttachToParent(ctx, Make(key, 100, u"f" + std::u16string(1, char16_t(u'0' + key - 200)), ITEM_PRESENT));
+    const std::vector<ItemNode*>& rows = ctx.itemTree.children(docs);
+    std::vector<std::u16string> names;
+    for (const ItemNode* child : rows) names.push_back(child->name);
+    EXPECT_EQ(names, Children(docs));
+    EXPECT_EQ(&ctx.itemTree.children(docs), &rows);  // kept, not built again
+    EXPECT_EQ(ctx.itemTree.children(ctx.rootItem).size(), 2u);
+    EXPECT_EQ(ctx.itemTree.children(ctx.itemTree.children(docs)[0]).size(), 0u);
+}
+
+TEST_F(ItemTreeTest, ChildrenByIndexGoWithTheTree) {
+    ItemNode* docs = FindOrInsertFolder(ctx, Folder(100, kRootKey, u"Docs"));
+    AttachToParent(ctx, docs);
+    AttachToParent(ctx, Make(200, 100, u"a", ITEM_PRESENT));
+    ASSERT_EQ(ctx.itemTree.children(docs).size(), 1u);
+    FreeItemTree(ctx);
+    CreateFixedNodes(ctx, kRootKey);
+    ItemNode* other = Folder(100, kRootKey, u"Other");
+    AttachToParent(ctx, other);
+    // A node at the same address in the new tree gets its own sequence.
+    EXPECT_TRUE(ctx.itemTree.children(other).empty());
+}
+
 }  // namespace
 }  // namespace rekovo

@@ -85,7 +85,9 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
         if (c.operation == Case::Scan) {
             Target t = FolderArea(run);
             run.device->failRange(t.first, c.error == EACCES ? 1 : t.count, c.error);
-            EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED, nullptr), 1u);
+            // A fatal error ends the scan with what it found; tolerated ones do not.
+            EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED, nullptr),
+                      c.error == EACCES ? OperationOutcome::EndedByError : OperationOutcome::Completed);
             EXPECT_GE(run.items(), 1u);  // at least "Lost"
         } else {
             RunScan(run.ctx, DRIVE_MOUNTED, nullptr);

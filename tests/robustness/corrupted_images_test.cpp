@@ -131,7 +131,7 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
     Layout layout = LayoutOf(bytes);
     std::mt19937 random(20240601);
     damage.apply(bytes, layout, random);
-    for (int source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+    for (DriveSource source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
         RecoveryContext ctx;
         RecordingFrontend ui;
         ctx.frontend = &ui;
@@ -139,7 +139,7 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
         ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
         if (!test::LoadMounted(ctx)) continue;
         if (source == DRIVE_FOUND && ctx.volume.kind == KIND_NTFS) continue;  // the same scan
-        EXPECT_EQ(RunScan(ctx, source, &ui), 1u);
+        EXPECT_EQ(RunScan(ctx, source, &ui), OperationOutcome::Completed);
         test::Exercised done = test::ExtractEveryFile(ctx, kOutputCap);
         EXPECT_EQ(done.reachable + 1, ctx.itemTree.liveNodes()) << "nodes out of reach of the root";
         // An item takes at least one 32-byte folder entry or one MFT record.

@@ -76,11 +76,11 @@ void RemoveTree(const std::string& path) {
 
 TEST(DeepAndWideTree, ScanSaveAndFree) {
     test::FatVolumeBuilder volume = DeepAndWideVolume();
-    for (int source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+    for (DriveSource source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
         test::VolumeContext run(volume);
         RecoveryContext& ctx = run.ctx;
         RecordingFrontend& ui = run.ui;
-        ASSERT_EQ(RunScan(ctx, source, nullptr), 1u);
+        ASSERT_EQ(RunScan(ctx, source, nullptr), OperationOutcome::Completed);
         Shape shape = ShapeOf(ctx.rootItem);
         // Root's children are depth 0: DEEP, then 9,999 levels of D below it.
         EXPECT_EQ(shape.depth, kDepth - 1);

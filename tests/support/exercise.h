@@ -10,11 +10,11 @@
 
 #include "disk/block_device.h"
 #include "disk/sector_reader.h"
-#include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
+#include "engine/open_volume.h"
 
 namespace rekovo::test {
 
@@ -51,19 +51,8 @@ private:
     uint64_t written_ = 0;
 };
 
-// Loads the opened device as a mounted volume of 512-byte sectors: the boot
-// sector, then its copies at sector 6 (FAT32) and in the last sector (NTFS).
-inline bool LoadMounted(RecoveryContext& ctx) {
-    const uint64_t sectors = ctx.deviceHandle->sizeBytes() / 512;
-    for (uint64_t backup : {uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
-        ctx.volume = VolumeInfo{};
-        ctx.volume.bytesPerSector = 512;
-        ctx.volume.totalSectors = sectors;
-        ctx.volume.backupBootLba = backup;
-        if (LoadVolume(ctx)) return true;
-    }
-    return false;
-}
+// Loads the opened device as a mounted volume, as the program opens one.
+inline bool LoadMounted(RecoveryContext& ctx) { return LoadOpenedVolume(ctx) == OpenStatus::Opened; }
 
 struct Exercised {
     size_t reachable = 0;      // items below the root

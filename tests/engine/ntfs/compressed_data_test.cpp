@@ -3,7 +3,7 @@
 #include <random>
 
 #include "engine/extract/output_sink.h"
-#include "engine/ntfs/compressed_runs.h"
+#include "engine/extract/compressed_runs.h"
 #include "engine/ntfs/lznt1.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"

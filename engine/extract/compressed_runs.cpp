@@ -1,4 +1,4 @@
-#include "engine/ntfs/compressed_runs.h"
+#include "engine/extract/compressed_runs.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,43 @@
+#pragma once
+// Paths of found items from the root: names joined by '/', no leading slash
+// ("Docs/report.doc", "Lost/#1234/a.txt"). Every front end builds and looks
+// up paths here, so listings, selections and Find agree.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/item_node.h"
+#include "engine/utf8.h"
+
+namespace rekovo {
+
+inline void AppendName(std::u16string& path, const std::u16string& name) { path += name; }
+inline void AppendName(std::string& path, const std::u16string& name) { AppendUtf8(path, name); }
+
+// The path of each item of a depth-first visit (ForEachItem), built from its
+// parent's in place: call at() with every visited node and its depth. String
+// is std::u16string, or std::string for UTF-8.
+template <class String>
+class ItemPathBuilder {
+public:
+    const String& at(const ItemNode& node, size_t depth) {
+        path_.resize(prefix_[depth]);
+        if (depth > 0) path_.push_back('/');
+        AppendName(path_, node.name);
+        prefix_.resize(depth + 2);
+        prefix_[depth + 1] = path_.size();
+        return path_;
+    }
+
+private:
+    String path_;
+    std::vector<size_t> prefix_{0};  // prefix_[d]: length of the path above a depth-d name
+};
+
+// The item at a '/'-separated UTF-8 path from the root; empty parts are
+// skipped. Where names repeat, an existing item wins over a deleted one, a
+// file over a folder at the end of the path and a folder before it.
+const ItemNode* FindItemByPath(const ItemNode* root, const std::string& path);
+
+}  // namespace rekovo

@@ -1,0 +1,116 @@
+#include "engine/open_volume.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "engine/boot_sector.h"
+#include "engine/context/recovery_context.h"
+#include "engine/le_reader.h"
+#include "frontend/frontend.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint32_t kImageSectorSizes[] = {4096, 2048, 1024, 512};
+
+bool IsRecognised(const uint8_t* sector) {
+    return IsFat16BootSector(sector) || IsFat32BootSector(sector) || IsNtfsBootSector(sector);
+}
+
+// The first 512 bytes at `byteOffset`.
+std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
+    std::vector<uint8_t> bytes(kBootSectorBytes, 0);
+    ctx.deviceHandle->readAt(bytes.data(), bytes.size(), byteOffset);
+    return bytes;
+}
+
+// A FAT12 boot sector can pass the NTFS test (its drive number sits where
+// NTFS keeps 0x80), so it is refused before the volume is loaded.
+bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0).data()); }
+
+bool IsValidSectorSize(uint32_t size) {
+    return size >= 512 && size <= 4096 && (size & (size - 1)) == 0;
+}
+
+// A FAT volume read at the right sector size finds its first table where the
+// boot sector puts it, starting with the media byte and two 0xFF bytes.
+bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
+    if (!IsFat16BootSector(boot.data()) && !IsFat32BootSector(boot.data())) return true;
+    std::vector<uint8_t> table = BytesAt(ctx, uint64_t{boot.u16(14)} * sectorSize);
+    return table[0] == boot.u8(21) && table[1] == 0xFF && table[2] == 0xFF;
+}
+
+// Whether an image's boot sector checks out at this size: it declares the
+// size, and on FAT the first table is where it says. At 512 bytes a boot
+// sector that declares no valid size is taken as well, as it always was.
+bool ChecksOutAt(RecoveryContext& ctx, const std::vector<uint8_t>& sector, uint32_t sectorSize) {
+    const LeReader boot(sector.data(), sector.size());
+    const uint32_t declared = boot.u16(11);
+    if (sectorSize == 512 && !IsValidSectorSize(declared)) return true;
+    return declared == sectorSize && FatTableWhereDeclared(ctx, boot, sectorSize);
+}
+
+// The boot sector LoadVolume takes at this size: the first one recognised
+// of the primary, the FAT32 copy at sector 6 and the NTFS copy in the last
+// sector.
+std::optional<BootSectorChoice> BootSectorAtSize(RecoveryContext& ctx, uint32_t sectorSize,
+                                                 bool sizeFromDevice) {
+    const uint64_t sectors = ctx.deviceHandle->sizeBytes() / sectorSize;
+    for (uint64_t lba : {uint64_t{0}, uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
+        std::vector<uint8_t> sector = BytesAt(ctx, lba * sectorSize);
+        if (!IsRecognised(sector.data())) continue;
+        if (!sizeFromDevice && !ChecksOutAt(ctx, sector, sectorSize)) return std::nullopt;
+        return BootSectorChoice{sectorSize, lba};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
+    const uint32_t deviceSize = ctx.deviceHandle->logicalSectorSize();
+    if (deviceSize != 0) {
+        if (deviceSize > UINT16_MAX) return std::nullopt;
+        return BootSectorAtSize(ctx, deviceSize, true);
+    }
+    for (uint32_t size : kImageSectorSizes)
+        if (auto choice = BootSectorAtSize(ctx, size, false)) return choice;
+    return std::nullopt;
+}
+
+OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
+    if (HoldsFat12(ctx)) return OpenStatus::Fat12;
+    const std::optional<BootSectorChoice> choice = ChooseBootSector(ctx);
+    if (!choice) return OpenStatus::NotRecognised;
+    ctx.volume = VolumeInfo{};
+    ctx.volume.bytesPerSector = static_cast<uint16_t>(choice->sectorSize);
+    ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / choice->sectorSize;
+    ctx.volume.backupBootLba = choice->lba;
+    if (LoadVolume(ctx)) return OpenStatus::Opened;
+    ctx.volume = VolumeInfo{};
+    ctx.mftRunList.clear();
+    return OpenStatus::NotRecognised;
+}
+
+OpenResult OpenVolume(RecoveryContext& ctx, const std::string& path) {
+    FreeItemTree(ctx);
+    ctx.partitionName = path;
+    int error = 0;
+    ctx.deviceHandle = FileBlockDevice::open(path, &error);
+    if (!ctx.deviceHandle) return {OpenStatus::CannotOpen, error};
+    if (ctx.deviceHandle->sizeBytes() == 0) {
+        CloseDevice(ctx);
+        return {OpenStatus::CannotOpen, ENODATA};
+    }
+    const OpenStatus status = LoadOpenedVolume(ctx);
+    if (status != OpenStatus::Opened) CloseDevice(ctx);
+    return {status, 0};
+}
+
+void ShowOpenFailed(RecoveryContext& ctx) {
+    ctx.frontend->message(kOpenFailedText, "Error", Icon::Error, Buttons::Ok);
+}
+
+}  // namespace rekovo

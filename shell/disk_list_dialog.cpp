@@ -1,0 +1,72 @@
+#include "shell/disk_list_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "search/logical_drives.h"
+#include "shell/artwork.h"
+#include "shell/drive_tree.h"
+#include "shell/help.h"
+#include "shell/search_dialog.h"
+
+namespace rekovo {
+
+DiskListDialog::DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend,
+                               const std::string& classBlock, const std::string& devFolder,
+                               const std::vector<std::string>& images, QWidget* parent)
+    : QDialog(parent),
+      ctx_(ctx),
+      frontend_(frontend),
+      attachment_(frontend, this, nullptr),
+      disks_(ListPhysicalDisks(classBlock, devFolder, images)) {
+    setWindowTitle(QStringLiteral("Physical Disk"));
+    auto* label = new QLabel(QStringLiteral("Select physical disk to search lost partitions"), this);
+    tree_ = new DriveTree(this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(tree_, 1);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DiskListDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            [this] { ShowHelpTopic(this, QLatin1String(kHelpDiskList)); });
+    connect(tree_, &DriveTree::marked, ok_, [this] { ok_->setEnabled(true); });
+
+    QStringList texts;
+    for (const PhysicalDiskRecord& disk : disks_) texts << QString::fromStdString(DiskTreeText(disk));
+    tree_->rebuild(texts, QStringLiteral("disk.svg"));
+    resize(560, 340);
+}
+
+int DiskListDialog::exec() {
+    if (!listed()) {
+        frontend_.message(kNoDrivesText, "Error", Icon::Error, Buttons::Ok);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void DiskListDialog::accept() {
+    const int index = tree_->markedIndex();
+    if (index < 0) return;
+    const PhysicalDiskRecord& disk = disks_[static_cast<size_t>(index)];
+    ctx_.partitionName.clear();
+    if (ctx_.deviceHandle) CloseDevice(ctx_);
+    if (!OpenDiskForSearch(ctx_, disk)) {
+        reject();
+        return;
+    }
+    SearchDialog search(ctx_, frontend_, DiskMediaCode(disk), this);
+    search.exec();
+    QDialog::accept();
+}
+
+}  // namespace rekovo

@@ -1,0 +1,48 @@
+#pragma once
+// "Physical Disk": the disks (and disk images added by the user) to search
+// for lost drives. OK opens the marked disk and runs the search.
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "search/physical_disks.h"
+#include "shell/qt_frontend.h"
+
+class QPushButton;
+
+namespace rekovo {
+
+struct RecoveryContext;
+class DriveTree;
+
+class DiskListDialog : public QDialog {
+    Q_OBJECT
+public:
+    DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend, const std::string& classBlock,
+                   const std::string& devFolder, const std::vector<std::string>& images,
+                   QWidget* parent = nullptr);
+
+    // False when no disk could be listed; the dialog then ends as cancelled
+    // as soon as it runs.
+    bool listed() const { return !disks_.empty(); }
+    DriveTree* tree() const { return tree_; }
+    QPushButton* okButton() const { return ok_; }
+    const std::vector<PhysicalDiskRecord>& disks() const { return disks_; }
+
+    int exec() override;
+
+public slots:
+    void accept() override;
+
+private:
+    RecoveryContext& ctx_;
+    QtFrontend& frontend_;
+    QtFrontend::Attachment attachment_;
+    std::vector<PhysicalDiskRecord> disks_;
+    DriveTree* tree_;
+    QPushButton* ok_;
+};
+
+}  // namespace rekovo

@@ -1,0 +1,104 @@
+#pragma once
+// The program's main window: the drive-selection page. It lists the logical
+// drives (or, after a search, the lost drives found on a disk), shows the
+// details of the one marked, and on Next opens it for the scan.
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QStringList>
+
+#include "engine/scan_driver.h"
+#include "search/logical_drives.h"
+#include "shell/qt_frontend.h"
+
+class QLabel;
+class QPushButton;
+
+namespace rekovo {
+
+struct RecoveryContext;
+class DriveTree;
+
+// Where drives and disks are looked up; tests point them at empty folders so
+// that only the images they add are listed.
+struct DeviceFolders {
+    std::string classBlock = "/sys/class/block";
+    std::string dev = "/dev";
+};
+
+extern const char* const kWelcomeText;
+extern const char* const kFoundDrivesText;
+
+// A panel text as shown: its line breaks were made for one font, so the lines
+// of each paragraph are joined and wrapped to the panel's width instead.
+QString PanelText(const char* text);
+
+class DrivePage : public QDialog {
+    Q_OBJECT
+public:
+    DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringList& images,
+              DeviceFolders folders = {}, QWidget* parent = nullptr);
+
+    // Lists the drives, as the page does once it shows.
+    void loadDrives();
+    // Adds volume or disk images to the list.
+    void addImages(const QStringList& paths);
+    QStringList images() const { return images_; }
+    bool showingLostDrives() const { return showingLostDrives_; }
+    // After Next: DRIVE_MOUNTED or DRIVE_FOUND, for the scan.
+    DriveSource driveSource() const { return driveSource_; }
+
+    // For tests and the scripted run.
+    DriveTree* tree() const { return tree_; }
+    QLabel* panel() const { return panel_; }
+    QPushButton* nextButton() const { return next_; }
+    QPushButton* searchButton() const { return search_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* openImageButton() const { return openImage_; }
+    const std::vector<LogicalDriveRecord>& records() const { return records_; }
+
+public slots:
+    void next();
+    void searchOrViewExisting();
+    void openImage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool rebuild();
+    void showRecord(int index);
+    void setPanel(const QString& text);
+    void setHighlight(bool on);
+    void refuseDrive(bool rebuildList);
+    bool openMountedDrive(const LogicalDriveRecord& record);
+    bool openFoundDrive(int index);
+    std::vector<std::string> imagePaths() const;
+
+    RecoveryContext& ctx_;
+    QtFrontend& frontend_;
+    QtFrontend::Attachment attachment_;
+    DeviceFolders folders_;
+    QStringList images_;
+    std::vector<LogicalDriveRecord> records_;
+    bool showingLostDrives_ = false;
+    bool panelHighlight_ = true;
+    bool loaded_ = false;
+    DriveSource driveSource_ = DRIVE_MOUNTED;
+    QPoint dragStart_;
+
+    DriveTree* tree_;
+    QLabel* panel_;
+    QPushButton* next_;
+    QPushButton* exit_;
+    QPushButton* refresh_;
+    QPushButton* search_;
+    QPushButton* openImage_;
+    QPushButton* help_;
+};
+
+}  // namespace rekovo

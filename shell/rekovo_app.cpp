@@ -1,0 +1,60 @@
+#include "shell/rekovo_app.h"
+
+#include "disk/sector_reader.h"
+#include "engine/item_tree.h"
+#include "engine/scan_driver.h"
+#include "shell/outside_window.h"
+#include "shell/processing_dialog.h"
+#include "shell/results_placeholder.h"
+#include "shell/single_instance.h"
+
+namespace rekovo {
+
+RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
+    ctx_.frontend = &frontend_;
+    ctx_.keepRunning = 0;
+}
+
+RekovoApp::~RekovoApp() {
+    ctx_.partitionName.clear();
+    FreeItemTree(ctx_);
+    CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Restore);
+}
+
+bool RekovoApp::startUp() {
+    // Block devices are read directly: the driver query always answers yes,
+    // and there is no installer to start.
+    (void)IsDriverInstalled();
+    switch (AcquireInstanceLock(InstanceLockFolder())) {
+        case InstanceLock::Acquired: return true;
+        case InstanceLock::AlreadyRunning:
+            frontend_.message(kAlreadyRunningText, "Error", Icon::Error, Buttons::Ok);
+            return false;
+        case InstanceLock::Failed: break;
+    }
+    frontend_.message(kFailedToLoadText, "Error", Icon::Error, Buttons::Ok);
+    return false;
+}
+
+int RekovoApp::run(const QStringList& images) {
+    if (!startUp()) return 1;
+    CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise);
+    QStringList listed = images;
+    for (;;) {
+        DriveSource driveSource = DRIVE_MOUNTED;
+        {
+            DrivePage page(ctx_, frontend_, listed, folders_);
+            if (page.exec() != QDialog::Accepted) return 0;
+            listed = page.images();
+            driveSource = page.driveSource();
+        }
+        {
+            ProcessingDialog processing(ctx_, frontend_, driveSource);
+            processing.exec();
+        }
+        ResultsPlaceholder results(ctx_);
+        if (results.exec() != ResultsPlaceholder::Back) return 0;
+    }
+}
+
+}  // namespace rekovo

@@ -1,0 +1,126 @@
+#pragma once
+// What the GUI tests share: fixture images unpacked once per test program,
+// message boxes answered from a queue and recorded, screenshots.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include "shell/qt_frontend.h"
+
+namespace rekovo::test {
+
+// The folder the fixtures are unpacked into; removed when the program ends.
+inline QTemporaryDir& ScratchFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// tests/fixtures/NAME.img.xz unpacked into the scratch folder; its path.
+inline QString Fixture(const QString& name) {
+    const QString target = ScratchFolder().filePath(name + QStringLiteral(".img"));
+    if (QFile::exists(target)) return target;
+    QProcess xz;
+    xz.setStandardOutputFile(target);
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"),
+                                     QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name +
+                                         QStringLiteral(".img.xz")});
+    if (!xz.waitForFinished(60000) || xz.exitCode() != 0) qFatal("cannot unpack fixture %s", qPrintable(name));
+    return target;
+}
+
+// A file of `bytes` in the scratch folder.
+inline QString ScratchFile(const QString& name, const QByteArray& bytes) {
+    const QString path = ScratchFolder().filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// An empty folder to stand for /sys/class/block and /dev, so only the images
+// a test adds are listed.
+inline std::string NoDevices() {
+    const QString path = ScratchFolder().filePath(QStringLiteral("no-devices"));
+    QDir().mkpath(path);
+    return path.toStdString();
+}
+
+struct Box {
+    QString text;
+    QString caption;
+    Icon icon;
+    Buttons buttons;
+};
+
+// Answers the frontend's boxes in order (Ok or Yes once the queue is empty)
+// and keeps what they said. `during` runs while a box is open, as a user
+// would act while one shows.
+class Boxes {
+public:
+    explicit Boxes(QtFrontend& frontend) {
+        frontend.setMessageBoxRunner([this](QWidget*, const QString& text, const QString& caption,
+                                            Icon icon, Buttons buttons) {
+            shown.push_back({text, caption, icon, buttons});
+            if (during) {
+                auto act = std::move(during);
+                during = nullptr;
+                act(text);
+            }
+            if (answers.empty()) return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+            const Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const Box& box : shown) list << box.text;
+        return list;
+    }
+
+    std::vector<Box> shown;
+    std::deque<Answer> answers;
+    std::function<void(const QString& text)> during;
+};
+
+// Saves `widget` as NAME.png into the screenshot folder, when there is one.
+inline void Screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace rekovo::test
+
+namespace rekovo::test {
+
+// Runs `act` on the first window of type T to show from now on, from the
+// event loop that runs then.
+template <class T, class Act>
+void WhenModal(Act act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            T* window = qobject_cast<T*>(widget);
+            if (!window || !window->isVisible()) continue;
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+            return;
+        }
+    });
+    poll->start();
+}
+
+}  // namespace rekovo::test

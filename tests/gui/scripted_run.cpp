@@ -1,0 +1,104 @@
+// A whole run as a user makes it, on a real X display (Xvfb): start-up, the
+// drive page with the sample image, Help, Next, the scan with its final box,
+// the results placeholder, Back, Exit. Every window is saved as a screenshot
+// of the screen, in the order seen.
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "gui_support.h"
+#include "shell/drive_page.h"
+#include "shell/drive_tree.h"
+#include "shell/help.h"
+#include "shell/processing_dialog.h"
+#include "shell/rekovo_app.h"
+#include "shell/results_placeholder.h"
+
+using namespace rekovo;
+using namespace rekovo::test;
+
+namespace {
+
+int failures = 0;
+int shots = 0;
+
+void Check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "FAIL: %s\n", what);
+    ++failures;
+}
+
+// The whole screen, as the user sees it.
+void Shot(const char* name) {
+    QApplication::processEvents();
+    QTest::qWait(150);
+    const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+    const QString file = QDir(folder).filePath(QString::asprintf("run-%02d-%s.png", ++shots, name));
+    QApplication::primaryScreen()->grabWindow(0).save(file);
+}
+
+void OnResults(int round);
+
+void OnDrivePage(int round) {
+    WhenModal<DrivePage>([round](DrivePage* page) {
+        for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
+        Shot(round == 0 ? "drive-page" : "drive-page-again");
+        if (round == 1) {
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("&Exit")) button->click();
+            return;
+        }
+        Check(page->records().size() == 1, "the sample image is listed");
+        // Help first: its window opens beside the page.
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->toolTip() == QStringLiteral("Help")) button->click();
+        Check(HelpWindow() && HelpWindow()->isVisible(), "the help window opens");
+        Shot("help");
+        if (HelpWindow()) HelpWindow()->close();
+        DriveTree* tree = page->tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
+        Check(tree->markedIndex() == 0, "a click on the state image marks the drive");
+        Check(page->nextButton()->isEnabled(), "Next is enabled once a drive is marked");
+        Shot("drive-marked");
+        WhenModal<QMessageBox>([](QMessageBox* box) {
+            Check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            Check(qobject_cast<ProcessingDialog*>(box->parentWidget()) != nullptr,
+                  "the box belongs to the processing dialog");
+            Shot("processing-scan-completed");
+            box->button(QMessageBox::Ok)->click();
+            OnResults(0);
+        });
+        page->nextButton()->click();
+    });
+}
+
+void OnResults(int round) {
+    WhenModal<ResultsPlaceholder>([round](ResultsPlaceholder* results) {
+        Check(results->summary()->text().contains(QStringLiteral("file(s)")), "the results say what was found");
+        Shot("results");
+        OnDrivePage(round + 1);
+        for (QPushButton* button : results->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("< &Back")) button->click();
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    qputenv("XDG_RUNTIME_DIR", ScratchFolder().path().toLocal8Bit());
+    RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
+    OnDrivePage(0);
+    const int code = app.run({Fixture(QStringLiteral("sample"))});
+    Check(code == 0, "the program ends normally after Exit");
+    Check(shots == 6, "every window was seen");
+    std::fprintf(stderr, "%d screenshots, %d failures\n", shots, failures);
+    return failures == 0 ? 0 : 1;
+}
