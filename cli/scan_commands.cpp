@@ -77,11 +77,25 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
     int extracted = 0;
     const OperationOutcome outcome = RunOperation(ctx, [&] {
         ctx.currentFileBytes = 0;
+        ctx.currentFileUnreadableBytes = 0;
         extracted = ExtractFile(ctx, *node, output);
     });
     if (outcome == OperationOutcome::EndedByError) return EXIT_STOPPED;
     if (extracted != 1) {
         std::fprintf(stderr, "rekovo-cli: the content of %s could not be read\n", path.c_str());
+        return EXIT_STOPPED;
+    }
+    if (ctx.currentFileBytes < node->size) {
+        std::fprintf(stderr, "rekovo-cli: only %llu of the %llu bytes of %s were found\n",
+                     static_cast<unsigned long long>(ctx.currentFileBytes),
+                     static_cast<unsigned long long>(node->size), path.c_str());
+        return EXIT_STOPPED;
+    }
+    if (ctx.currentFileUnreadableBytes > 0) {
+        std::fprintf(stderr,
+                     "rekovo-cli: %llu bytes of %s could not be read from the source; they were "
+                     "written as zeros\n",
+                     static_cast<unsigned long long>(ctx.currentFileUnreadableBytes), path.c_str());
         return EXIT_STOPPED;
     }
     return EXIT_DONE;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/save_report_printer.h"
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/utf8.h"
@@ -138,7 +139,13 @@ Answer TerminalFrontend::message(const std::string& text, const std::string& cap
     const int error = errno;
     finishProgress();
     std::fprintf(stderr, "%s\n", TerminalText(text, caption, error).c_str());
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    if (buttons != Buttons::YesNo) return Answer::Ok;
+    return AskYesNo(ctx_);
+}
+
+void TerminalFrontend::saveReport(const SaveReport& report) {
+    finishProgress();
+    PrintSaveReport(report, stderr);
 }
 
 namespace {
@@ -156,6 +163,21 @@ bool ReadLine(std::string& line, const RecoveryContext* ctx) {
     }
     return static_cast<bool>(std::getline(std::cin, line));
 }
+
+}  // namespace
+
+Answer AskYesNo(const RecoveryContext* ctx) {
+    if (!isatty(STDIN_FILENO)) return Answer::Yes;
+    for (;;) {
+        std::fputs("[y]es or [n]o? ", stderr);
+        std::string choice;
+        if (!ReadLine(choice, ctx)) return Answer::Yes;
+        if (choice == "y") return Answer::Yes;
+        if (choice == "n") return Answer::No;
+    }
+}
+
+namespace {
 
 // The name edit's rules: at most kNewNameMaxChars, a forbidden last
 // character removed with the error text; "" when nothing is left.

@@ -1,6 +1,8 @@
 #pragma once
 // The Frontend of the command line: boxes become lines on stderr, progress a
-// line on stderr, redrawn in place, when stderr is a terminal.
+// line on stderr, redrawn in place, when stderr is a terminal. A Yes/No
+// question is asked on a terminal and answered Yes off one, so that nothing
+// is left out unasked.
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,10 @@ enum class CollisionPolicy { Ask, Skip, Rename };
 // The operation whose progress is shown; it names the line and its counts.
 enum class Phase { Scan, Search, Save };
 
+// A Yes/No answer: read from stdin when it is a terminal (ended by a stop
+// of the operation on ctx, when given), Yes otherwise.
+Answer AskYesNo(const RecoveryContext* ctx);
+
 class TerminalFrontend : public Frontend {
 public:
     TerminalFrontend();
@@ -34,6 +40,7 @@ public:
     void status(const std::string& text) override;
     // Ends the progress line before the verb prints how the operation ended.
     void operationEnding(OperationOutcome) override { finishProgress(); }
+    void saveReport(const SaveReport& report) override;
 
     // The progress that follows belongs to `phase` of the operation on ctx,
     // which the line reads its counts from.

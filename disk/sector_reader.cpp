@@ -1,5 +1,6 @@
 #include "disk/sector_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,9 +50,45 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+void AddGap(RecoveryContext& ctx, size_t offset, size_t length) {
+    std::vector<ReadGap>& gaps = ctx.lastReadGaps;
+    if (!gaps.empty() && gaps.back().offset + gaps.back().length == offset)
+        gaps.back().length += length;
+    else
+        gaps.push_back({offset, length});
+}
+
+// The device reads past its end as zeros; those bytes were never read.
+void NotePastEnd(RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
+    const uint64_t size = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+    const uint64_t offset = lba * ctx.volume.bytesPerSector;
+    if (size == 0 || offset + byteCount <= size) return;
+    size_t readable = offset >= size ? 0 : static_cast<size_t>(size - offset);
+    AddGap(ctx, readable, byteCount - readable);
+}
+
+}  // namespace
+
+uint64_t UnreadableBytesIn(const RecoveryContext& ctx, size_t begin, size_t count) {
+    uint64_t bytes = 0;
+    for (const ReadGap& gap : ctx.lastReadGaps) {
+        size_t from = std::max(begin, gap.offset);
+        size_t to = std::min(begin + count, gap.offset + gap.length);
+        if (to > from) bytes += to - from;
+    }
+    return bytes;
+}
+
 int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba) {
+    ctx.lastReadGaps.clear();
     int error = ReadRaw(ctx, buffer, byteCount, lba);
-    if (error == 0 || byteCount == 0) return 1;
+    if (byteCount == 0) return 1;
+    if (error == 0) {
+        NotePastEnd(ctx, byteCount, lba);
+        return 1;
+    }
     const size_t sectorSize = ctx.volume.bytesPerSector;
     if (sectorSize == 0) FailRead(ctx, error);
     auto* out = static_cast<uint8_t*>(buffer);
@@ -59,6 +96,7 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
     for (size_t position = 0; position < byteCount; position += sectorSize, ++sector) {
         if (!ctx.running()) {
             std::memset(out + position, 0, byteCount - position);
+            AddGap(ctx, position, byteCount - position);
             return 0;
         }
         switch (ClassifyReadError(error)) {
@@ -72,8 +110,12 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
         }
         size_t piece = std::min(sectorSize, byteCount - position);
         error = ReadRaw(ctx, out + position, piece, sector);
-        if (error != 0) std::memset(out + position, 0, piece);
+        if (error != 0) {
+            std::memset(out + position, 0, piece);
+            AddGap(ctx, position, piece);
+        }
     }
+    NotePastEnd(ctx, byteCount, lba);
     if (ClassifyReadError(error) == ReadErrorClass::Fatal) FailRead(ctx, error);
     return 1;
 }

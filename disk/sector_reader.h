@@ -25,9 +25,14 @@ int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 // Reads with recovery: 1 when the whole range was read, 0 when a stop was
 // requested during the sector-by-sector fallback. Sectors that could not be
 // read (tolerated errors, past the end of the device, after a stop) come back
-// as zeros, so callers need not clear the buffer. Throws AbortException on
+// as zeros, so callers need not clear the buffer; they are listed in
+// ctx.lastReadGaps. Throws AbortException on
 // any other error, after showing the system's text in an "Error" box.
 int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
+
+// Bytes in [begin, begin + count) of the last ReadSectors buffer that could
+// not be read (ctx.lastReadGaps).
+uint64_t UnreadableBytesIn(const RecoveryContext& ctx, size_t begin, size_t count);
 
 void CloseDevice(RecoveryContext& ctx);
 

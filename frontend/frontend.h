@@ -8,6 +8,8 @@
 
 namespace rekovo {
 
+struct SaveReport;
+
 enum class Icon { None, Error, Information, Question, Warning };
 enum class Buttons { Ok, YesNo, OkCancel };
 enum class Answer { Ok, Yes, No, Cancel };
@@ -40,6 +42,9 @@ public:
     // An operation has ended; called before its final box, so a window can
     // stop its clock and progress display first.
     virtual void operationEnding(OperationOutcome outcome) = 0;
+    // Once at the end of every save, whatever its outcome, before its final
+    // box: what was saved and what was not.
+    virtual void saveReport(const SaveReport& report) = 0;
 };
 
 }  // namespace rekovo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "output/save_report.h"
 
 namespace rekovo {
 
@@ -29,6 +30,7 @@ public:
         size_t messagesBefore;  // boxes shown before the operation ended
     };
     std::vector<Ending> endings;
+    std::vector<SaveReport> saveReports;
 
     // Answers handed out in order; when they run out, message() answers Ok/Yes
     // and askNewName() answers Skip.
@@ -62,6 +64,7 @@ public:
     void operationEnding(OperationOutcome outcome) override {
         endings.push_back({outcome, messages.size()});
     }
+    void saveReport(const SaveReport& report) override { saveReports.push_back(report); }
 };
 
 }  // namespace rekovo

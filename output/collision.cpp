@@ -12,8 +12,8 @@ namespace {
 
 bool UseName(RecoveryContext& ctx, const std::string& name) {
     std::string safe = SafeComponentName(name);
-    if (safe.empty() || OutputNameChars(safe) > kMaxOutputNameChars) return false;
-    ctx.currentOutputName = safe;
+    if (safe.empty()) return false;
+    ctx.currentOutputName = FitOutputName(safe);
     return true;
 }
 

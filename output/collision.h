@@ -10,7 +10,7 @@ struct ItemNode;
 // true to retry with ctx.currentOutputName (possibly changed), false to skip
 // the item. Under "Rename All" the item's key is put in front of the name;
 // otherwise the user is asked unless "Skip All" was chosen. A name that would
-// pass kMaxOutputNameChars is refused, which skips the item.
+// not fit the destination is shortened as FitOutputName does.
 bool ResolveCollision(RecoveryContext& ctx, const ItemNode& item, int errorCode);
 
 }  // namespace rekovo

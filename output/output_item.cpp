@@ -29,16 +29,20 @@ int TryCreate(RecoveryContext& ctx, const ItemNode& item) {
 
 }  // namespace
 
-int CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
-                     const FolderAttemptHook& afterFolderAttempt) {
-    ctx.currentOutputName = SafeComponentName(Utf16ToUtf8(item.name));
+CreateResult CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
+                              const FolderAttemptHook& afterFolderAttempt) {
+    std::string safe = SafeComponentName(Utf16ToUtf8(item.name));
+    ctx.currentOutputName = FitOutputName(safe);
+    CreateResult result;
+    result.shortened = ctx.currentOutputName != safe;
     for (;;) {
         int error = TryCreate(ctx, item);
         if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
-        if (error == 0) return 1;
-        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return 0;
+        if (error == 0) return result;
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
+            return {CreateResult::Kind::NotSaved, std::strerror(error), result.shortened};
         if (error != EEXIST) ShowErrorAndAbort(ctx, std::strerror(error));
-        if (!ResolveCollision(ctx, item, error)) return 0;
+        if (!ResolveCollision(ctx, item, error)) return {CreateResult::Kind::LeftOut, "", false};
     }
 }
 

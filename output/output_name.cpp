@@ -1,6 +1,8 @@
 #include "output/output_name.h"
 
-#include "engine/utf8.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace rekovo {
 
@@ -13,6 +15,31 @@ std::string SafeComponentName(const std::string& name) {
     return safe;
 }
 
-size_t OutputNameChars(const std::string& name) { return Utf8ToUtf16(name).size(); }
+namespace {
+
+// Longest extension kept on a shortened name, dot included.
+constexpr size_t kMaxKeptExtensionBytes = 32;
+
+uint32_t NameHash(const std::string& name) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+std::string FitOutputName(const std::string& name) {
+    if (name.size() <= kMaxOutputNameBytes) return name;
+    size_t dot = name.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes)
+        extension = name.substr(dot);
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "~%08x", NameHash(name));
+    size_t cut = kMaxOutputNameBytes - extension.size() - std::strlen(mark);
+    // Never cut inside a character: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut) + mark + extension;
+}
 
 }  // namespace rekovo

@@ -11,6 +11,7 @@
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"
 #include "output/delete_folder_tree.h"
+#include "output/save_report.h"
 #include "output/save_walk.h"
 #include "output/source_guard.h"
 #include "output/zip/archive_writer.h"
@@ -55,16 +56,28 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-void SavePlain(RecoveryContext& ctx, uint32_t mode) {
+void SavePlain(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
     StartCursor(ctx, ctx.destinationFolder);
     ctx.frontend->saveTarget(mode);
-    SaveFolderPlain(ctx, ctx.rootItem);
+    SaveFolderPlain(ctx, ctx.rootItem, report);
     EndCursor(ctx);
+}
+
+// The end of a compressed save, also one ended by an error: the staging
+// folder goes first (on a full disk that gives back the space the central
+// directory needs), then the archive is closed with the entries completed.
+void FinishCompressed(RecoveryContext& ctx, const std::string& staging, SaveReport& report) {
+    CloseCurrentOutput(ctx);
+    EndCursor(ctx);
+    DeleteFolderTree(staging);
+    if (!ArchiveClose(ctx.currentArchive))
+        report.notSaved.push_back({"VTR.zip", "the archive could not be completed"});
+    ctx.currentArchive = nullptr;
 }
 
 // Stages every file in "$VTR" (one more "0" while the name is taken) in
 // the destination and packs it into VTR.zip or VTR.partN.zip there.
-void SaveCompressed(RecoveryContext& ctx) {
+void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
     std::string folder = ctx.destinationFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
     const std::string baseName = folder + "VTR";
@@ -74,22 +87,20 @@ void SaveCompressed(RecoveryContext& ctx) {
     if (destination.get() < 0) ShowErrorAndAbort(ctx, folder + ": " + std::strerror(errno));
     if (mkdir(staging.c_str(), 0777) != 0) ShowErrorAndAbort(ctx, staging + ": " + std::strerror(errno));
     SetDestination(ctx, staging);
-    StartCursor(ctx, staging);
-    OpenNextArchive(ctx, baseName);
-    SaveFolderZip(ctx, ctx.rootItem, baseName, destination.get());
-    ArchiveClose(ctx.currentArchive);
-    ctx.currentArchive = nullptr;
-    EndCursor(ctx);
-    DeleteFolderTree(staging);
+    try {
+        StartCursor(ctx, staging);
+        OpenNextArchive(ctx, baseName);
+        SaveFolderZip(ctx, ctx.rootItem, baseName, destination.get(), report);
+    } catch (const AbortException&) {
+        FinishCompressed(ctx, staging, report);
+        SetDestination(ctx, folder);
+        throw;
+    }
+    FinishCompressed(ctx, staging, report);
     SetDestination(ctx, folder);
 }
 
-}  // namespace
-
-void SetDestination(RecoveryContext& ctx, const std::string& path) { ctx.destinationFolder = path; }
-
-uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
-    ctx.savedItemCount = 0;
+uint32_t RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
     std::string refusal = CheckDestination(ctx.destinationFolder, ctx.partitionName);
     if (!refusal.empty()) {
         ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
@@ -98,18 +109,29 @@ uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
     if (!ctx.rootItem) return ctx.keepRunning.load();
     try {
         if (ctx.compressOutput)
-            SaveCompressed(ctx);
+            SaveCompressed(ctx, report);
         else
-            SavePlain(ctx, mode);
+            SavePlain(ctx, mode, report);
     } catch (const AbortException&) {
         CloseCurrentOutput(ctx);
         EndCursor(ctx);
-        // Closed now, so what was archived before the failure stays readable.
-        ArchiveClose(ctx.currentArchive);
-        ctx.currentArchive = nullptr;
         return SAVE_FAILED;
     }
-    return ctx.keepRunning.load();
+    if (!ctx.running()) return SAVE_STOPPED;
+    return report.complete() ? SAVE_COMPLETED : SAVE_INCOMPLETE;
+}
+
+}  // namespace
+
+void SetDestination(RecoveryContext& ctx, const std::string& path) { ctx.destinationFolder = path; }
+
+uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
+    ctx.savedItemCount = 0;
+    SaveReport report;
+    report.destination = ctx.destinationFolder;
+    uint32_t result = RunSave(ctx, mode, report);
+    ctx.frontend->saveReport(report);
+    return result;
 }
 
 }  // namespace rekovo

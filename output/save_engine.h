@@ -14,6 +14,7 @@ enum SaveResult : uint32_t {
     SAVE_STOPPED = 0,    // the user stopped it
     SAVE_COMPLETED = 1,  // ran to its end
     SAVE_FAILED = 2,     // refused, or ended early by an error the user was shown
+    SAVE_INCOMPLETE = 3, // ran to its end, but an item was not saved or is incomplete
 };
 
 // Where the save writes: the user's folder, or the cache folder of a burn.
@@ -21,7 +22,8 @@ enum SaveMode : uint32_t { SAVE_TO_FOLDER = 0, SAVE_TO_BURN_CACHE = 1 };
 
 // Saves every ticked item below the root into ctx.destinationFolder, as
 // ZIP archives when ctx.compressOutput is set. Refuses, before anything is
-// written, a destination that lies on the source device.
+// written, a destination that lies on the source. Hands the front end the
+// save's report at its end, whatever the outcome.
 uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode);
 
 void SetDestination(RecoveryContext& ctx, const std::string& path);

@@ -14,6 +14,9 @@ const char* const kSaveCompletedZipText =
     "archive(s).";
 const char* const kSaveEndedEarlyText =
     "Saving operation ended early because of an error; not every item was saved.";
+const char* const kSaveIncompleteText =
+    "Saving operation ended, but not every item was saved in full; see the list of what is "
+    "missing.";
 
 uint32_t RunSaveJob(RecoveryContext& ctx) {
     uint32_t result = SAVE_FAILED;
@@ -32,6 +35,8 @@ uint32_t RunSaveJob(RecoveryContext& ctx) {
                               "Information", Icon::Information, Buttons::Ok);
     } else if (result == SAVE_FAILED) {
         ctx.frontend->message(kSaveEndedEarlyText, "Error", Icon::Error, Buttons::Ok);
+    } else if (result == SAVE_INCOMPLETE) {
+        ctx.frontend->message(kSaveIncompleteText, "Error", Icon::Warning, Buttons::Ok);
     }
     ctx.compressOutput = false;
     return result;

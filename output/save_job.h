@@ -11,10 +11,12 @@ struct RecoveryContext;
 extern const char* const kSaveCompletedText;
 extern const char* const kSaveCompletedZipText;
 extern const char* const kSaveEndedEarlyText;
+extern const char* const kSaveIncompleteText;
 
 // Runs the save as one operation and returns the SaveResult of
-// SaveTickedItems. Only a completed save is announced as a success; one ended
-// by an error says so. The front end hears the save has ended before either box.
+// SaveTickedItems. Only a completed save with nothing missing is announced as
+// a success; one ended by an error, or with items missing or incomplete, says
+// so. The front end hears the save has ended before either box.
 uint32_t RunSaveJob(RecoveryContext& ctx);
 
 }  // namespace rekovo

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
@@ -13,16 +14,23 @@
 #include "frontend/frontend.h"
 #include "output/file_times.h"
 #include "output/output_item.h"
+#include "output/save_report.h"
 
 namespace rekovo {
 namespace {
 
 class PlainSteps : public SaveSteps {
 public:
-    int create(RecoveryContext& ctx, const ItemNode& item) override {
+    explicit PlainSteps(SaveReport& report) : report_(report) {}
+    CreateResult create(RecoveryContext& ctx, const ItemNode& item) override {
         return CreateOutputItem(ctx, item);
     }
-    void fileDone(RecoveryContext&, const ItemNode&, bool) override {}
+    void fileDone(RecoveryContext&, const ItemNode& item, const FileResult& result) override {
+        RecordSavedFile(report_, item, result);
+    }
+
+private:
+    SaveReport& report_;
 };
 
 // One folder level of the walk.
@@ -53,21 +61,77 @@ void Leave(RecoveryContext& ctx, const Level& level) {
     ctx.currentFolderPath.resize(level.pathLength);
 }
 
-// Fills, stamps and closes the file just created; false when extraction
-// failed.
+// Fills and closes the file just created; only a file that holds its whole
+// size gets the item's dates, so a partial one never looks complete. An
+// AbortException on the way is recorded and passed on. False when
+// extraction failed.
 bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
     FdOutputSink sink(ctx.currentOutputFile);
-    bool extracted = ExtractFile(ctx, item, sink) != 0;
-    SetOutputFileTimes(ctx.currentOutputFile, item);
+    ctx.currentFileBytes = 0;
+    ctx.currentFileUnreadableBytes = 0;
+    FileResult result;
+    try {
+        result.extracted = ExtractFile(ctx, item, sink) != 0;
+    } catch (const AbortException&) {
+        result.aborted = true;
+    }
+    result.stopped = !ExtractionMayContinue(ctx);
+    result.writtenBytes = ctx.currentFileBytes;
+    result.unreadableBytes = ctx.currentFileUnreadableBytes;
+    if (result.whole(item)) SetOutputFileTimes(ctx.currentOutputFile, item);
     close(ctx.currentOutputFile);
     ctx.currentOutputFile = -1;
-    steps.fileDone(ctx, item, extracted);
+    steps.fileDone(ctx, item, result);
     ctx.currentFileBytes = 0;
+    ctx.currentFileUnreadableBytes = 0;
     ctx.currentOutputName.clear();
-    return extracted;
+    if (result.aborted) throw AbortException();
+    return result.extracted;
+}
+
+void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateResult& result,
+                        const std::string& savedName) {
+    // Paths are made only for what is listed: a deep tree has long ones.
+    switch (result.kind) {
+        case CreateResult::Kind::Created:
+            if (result.shortened) report.shortened.push_back({FoundPath(item), savedName});
+            if (item.isFolder()) ++report.foldersSaved;
+            break;
+        case CreateResult::Kind::LeftOut:
+            report.leftOut.push_back(FoundPath(item));
+            break;
+        case CreateResult::Kind::NotSaved:
+            report.notSaved.push_back({FoundPath(item), result.reason});
+            break;
+    }
+}
+
+
+const char* const kStoppedReason = "not reached: the save was stopped";
+const char* const kEndedReason = "not reached: the save ended early because of an error";
+const char* const kAfterFailureReason = "skipped after a file in the same folder could not be read";
+
+// The ticked items from `first` on that a level leaves unsaved.
+void RecordUnreached(SaveReport& report, const ItemNode* first, const char* reason) {
+    for (const ItemNode* item = first; item; item = item->nextSibling)
+        if (item->ticked) report.notSaved.push_back({FoundPath(*item), reason});
 }
 
 }  // namespace
+
+bool FileResult::whole(const ItemNode& item) const {
+    return extracted && !aborted && writtenBytes >= item.size;
+}
+
+void RecordSavedFile(SaveReport& report, const ItemNode& item, const FileResult& result) {
+    if (result.whole(item) && result.unreadableBytes == 0) {
+        ++report.filesSaved;
+        report.bytesSaved += result.writtenBytes;
+        return;
+    }
+    report.incomplete.push_back(
+        {FoundPath(item), item.size, result.writtenBytes, result.unreadableBytes});
+}
 
 void CloseCurrentOutput(RecoveryContext& ctx) {
     if (ctx.currentOutputFile >= 0) close(ctx.currentOutputFile);
@@ -76,11 +140,16 @@ void CloseCurrentOutput(RecoveryContext& ctx) {
     ctx.currentOutputName.clear();
 }
 
-uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& steps) {
+uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& steps,
+                         SaveReport& report) {
     std::vector<Level> levels{{folder->firstChild, false, ctx.currentFolderPath.size()}};
     while (!levels.empty()) {
         Level& level = levels.back();
         ItemNode* child = level.next;
+        if (child && !ctx.running())
+            RecordUnreached(report, child, kStoppedReason);
+        else if (child && level.failed)
+            RecordUnreached(report, child, kAfterFailureReason);
         if (!child || level.failed || !ctx.running()) {
             CloseCurrentOutput(ctx);
             Leave(ctx, level);
@@ -91,9 +160,18 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
         if (!child->ticked) continue;
         ++ctx.savedItemCount;
         ctx.frontend->progress(static_cast<uint32_t>(ctx.savedItemCount), ctx.tickedFileCount);
-        if (!steps.create(ctx, *child)) continue;
+        CreateResult created = steps.create(ctx, *child);
+        RecordCreateResult(report, *child, created, ctx.currentOutputName);
+        if (created.kind != CreateResult::Kind::Created) continue;
         if (!child->isFolder()) {
-            if (!WriteFile(ctx, *child, steps)) level.failed = true;
+            bool written = false;
+            try {
+                written = WriteFile(ctx, *child, steps);
+            } catch (const AbortException&) {
+                for (const Level& open : levels) RecordUnreached(report, open.next, kEndedReason);
+                throw;
+            }
+            if (!written) level.failed = true;
             continue;
         }
         if (child->firstChild) {
@@ -106,9 +184,9 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
     return ctx.keepRunning.load();
 }
 
-uint32_t SaveFolderPlain(RecoveryContext& ctx, ItemNode* folder) {
-    PlainSteps steps;
-    return WalkTickedItems(ctx, folder, steps);
+uint32_t SaveFolderPlain(RecoveryContext& ctx, ItemNode* folder, SaveReport& report) {
+    PlainSteps steps(report);
+    return WalkTickedItems(ctx, folder, steps, report);
 }
 
 }  // namespace rekovo

@@ -1,6 +1,8 @@
 #include "output/source_guard.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -17,6 +19,13 @@ namespace {
 const char* const kOnSourceText =
     "The destination folder lies on the drive being recovered. Saving there could overwrite "
     "the data being recovered; please choose a folder on another drive.";
+const char* const kInUseText =
+    "The drive being recovered seems to be mounted or in use by another program, and the "
+    "destination folder may lie on it. Please unmount the drive being recovered first, or "
+    "choose a folder on another drive.";
+
+// Loop devices inside loop devices: deeper than this is not followed.
+constexpr int kMaxBackingDepth = 8;
 
 std::string DeviceFolder(dev_t device, const std::string& sysfsRoot) {
     return sysfsRoot + "/dev/block/" + std::to_string(major(device)) + ":" +
@@ -117,18 +126,142 @@ std::vector<std::string> MountPointsOnSource(const std::string& mountinfo, dev_t
     return points;
 }
 
-std::string CheckDestination(const std::string& destination, const std::string& sourcePath) {
-    dev_t source = 0;
-    if (!BlockDeviceOf(sourcePath, source)) return "";
+namespace {
+
+// The backing file of a loop device, "" for any other device.
+std::string LoopBackingFile(dev_t device, const std::string& sysfsRoot) {
+    std::ifstream in(DeviceFolder(device, sysfsRoot) + "/loop/backing_file");
+    std::string path;
+    std::getline(in, path);
+    return path;
+}
+
+void AddIdentity(const std::string& path, SourceIdentity& identity, const std::string& sysfsRoot,
+                 int depth) {
     struct stat info {};
-    if (stat(destination.c_str(), &info) == 0 && DeviceOnSource(info.st_dev, source, "/sys"))
+    if (depth > kMaxBackingDepth || stat(path.c_str(), &info) != 0) return;
+    if (S_ISREG(info.st_mode)) {
+        identity.files.emplace_back(info.st_dev, info.st_ino);
+    } else if (S_ISBLK(info.st_mode) && identity.devices.insert(info.st_rdev).second) {
+        std::string backing = LoopBackingFile(info.st_rdev, sysfsRoot);
+        if (!backing.empty()) AddIdentity(backing, identity, sysfsRoot, depth + 1);
+    }
+}
+
+bool BackedBySource(dev_t device, const SourceIdentity& source, const std::string& sysfsRoot,
+                    int depth) {
+    if (depth > kMaxBackingDepth) return false;
+    for (dev_t under : UnderlyingDevices(device, sysfsRoot)) {
+        if (source.devices.count(under)) return true;
+        std::string backing = LoopBackingFile(under, sysfsRoot);
+        struct stat info {};
+        if (backing.empty() || stat(backing.c_str(), &info) != 0) continue;
+        if (S_ISREG(info.st_mode)) {
+            for (const auto& [dev, ino] : source.files)
+                if (info.st_dev == dev && info.st_ino == ino) return true;
+        } else if (S_ISBLK(info.st_mode) && BackedBySource(info.st_rdev, source, sysfsRoot, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The open file `fdPath` (a /proc/PID/fd entry) is the source or lies on it.
+bool IsSource(const std::string& fdPath, const SourceIdentity& source, const std::string& sysfsRoot) {
+    struct stat info {};
+    if (stat(fdPath.c_str(), &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) {
+        for (const auto& [dev, ino] : source.files)
+            if (info.st_dev == dev && info.st_ino == ino) return true;
+        return false;
+    }
+    return S_ISBLK(info.st_mode) && DeviceBackedBySource(info.st_rdev, source, sysfsRoot);
+}
+
+// The "flags:" line of /proc/PID/fdinfo/FD asks for writing.
+bool OpenForWriting(const std::string& fdinfoPath) {
+    std::ifstream in(fdinfoPath);
+    std::string key;
+    while (in >> key) {
+        if (key != "flags:") continue;
+        std::string octal;
+        in >> octal;
+        return (std::strtoul(octal.c_str(), nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    }
+    return false;
+}
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file-system type of the mount whose device number is `device`.
+std::string MountTypeOf(const std::string& mountinfo, dev_t device) {
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, field;
+        if (!(fields >> id >> parent >> numbers)) continue;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(numbers.c_str(), "%u:%u", &maj, &min) != 2 || makedev(maj, min) != device)
+            continue;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        fields >> type;
+        return type;
+    }
+    return "";
+}
+
+}  // namespace
+
+SourceIdentity IdentifySource(const std::string& sourcePath, const std::string& sysfsRoot) {
+    SourceIdentity identity;
+    AddIdentity(sourcePath, identity, sysfsRoot, 0);
+    return identity;
+}
+
+bool DeviceBackedBySource(dev_t device, const SourceIdentity& source, const std::string& sysfsRoot) {
+    return BackedBySource(device, source, sysfsRoot, 0);
+}
+
+bool SourceOpenForWriting(const SourceIdentity& source, const std::string& procRoot,
+                          const std::string& sysfsRoot) {
+    const std::string self = std::to_string(getpid());
+    for (const std::string& pid : FolderEntries(procRoot)) {
+        if (!IsNumber(pid) || pid == self) continue;
+        const std::string process = procRoot + "/" + pid;
+        for (const std::string& fd : FolderEntries(process + "/fd"))
+            if (IsSource(process + "/fd/" + fd, source, sysfsRoot) &&
+                OpenForWriting(process + "/fdinfo/" + fd))
+                return true;
+    }
+    return false;
+}
+
+std::string CheckDestination(const std::string& destination, const std::string& sourcePath) {
+    SourceIdentity source = IdentifySource(sourcePath, "/sys");
+    if (source.devices.empty() && source.files.empty()) return "";
+    struct stat info {};
+    if (stat(destination.c_str(), &info) == 0 && DeviceBackedBySource(info.st_dev, source, "/sys"))
         return kOnSourceText;
+    std::string mountinfo = ReadWhole("/proc/self/mountinfo");
     char resolved[PATH_MAX];
-    if (!realpath(destination.c_str(), resolved)) return "";
-    std::ifstream in("/proc/self/mountinfo");
-    std::string mountinfo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const std::string& point : MountPointsOnSource(mountinfo, source, "/sys"))
-        if (IsInside(resolved, point)) return kOnSourceText;
+    if (realpath(destination.c_str(), resolved)) {
+        for (dev_t device : source.devices)
+            for (const std::string& point : MountPointsOnSource(mountinfo, device, "/sys"))
+                if (IsInside(resolved, point)) return kOnSourceText;
+    }
+    if (MountTypeOf(mountinfo, info.st_dev).rfind("fuse", 0) == 0 &&
+        SourceOpenForWriting(source, "/proc", "/sys"))
+        return kInUseText;
     return "";
 }
 

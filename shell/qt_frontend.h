@@ -68,6 +68,7 @@ public:
     RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
     void status(const std::string& text) override;
     void operationEnding(OperationOutcome outcome) override;
+    void saveReport(const SaveReport& report) override;
 
 private:
     void onGuiThread(const std::function<void()>& call);

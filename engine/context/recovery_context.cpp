@@ -19,6 +19,7 @@ public:
     RenameAnswer askNewName(const std::string&, int) override { return {}; }
     void status(const std::string&) override {}
     void operationEnding(OperationOutcome) override {}
+    void saveReport(const SaveReport&) override {}
 };
 
 SilentFrontend silentFrontend;

@@ -21,6 +21,13 @@ namespace rekovo {
 class Frontend;
 class ArchiveWriter;
 
+// Bytes of a read's buffer that could not be read from the device and hold
+// zeros instead.
+struct ReadGap {
+    size_t offset;
+    size_t length;
+};
+
 struct RecoveryContext {
     RecoveryContext();
     RecoveryContext(const RecoveryContext&) = delete;
@@ -59,6 +66,8 @@ struct RecoveryContext {
     uint8_t previewExtraction = 0;
     // How the reader waits before the next sector after a busy device.
     std::function<void(unsigned milliseconds)> pause;
+    // What the last ReadSectors could not read.
+    std::vector<ReadGap> lastReadGaps;
 
     // Results browser.
     uint32_t totalFolderCount = 0;
@@ -82,6 +91,9 @@ struct RecoveryContext {
     std::string currentOutputName;  // UTF-8, as written: at most 255 characters
     int currentOutputFile = -1;
     uint64_t currentFileBytes = 0;
+    // Bytes of the current file written as zeros because the source could
+    // not be read there; the caller resets it with currentFileBytes.
+    uint64_t currentFileUnreadableBytes = 0;
     // The save cursor: the folder the walk writes into, as a descriptor (the
     // process's working folder is never changed), and its full path.
     int workingFolder = -1;

@@ -16,7 +16,18 @@ struct Unit {
     std::vector<uint8_t> input;   // the clusters collected for the unit
     std::vector<uint8_t> output;  // the unit decompressed
     size_t filled = 0;
+    uint64_t unreadable = 0;  // collected bytes the source could not give
 };
+
+// Writes a unit's bytes, never past the file's size; unreadable input makes
+// its bytes unreadable too.
+void WriteUnit(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, Unit& unit,
+               const uint8_t* data, size_t count) {
+    count = static_cast<size_t>(std::min<uint64_t>(count, node.size - ctx.currentFileBytes));
+    ctx.currentFileUnreadableBytes += std::min<uint64_t>(unit.unreadable, count);
+    unit.unreadable = 0;
+    WriteOutput(ctx, sink, data, count);
+}
 
 // A run without clusters ends a unit that shrank: expand what was collected.
 void WriteShrunkUnit(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, Unit& unit) {
@@ -25,7 +36,7 @@ void WriteShrunkUnit(RecoveryContext& ctx, const ItemNode& node, OutputSink& sin
     if (IsLznt1Stream(unit.input.data(), unit.filled))
         n = Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
     size_t count = ctx.currentFileBytes + n >= node.size ? n : u;
-    WriteOutput(ctx, sink, unit.output.data(), count);
+    WriteUnit(ctx, node, sink, unit, unit.output.data(), count);
     std::fill(unit.input.begin(), unit.input.end(), 0);
     std::fill(unit.output.begin(), unit.output.end(), 0);
     unit.filled = 0;
@@ -41,12 +52,13 @@ void CollectRun(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink, co
         uint64_t take = std::min<uint64_t>((u - unit.filled) / v.bytesPerCluster, left);
         size_t bytes = static_cast<size_t>(take) * v.bytesPerCluster;
         ReadSectors(ctx, unit.input.data() + unit.filled, bytes, ClusterLba(v, lcn));
+        unit.unreadable += UnreadableBytesIn(ctx, 0, bytes);
         left -= take;
         lcn += take;
         unit.filled += bytes;
         if (unit.filled == u) {
             // Stored whole: the unit did not shrink.
-            WriteOutput(ctx, sink, unit.input.data(), u);
+            WriteUnit(ctx, node, sink, unit, unit.input.data(), u);
             unit.filled = 0;
         }
     }

@@ -28,6 +28,7 @@ struct Transfer {
         size_t bytes = static_cast<size_t>(clusters) * ctx.volume.bytesPerCluster;
         ReadSectors(ctx, buffer.data(), bytes, lba);
         size_t useful = static_cast<size_t>(std::min<uint64_t>(bytes, size - written));
+        ctx.currentFileUnreadableBytes += UnreadableBytesIn(ctx, 0, useful);
         WriteOutput(ctx, output, buffer.data(), useful);
         written += useful;
     }

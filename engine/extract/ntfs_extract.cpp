@@ -34,6 +34,7 @@ void WriteRunPieces(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
         else
             std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
         piece = std::min(piece, node.size - ctx.currentFileBytes);
+        if (lcn != 0) ctx.currentFileUnreadableBytes += UnreadableBytesIn(ctx, 0, piece);
         WriteOutput(ctx, sink, buffer.data(), piece);
         clusters -= take;
         if (lcn != 0) lcn += take;

@@ -26,8 +26,10 @@ int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, i
 // Appends a folder entry; `entryName` gets its closing '/' here.
 void ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName);
 
-// Writes the central directory and closes the file.
-void ArchiveClose(const ArchiveHandle& archive);
+// Writes the central directory and closes the file (once; later calls
+// repeat the answer). False when the archive could not be completed; an
+// entry that failed half-way is not in it either way.
+bool ArchiveClose(const ArchiveHandle& archive);
 
 // True for names whose suffix marks data that is compressed already.
 bool IsStoredName(const std::string& entryName);

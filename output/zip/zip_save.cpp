@@ -9,6 +9,7 @@
 #include "frontend/frontend.h"
 #include "output/dos_time.h"
 #include "output/output_item.h"
+#include "output/save_report.h"
 #include "output/save_walk.h"
 #include "output/zip/archive_writer.h"
 
@@ -33,20 +34,38 @@ std::time_t CreationTime(const RecoveryContext& ctx, const ItemNode& item) {
     return info.st_ctim.tv_sec;
 }
 
+// Why a staged file did not go into the archive.
+std::string NotArchivedReason(const ItemNode& item, const FileResult& result) {
+    if (result.aborted) return "the save ended while it was being written";
+    if (result.stopped) return "the save was stopped while it was being written";
+    if (!result.extracted) return "its content could not be read to the end";
+    return "cut short at " + std::to_string(result.writtenBytes) + " of " +
+           std::to_string(item.size) + " bytes";
+}
+
 class ZipSteps : public SaveSteps {
 public:
-    ZipSteps(const std::string& baseName, size_t stagingLength, int destinationFd)
-        : baseName_(baseName), stagingLength_(stagingLength), destinationFd_(destinationFd) {}
+    ZipSteps(const std::string& baseName, size_t stagingLength, int destinationFd,
+             SaveReport& report)
+        : baseName_(baseName),
+          stagingLength_(stagingLength),
+          destinationFd_(destinationFd),
+          report_(report) {}
 
-    int create(RecoveryContext& ctx, const ItemNode& item) override {
+    CreateResult create(RecoveryContext& ctx, const ItemNode& item) override {
         return CreateOutputItemZip(ctx, item, stagingLength_);
     }
 
-    void fileDone(RecoveryContext& ctx, const ItemNode& item, bool extracted) override {
-        if (!ctx.compressOutput || !extracted) return;
+    // Only a whole file is archived; a partial one stays for the clean-up of
+    // the staging folder.
+    void fileDone(RecoveryContext& ctx, const ItemNode& item, const FileResult& result) override {
+        if (!result.whole(item)) {
+            report_.notSaved.push_back({FoundPath(item), NotArchivedReason(item, result)});
+            return;
+        }
         const std::string& name = ctx.currentOutputName;
         if (ctx.currentFileBytes >= ctx.archiveLimit) {
-            keepUncompressed(ctx, name);
+            keepUncompressed(ctx, item, result, name);
             return;
         }
         ctx.archiveBytes += ctx.currentFileBytes;
@@ -55,26 +74,36 @@ public:
             ctx.archiveBytes = ctx.currentFileBytes;
         }
         if (ArchiveAddFile(ctx.currentArchive, EntryName(ctx, name, stagingLength_),
-                           ctx.workingFolder, name, CreationTime(ctx, item)) != 0)
+                           ctx.workingFolder, name, CreationTime(ctx, item)) == 0) {
+            RecordSavedFile(report_, item, result);
+        } else {
             ctx.frontend->message(ctx.currentFolderPath + "/" + name, "Error!", Icon::Error,
                                   Buttons::Ok);
+            report_.notSaved.push_back({FoundPath(item), "it could not be added to the archive"});
+        }
         unlinkat(ctx.workingFolder, name.c_str(), 0);
     }
 
 private:
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
-    void keepUncompressed(RecoveryContext& ctx, const std::string& name) {
+    void keepUncompressed(RecoveryContext& ctx, const ItemNode& item, const FileResult& result,
+                          const std::string& name) {
         Answer answer =
             ctx.frontend->message(name + kTooLargeText, "Information", Icon::Question, Buttons::YesNo);
-        if (answer != Answer::Yes) return;
-        if (renameat(ctx.workingFolder, name.c_str(), destinationFd_, name.c_str()) == 0)
+        if (answer == Answer::Yes &&
+            renameat(ctx.workingFolder, name.c_str(), destinationFd_, name.c_str()) == 0) {
             fsync(destinationFd_);
+            RecordSavedFile(report_, item, result);
+            return;
+        }
+        report_.notSaved.push_back({FoundPath(item), "too large for the archive"});
     }
 
     std::string baseName_;
     size_t stagingLength_;
     int destinationFd_;
+    SaveReport& report_;
 };
 
 }  // namespace
@@ -90,16 +119,16 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
     return ctx.currentArchive ? 1 : 0;
 }
 
-int CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength) {
+CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength) {
     return CreateOutputItem(ctx, item, [stagingLength](RecoveryContext& c) {
         ArchiveAddFolder(c.currentArchive, EntryName(c, c.currentOutputName, stagingLength));
     });
 }
 
 uint32_t SaveFolderZip(RecoveryContext& ctx, ItemNode* folder, const std::string& baseName,
-                       int destinationFd) {
-    ZipSteps steps(baseName, ctx.currentFolderPath.size(), destinationFd);
-    return WalkTickedItems(ctx, folder, steps);
+                       int destinationFd, SaveReport& report) {
+    ZipSteps steps(baseName, ctx.currentFolderPath.size(), destinationFd, report);
+    return WalkTickedItems(ctx, folder, steps, report);
 }
 
 }  // namespace rekovo

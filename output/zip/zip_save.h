@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "output/output_item.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
 struct ItemNode;
+struct SaveReport;
 
 // Closes the current archive and opens the next: base + ".partN" (N from
 // archiveNumber, which counts on) when the selection reaches the limit,
@@ -19,12 +22,13 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName);
 // CreateOutputItem that also adds a folder entry for every attempt to
 // create a folder, a colliding one included. `stagingLength` is the length
 // of the staging folder's path.
-int CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength);
+CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength);
 
 // The compressed walk over the ticked children of `folder`. The cursor is
 // in the staging folder, whose path is ctx.currentFolderPath; `destinationFd`
-// is the folder that holds it. Returns keepRunning.
+// is the folder that holds it. Files end up in `report` as archived, kept
+// uncompressed beside the archive, or not saved. Returns keepRunning.
 uint32_t SaveFolderZip(RecoveryContext& ctx, ItemNode* folder, const std::string& baseName,
-                       int destinationFd);
+                       int destinationFd, SaveReport& report);
 
 }  // namespace rekovo

@@ -221,7 +221,10 @@ TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {
         const size_t at = run.output.find(message);
         ASSERT_NE(at, std::string::npos) << run.output;
         ASSERT_GE(at, 4u);
-        EXPECT_EQ(run.output.substr(at - 4, 4), "\r\033[K") << run.output;
+        // After a cleared progress line, or at the start of a line (after
+        // the save's report).
+        EXPECT_TRUE(run.output.substr(at - 4, 4) == "\r\033[K" || run.output[at - 1] == '\n')
+            << run.output;
     }
     EXPECT_EQ(run.output.find("] 100%"), std::string::npos) << run.output;
 }

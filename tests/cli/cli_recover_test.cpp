@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <minizip/unzip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "output/output_name.h"
 #include "support/listings.h"
+#include "support/save_tree.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -38,24 +46,110 @@ std::string UtcDate(const std::string& path) {
     return text;
 }
 
+// MD5 of every file below `folder`, by path relative to it, in one md5sum
+// run (NUL-separated, so any name comes through).
+std::map<std::string, std::string> TreeMd5s(const std::string& folder) {
+    std::string out;
+    test::RunCommand("cd " + test::ShellQuote(folder) + " && find . -type f -print0 | xargs -0 -r md5sum -z",
+                     &out);
+    std::map<std::string, std::string> sums;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\0', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        if (line.size() > 34) sums[line.substr(34)] = line.substr(0, 32);  // "md5  ./path"
+        start = end + 1;
+    }
+    return sums;
+}
+
+struct ZipEntry {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+};
+
+// Size and CRC of every entry, from the archive's central directory.
+std::map<std::string, ZipEntry> ZipEntries(const std::string& archive) {
+    std::map<std::string, ZipEntry> entries;
+    unzFile zip = unzOpen64(archive.c_str());
+    if (!zip) return entries;
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[1024];
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        entries[name] = {info.uncompressed_size, static_cast<uint32_t>(info.crc)};
+    }
+    unzClose(zip);
+    return entries;
+}
+
+uint32_t FileCrc(const std::string& path) {
+    std::string bytes = test::ReadWholeFile(path);
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
 struct RoundTripCase {
     std::string image;
     bool deletedOnly;
+    bool zip;
 };
+
+std::vector<RoundTripCase> RoundTripCases() {
+    std::vector<RoundTripCase> cases;
+    for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
+        std::string name = entry.path().filename().string();
+        const std::string suffix = ".expected.tsv";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        name.resize(name.size() - suffix.size());
+        if (!fs::exists(test::FixturePath(name + ".img.xz")) || test::ReadFixtureRecord(name).empty())
+            continue;  // a disk, or a volume this program refuses
+        for (bool deletedOnly : {false, true})
+            for (bool zip : {false, true}) cases.push_back({name, deletedOnly, zip});
+    }
+    std::sort(cases.begin(), cases.end(), [](const RoundTripCase& a, const RoundTripCase& b) {
+        return std::tie(a.image, a.deletedOnly, a.zip) < std::tie(b.image, b.deletedOnly, b.zip);
+    });
+    return cases;
+}
 
 class RecoverRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
+// One recover per image and mode; every file of the record comes back with
+// its exact bytes, and the image is not changed.
 TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     const RoundTripCase& c = GetParam();
     std::string image = test::Decompressed(test::FixturePath(c.image + ".img.xz"));
     std::string before = test::FileMd5(image);
     std::string out = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(Recover(image, out, c.deletedOnly ? "--deleted" : "", &err), 0) << err;
-    EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos);
-    auto dates = AccessedDates(image);
+    std::string options = std::string(c.deletedOnly ? "--deleted" : "") + (c.zip ? " --zip" : "");
+    ASSERT_EQ(Recover(image, out, options, &err), 0) << err;
+    EXPECT_NE(err.find("Saving operation completed successfully"), std::string::npos) << err;
+    std::string files = out;
+    std::map<std::string, ZipEntry> entries;
+    if (c.zip) {
+        entries = ZipEntries(out + "/VTR.zip");
+        files = out + "/unzipped";
+        std::string unzipOut;
+        // unzip checks every entry's CRC as it extracts.
+        ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(out + "/VTR.zip") + " -d " +
+                                       test::ShellQuote(files),
+                                   &unzipOut),
+                  0);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"VTR.zip", "unzipped"})) << "only the archive is left";
+    }
+    std::map<std::string, std::string> sums = TreeMd5s(files);
+    auto dates = c.zip ? std::map<std::string, std::string>{} : AccessedDates(image);
+    size_t checked = 0;
     for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
-        std::string path = out + "/" + r.path;
+        std::string path = files + "/" + r.path;
         bool wanted = !c.deletedOnly || r.state == "deleted";
         if (r.kind == "d") {
             if (wanted) {
@@ -65,25 +159,71 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
         }
         EXPECT_EQ(fs::exists(path), wanted) << r.path;
         if (!wanted || r.md5 == "-") continue;
-        EXPECT_EQ(test::FileMd5(path), r.md5) << r.path;
-        if (dates[r.path] != "-") {
+        ++checked;
+        EXPECT_EQ(sums["./" + r.path], r.md5) << r.path;
+        if (c.zip) {
+            auto entry = entries.find(r.path);
+            ASSERT_NE(entry, entries.end()) << r.path;
+            EXPECT_EQ(entry->second.size, r.size) << r.path;
+            EXPECT_EQ(entry->second.crc, FileCrc(path)) << r.path;
+        } else if (dates[r.path] != "-") {
             EXPECT_EQ(UtcDate(path), dates[r.path] + " 00:00:00") << r.path;
         }
     }
+    EXPECT_GT(checked, 0u);
     EXPECT_EQ(test::FileMd5(image), before);
     fs::remove_all(out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip,
-                         testing::Values(RoundTripCase{"sample", false}, RoundTripCase{"sample", true},
-                                         RoundTripCase{"fat16-16m", false},
-                                         RoundTripCase{"fat16-64m", false},
-                                         RoundTripCase{"fat16-64m", true},
-                                         RoundTripCase{"fat32", false}, RoundTripCase{"fat32", true}),
+INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip, testing::ValuesIn(RoundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& c) {
                              std::string id;
                              for (char ch : c.param.image) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return id + (c.param.deletedOnly ? "_deleted" : "_all");
+                             return id + (c.param.deletedOnly ? "_deleted" : "_all") +
+                                    (c.param.zip ? "_zip" : "_plain");
+                         });
+
+class LongNames : public testing::TestWithParam<std::string> {};
+
+// 100 x U+65E5 and "-1.txt": 306 bytes in UTF-8, more than Linux allows.
+TEST_P(LongNames, AreSavedShortenedAndListed) {
+    std::string image = test::Decompressed(test::FixturePath(GetParam() + ".img.xz"));
+    std::string before = test::FileMd5(image);
+    std::string stem;
+    for (int i = 0; i < 100; ++i) stem += "\xE6\x97\xA5";
+    const std::pair<std::string, std::string> files[] = {
+        {stem + "-1.txt", "first file with a long name\n"},
+        {stem + "-2.txt", "second file with a long name\n"}};
+    for (const char* options : {"", "--zip"}) {
+        std::string out = test::MakeTempDir();
+        std::string err;
+        EXPECT_EQ(Recover(image, out, options, &err), 0) << err;
+        EXPECT_NE(err.find("Saved under a shorter name (2):"), std::string::npos) << err;
+        std::string folder = out;
+        if (*options) {
+            folder = out + "/unzipped";
+            std::string unzipOut;
+            ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(out + "/VTR.zip") + " -d " +
+                                           test::ShellQuote(folder),
+                                       &unzipOut),
+                      0);
+        }
+        for (const auto& [name, content] : files) {
+            std::string saved = FitOutputName(name);
+            EXPECT_LE(saved.size(), 255u);
+            EXPECT_EQ(saved.substr(saved.size() - 4), ".txt");
+            EXPECT_NE(err.find("  " + name + " -> " + saved + "\n"), std::string::npos) << err;
+            EXPECT_EQ(test::ReadWholeFile(folder + "/" + saved), content) << options;
+        }
+        EXPECT_NE(FitOutputName(files[0].first), FitOutputName(files[1].first));
+        fs::remove_all(out);
+    }
+    EXPECT_EQ(test::FileMd5(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "long-names-ntfs"),
+                         [](const testing::TestParamInfo<std::string>& c) {
+                             return c.param.substr(c.param.rfind('-') + 1);
                          });
 
 class RecoverSample : public testing::Test {

@@ -7,6 +7,7 @@
 
 #include "frontend/recording_frontend.h"
 #include "output/new_name.h"
+#include "output/output_name.h"
 #include "output/save_engine.h"
 #include "support/case_name.h"
 #include "support/save_tree.h"
@@ -64,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       2},
         // A found name is outside input; so is a typed one.
         CollisionCase{"TypedNameIsMadeSafe", {{Kind::Rename, "../x"}}, {".._x", "a.txt"}, 1},
-        // Longer than 255 characters: refused, which skips the item.
-        CollisionCase{"OverlongNewNameIsSkipped",
+        // Longer than 255 bytes: shortened to fit.
+        CollisionCase{"OverlongNewNameIsShortened",
                       {{Kind::Rename, std::string(256, 'n')}},
-                      {"a.txt"},
+                      {"a.txt", FitOutputName(std::string(256, 'n'))},
                       1}),
     test::CaseName());
 
@@ -114,16 +115,18 @@ TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"1010a.txt", "10a.txt", "a.txt"}));
 }
 
-TEST_F(SaveRun, RenameAllPrefixPastTheLengthLimitSkipsTheItem) {
-    std::u16string longName(251, u'x');
-    tree.file(tree.root(), longName, 1234, 5);
-    tree.file(tree.root(), longName, 1234, 5);
+TEST_F(SaveRun, RenameAllPrefixPastTheLengthLimitShortensTheName) {
+    std::u16string longName(252, u'x');
+    tree.file(tree.root(), longName, 123, 5);
+    tree.file(tree.root(), longName, 123, 5);
     tree.tickAll();
     ctx.renameAllExisting = 1;
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // 1234 + 251 = 255: fits
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // 123 + 252 = 255: fits
     EXPECT_EQ(test::TreeListing(out).size(), 2u);
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // 12341234 + 251: refused
-    EXPECT_EQ(test::TreeListing(out).size(), 2u);
+    EXPECT_EQ(save(), SAVE_COMPLETED);  // 123123 + 252: shortened, each its own name
+    std::vector<std::string> names = test::TreeListing(out);
+    EXPECT_EQ(names.size(), 4u);
+    for (const std::string& name : names) EXPECT_LE(name.size(), kMaxOutputNameBytes) << name;
 }
 
 struct NewNameCase {

@@ -150,6 +150,7 @@ struct TooLargeCase {
     const char* name;
     Answer answer;
     std::vector<std::string> expected;
+    uint32_t result;  // No leaves the file out: the save is not complete
 };
 
 class TooLarge : public ZipFixture, public testing::WithParamInterface<TooLargeCase> {};
@@ -160,7 +161,7 @@ TEST_P(TooLarge, FileAtTheLimitIsOfferedUncompressed) {
     tree.file(docs, u"big.bin", 10, 2000);
     tree.tickAll();
     ui.messageAnswers.push_back(GetParam().answer);
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), GetParam().result);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "big.bin file cannot be saved in Compressed form.\nDo you want to save this in "
@@ -172,8 +173,8 @@ TEST_P(TooLarge, FileAtTheLimitIsOfferedUncompressed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TooLarge,
-                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}},
-                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}}),
+                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}, SAVE_COMPLETED},
+                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}, SAVE_INCOMPLETE}),
                          test::CaseName());
 
 TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {

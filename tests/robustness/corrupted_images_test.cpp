@@ -121,7 +121,10 @@ void SaveAll(RecoveryContext& ctx, bool zip) {
     std::string out = test::MakeTempDir();
     ctx.compressOutput = zip;
     SetDestination(ctx, out);
-    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    // Damage may leave files incomplete, which the save reports; it must not
+    // end the save.
+    uint32_t result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    EXPECT_TRUE(result == SAVE_COMPLETED || result == SAVE_INCOMPLETE) << result;
     fs::remove_all(out);
 }
 

@@ -129,17 +129,16 @@ TEST_F(CompressedRuns, UnitInFiveClustersThenElevenWithoutDiskLocation) {
     ASSERT_LE(packed.size(), 5 * 512u);
     packed.resize(5 * 512, 0);
     v.putCluster(1000, packed);
-    // Not the last unit: the whole unit; the last unit: as long as it expanded.
+    // Not the last unit: the whole unit; the last unit: cut at the size.
     EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 3 * kUnit), data);
-    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 100), data);
+    EXPECT_EQ(Write({{5, 1000, 0}, {0, 0, 11}}, 100), Bytes(data.begin(), data.begin() + 100));
 }
 
 TEST_F(CompressedRuns, SixteenAllocatedClustersWrittenAsIs) {
     Bytes data = Random(kUnit + 512, 9);
     v.putCluster(2000, data);
-    // The stored unit is written whole even past the size; the next unit is
-    // never started.
-    EXPECT_EQ(Write({{17, 2000, 0}}, 1000), Bytes(data.begin(), data.begin() + kUnit));
+    // The stored unit is cut at the size; the next unit is never started.
+    EXPECT_EQ(Write({{17, 2000, 0}}, 1000), Bytes(data.begin(), data.begin() + 1000));
 }
 
 TEST_F(CompressedRuns, GarbageUnitGivesZeros) {

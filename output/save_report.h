@@ -1,0 +1,50 @@
+#pragma once
+// What one save did, handed to the front end once at its end: what was
+// saved, what the collision policy left out, what was not saved and why, and
+// which files hold less than their found content.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rekovo {
+
+struct ItemNode;
+
+struct SaveReport {
+    // An item (with everything below it, for a folder) that is not in the
+    // destination.
+    struct NotSaved {
+        std::string path;    // found path, '/'-separated from the volume root
+        std::string reason;  // for the user
+    };
+    // A file that is in the destination but lacks some of its content.
+    struct Incomplete {
+        std::string path;
+        uint64_t size = 0;             // the found size
+        uint64_t writtenBytes = 0;     // below size: cut short
+        uint64_t unreadableBytes = 0;  // written as zeros: the source could not be read there
+    };
+    // A name too long for the destination, saved shortened.
+    struct Shortened {
+        std::string path;
+        std::string savedName;
+    };
+
+    std::string destination;
+    uint32_t filesSaved = 0;  // complete files
+    uint32_t foldersSaved = 0;
+    uint64_t bytesSaved = 0;
+    std::vector<std::string> leftOut;  // skipped by the collision policy, as chosen
+    std::vector<NotSaved> notSaved;
+    std::vector<Incomplete> incomplete;
+    std::vector<Shortened> shortened;
+
+    // Nothing missing: every item is saved or was left out as chosen.
+    bool complete() const { return notSaved.empty() && incomplete.empty(); }
+};
+
+// The item's path from the volume root, as listings show it.
+std::string FoundPath(const ItemNode& item);
+
+}  // namespace rekovo
