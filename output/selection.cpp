@@ -19,13 +19,15 @@ bool MatchesAny(const std::vector<std::u16string>& patterns, const std::u16strin
 
 }  // namespace
 
-void TickSubtree(ItemNode* node, bool deletedRule) {
-    ForEachItem(node, [deletedRule](ItemNode* item, size_t) {
+void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule) {
+    ForEachItem(node, [value, deletedRule](ItemNode* item, size_t) {
         if (!InView(*item, deletedRule)) return false;
-        item->ticked = 1;
+        item->ticked = value;
         return true;
     });
 }
+
+void TickSubtree(ItemNode* node, bool deletedRule) { SetSubtree(node, 1, deletedRule); }
 
 void TickAncestors(ItemNode* node) {
     for (; node; node = node->parent) node->ticked = 1;

@@ -4,6 +4,7 @@
 // The deleted-view rule reaches only items of the deleted view.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace rekovo {
 struct RecoveryContext;
 struct ItemNode;
 
+// Gives every descendant of `node` ticked = value; under the deleted-view
+// rule only items of the deleted view, going only into its folders.
+void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule);
 void TickSubtree(ItemNode* node, bool deletedRule);
 void TickAncestors(ItemNode* node);
 

@@ -3,9 +3,9 @@
 #include "disk/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
+#include "results/results_dialog.h"
 #include "shell/outside_window.h"
 #include "shell/processing_dialog.h"
-#include "shell/results_placeholder.h"
 #include "shell/single_instance.h"
 
 namespace rekovo {
@@ -52,8 +52,8 @@ int RekovoApp::run(const QStringList& images) {
             ProcessingDialog processing(ctx_, frontend_, driveSource);
             processing.exec();
         }
-        ResultsPlaceholder results(ctx_);
-        if (results.exec() != ResultsPlaceholder::Back) return 0;
+        ResultsDialog results(ctx_);
+        if (results.run() != ResultsDialog::Outcome::Back) return 0;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/block_device.h"
@@ -70,13 +71,13 @@ struct RecoveryContext {
     std::vector<ReadGap> lastReadGaps;
 
     // Results browser.
-    uint32_t totalFolderCount = 0;
-    uint32_t totalFileCount = 0;
+    uint64_t totalFolderCount = 0;
+    uint64_t totalFileCount = 0;
     uint64_t totalBytes = 0;
-    uint32_t tickedFolderCount = 0;
-    uint32_t tickedFileCount = 0;
+    uint64_t tickedFolderCount = 0;
+    uint64_t tickedFileCount = 0;
     uint64_t tickedBytes = 0;
-    std::vector<ItemNode*> foundItems;
+    std::unordered_set<const ItemNode*> foundItems;  // find hits shown so far
     ItemNode* highlightedItem = nullptr;
     std::vector<uint8_t> previewBuffer;
 

@@ -1,6 +1,6 @@
 // A whole run as a user makes it, on a real X display (Xvfb): start-up, the
 // drive page with the sample image, Help, Next, the scan with its final box,
-// the results placeholder, Back, Exit. Every window is saved as a screenshot
+// the results window, Back, Exit. Every window is saved as a screenshot
 // of the screen, in the order seen.
 
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "shell/help.h"
 #include "shell/processing_dialog.h"
 #include "shell/rekovo_app.h"
-#include "shell/results_placeholder.h"
+#include "results/results_dialog.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -80,12 +80,12 @@ void OnDrivePage(int round) {
 }
 
 void OnResults(int round) {
-    WhenModal<ResultsPlaceholder>([round](ResultsPlaceholder* results) {
-        Check(results->summary()->text().contains(QStringLiteral("file(s)")), "the results say what was found");
+    WhenModal<ResultsDialog>([round](ResultsDialog* results) {
+        Check(results->totalsLine(0).startsWith(QStringLiteral("Total File(s)")), "the results say what was found");
         Shot("results");
         OnDrivePage(round + 1);
         for (QPushButton* button : results->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("< &Back")) button->click();
+            if (button->text() == QStringLiteral("&Back")) button->click();
     });
 }
 

@@ -1,0 +1,91 @@
+#include "results/folder_tree_model.h"
+
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "engine/utf8.h"
+#include "output/tick_state.h"
+#include "results/item_images.h"
+
+namespace rekovo {
+
+FolderTreeModel::FolderTreeModel(RecoveryContext& ctx, TickState& ticks, ItemImages& images,
+                                 QObject* parent)
+    : QAbstractItemModel(parent), ctx_(ctx), ticks_(ticks), images_(images) {}
+
+void FolderTreeModel::reset() {
+    beginResetModel();
+    children_.clear();
+    rowOf_.clear();
+    endResetModel();
+}
+
+ItemNode* FolderTreeModel::nodeOf(const QModelIndex& index) {
+    return static_cast<ItemNode*>(index.internalPointer());
+}
+
+QModelIndex FolderTreeModel::rootIndex() const { return createIndex(0, 0, ctx_.rootItem); }
+
+const std::vector<ItemNode*>& FolderTreeModel::childFolders(ItemNode* folder) const {
+    auto found = children_.find(folder);
+    if (found != children_.end()) return found->second;
+    std::vector<ItemNode*>& list = children_[folder];
+    if (folder) {
+        for (ItemNode* c = folder->firstChild; c; c = c->nextSibling) {
+            if (!c->isFolder() || !InView(*c, ticks_.view())) continue;
+            rowOf_[c] = static_cast<int>(list.size());
+            list.push_back(c);
+        }
+    }
+    return list;
+}
+
+QModelIndex FolderTreeModel::indexOf(ItemNode* folder) const {
+    if (!folder || folder == ctx_.rootItem) return rootIndex();
+    childFolders(folder->parent);
+    auto row = rowOf_.find(folder);
+    if (row == rowOf_.end()) return {};
+    return createIndex(row->second, 0, folder);
+}
+
+QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) return row == 0 ? rootIndex() : QModelIndex();
+    const std::vector<ItemNode*>& list = childFolders(nodeOf(parent));
+    if (static_cast<size_t>(row) >= list.size()) return {};
+    return createIndex(row, 0, list[static_cast<size_t>(row)]);
+}
+
+QModelIndex FolderTreeModel::parent(const QModelIndex& index) const {
+    ItemNode* node = nodeOf(index);
+    if (!index.isValid() || !node || node == ctx_.rootItem) return {};
+    return indexOf(node->parent);
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return 1;
+    if (parent.column() != 0) return 0;
+    return static_cast<int>(childFolders(nodeOf(parent)).size());
+}
+
+int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    ItemNode* node = nodeOf(index);
+    bool isRoot = node == ctx_.rootItem;
+    switch (role) {
+    case Qt::DisplayRole:
+        return isRoot ? QStringLiteral("Root") : QString::fromStdU16String(node->name);
+    case Qt::DecorationRole: {
+        return images_.folderDecoration(TickImageOf(ticks_.treeMark(node)),
+                                        isRoot || node->isPresent());
+    }
+    default: return {};
+    }
+}
+
+}  // namespace rekovo

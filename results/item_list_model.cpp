@@ -1,0 +1,123 @@
+#include "results/item_list_model.h"
+
+#include <algorithm>
+#include <QStringView>
+
+#include "controls/striped_list.h"
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "output/dos_time.h"
+#include "output/tick_state.h"
+#include "results/item_images.h"
+
+namespace rekovo {
+namespace {
+
+// DOS dates order as numbers: year, then month, then day.
+bool Less(const ItemNode* a, const ItemNode* b, ListColumn column) {
+    switch (column) {
+    case ListColumn::Name:
+        return QStringView(a->name).compare(QStringView(b->name), Qt::CaseInsensitive) < 0;
+    case ListColumn::Size: return a->size < b->size;
+    case ListColumn::AccessDate: return a->lastDate < b->lastDate;
+    case ListColumn::CreationDate: return a->creationDate < b->creationDate;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString ListDateText(uint16_t dosDate) {
+    int64_t seconds = 0;
+    if (!DosDateToUnixTime(dosDate, seconds)) return {};
+    return QString::asprintf("%02d-%02d-%d", (dosDate >> 5) & 0xF, dosDate & 0x1F,
+                             1980 + (dosDate >> 9));
+}
+
+ItemListModel::ItemListModel(RecoveryContext& ctx, TickState& ticks, ItemImages& images,
+                             QObject* parent)
+    : QAbstractTableModel(parent), ctx_(ctx), ticks_(ticks), images_(images) {}
+
+void ItemListModel::setFolder(ItemNode* folder) {
+    beginResetModel();
+    folder_ = folder;
+    rows_.clear();
+    if (folder)
+        for (ItemNode* c = folder->firstChild; c; c = c->nextSibling)
+            if (InView(*c, ticks_.view())) rows_.push_back(c);
+    endResetModel();
+}
+
+ItemNode* ItemListModel::nodeAt(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < rows_.size() ? rows_[static_cast<size_t>(row)]
+                                                               : nullptr;
+}
+
+int ItemListModel::rowOf(const ItemNode* node) const {
+    auto found = std::find(rows_.begin(), rows_.end(), node);
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+void ItemListModel::marksChanged() {
+    if (rows_.empty()) return;
+    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 3));
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ItemListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+    const ItemNode* node = nodeAt(index.row());
+    if (!node) return {};
+    auto column = static_cast<ListColumn>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case ListColumn::Name: return QString::fromStdU16String(node->name);
+        case ListColumn::Size: return QString::number(node->size);
+        case ListColumn::AccessDate: return ListDateText(node->lastDate);
+        case ListColumn::CreationDate: return ListDateText(node->creationDate);
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (column != ListColumn::Name) return {};
+        return images_.decoration(TickImageOf(ListMarkOf(*node)), ListImageOf(*node));
+    case Qt::ToolTipRole:
+        if (node->isFolder()) return {};
+        return QStringLiteral("Double click on file to preview");
+    case HighlightRole: return node == ctx_.highlightedItem;
+    default: return {};
+    }
+}
+
+QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const names[] = {"Name", "Size", "Access Date", "Creation Date"};
+    return section >= 0 && section < 4 ? QString::fromLatin1(names[section]) : QVariant();
+}
+
+void ItemListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column > 3) return;
+    auto key = static_cast<ListColumn>(column);
+    emit layoutAboutToBeChanged();
+    // Selection and current row stay on their nodes.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<ItemNode*> kept;
+    for (const QModelIndex& i : before) kept.push_back(nodeAt(i.row()));
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [key](const ItemNode* a, const ItemNode* b) { return Less(a, b, key); });
+    else
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [key](const ItemNode* a, const ItemNode* b) { return Less(b, a, key); });
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowOf(kept[static_cast<size_t>(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+}  // namespace rekovo

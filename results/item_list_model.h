@@ -1,0 +1,48 @@
+#pragma once
+// The results list: the children of one folder in the view, as rows of
+// Name, Size, Access Date and Creation Date. Only the row order is kept here;
+// every cell is read from its node when painted.
+
+#include <QAbstractTableModel>
+#include <vector>
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+class TickState;
+class ItemImages;
+
+enum class ListColumn { Name = 0, Size = 1, AccessDate = 2, CreationDate = 3 };
+
+// "%02d-%02d-%d" with month, day and year; empty for 0 or a date that does not exist.
+QString ListDateText(uint16_t dosDate);
+
+class ItemListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ItemListModel(RecoveryContext& ctx, TickState& ticks, ItemImages& images,
+                  QObject* parent = nullptr);
+
+    // Rows of the folder's children of the view, in chain order.
+    void setFolder(ItemNode* folder);
+    ItemNode* folder() const { return folder_; }
+    ItemNode* nodeAt(int row) const;
+    int rowOf(const ItemNode* node) const;
+    void marksChanged();
+
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    RecoveryContext& ctx_;
+    TickState& ticks_;
+    ItemImages& images_;
+    ItemNode* folder_ = nullptr;
+    std::vector<ItemNode*> rows_;
+};
+
+}  // namespace rekovo

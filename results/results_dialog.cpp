@@ -1,0 +1,481 @@
+#include "results/results_dialog.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "controls/hover_button.h"
+#include "controls/striped_list.h"
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "output/totals_text.h"
+#include "results/find_dialog.h"
+#include "results/folder_tree_model.h"
+#include "results/item_list_model.h"
+#include "shell/artwork.h"
+
+namespace rekovo {
+namespace {
+
+const QString kHelpTopic = QStringLiteral("::/rekovoselectdatatorestore.htm");
+const QString kTickHint =
+    QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
+const QString kNotFound = QStringLiteral("Search item not found");
+
+// Three pictures side by side for a hover button: normal, hover, pressed.
+QPixmap HoverStrip(QStyle::StandardPixmap which) {
+    const int side = 28;
+    QPixmap icon = QApplication::style()->standardIcon(which).pixmap(20, 20);
+    QPixmap strip(side * 3, side);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor backs[] = {Qt::transparent, QColor(200, 215, 240), QColor(160, 180, 220)};
+    for (int i = 0; i < 3; ++i) {
+        QRectF cell(i * side + 0.5, 0.5, side - 1, side - 1);
+        painter.setPen(i == 0 ? Qt::NoPen : QPen(QColor(90, 120, 180)));
+        painter.setBrush(backs[i]);
+        painter.drawRoundedRect(cell, 4, 4);
+        int shift = i == 2 ? 1 : 0;
+        painter.drawPixmap(i * side + 4 + shift, 4 + shift, icon);
+    }
+    return strip;
+}
+
+HoverButton* MakeHoverButton(QStyle::StandardPixmap which, const QString& tip) {
+    auto* button = new HoverButton;
+    button->setPicture(HoverStrip(which));
+    button->setToolTip(tip);
+    return button;
+}
+
+QPushButton* MakeButton(const QString& text, QStyle::StandardPixmap icon) {
+    auto* button = new QPushButton(QApplication::style()->standardIcon(icon), text);
+    button->setAutoDefault(false);
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+// Where a row's decoration begins: the tick box, then the item image.
+int DecorationLeft(const QAbstractItemView* view, const QModelIndex& index) {
+    return view->visualRect(index).left() +
+           view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+bool OnTickBox(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
+    if (!index.isValid() || index.column() != 0) return false;
+    int left = DecorationLeft(view, index);
+    return pos.x() >= left && pos.x() < left + ItemImages::kMarkWidth;
+}
+
+bool OnItemImage(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
+    if (!index.isValid() || index.column() != 0) return false;
+    int left = DecorationLeft(view, index) + ItemImages::kMarkWidth + ItemImages::kGap;
+    return pos.x() >= left && pos.x() < left + ItemImages::kImageSize;
+}
+
+}  // namespace
+
+ResultsDialog::ResultsDialog(RecoveryContext& ctx, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), ticks_(ctx) {
+    treeModel_ = new FolderTreeModel(ctx_, ticks_, images_, this);
+    listModel_ = new ItemListModel(ctx_, ticks_, images_, this);
+    buildControls();
+    ForgetFound(ctx_);
+    fillTree(ViewMode::AllItems);
+    findNext_->setEnabled(false);
+    if (ctx_.lastOperationScan == 1) {
+        QTimer::singleShot(0, this, [this] {
+            auto* hint = new QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
+                                         kTickHint, QMessageBox::Ok, this);
+            hint->setAttribute(Qt::WA_DeleteOnClose);
+            hint->setWindowModality(Qt::NonModal);
+            hint->show();
+        });
+    }
+}
+
+// The views outlive the models' data (the base class hides them later), so
+// they let go of the models first.
+ResultsDialog::~ResultsDialog() {
+    tree_->setModel(nullptr);
+    list_->setModel(nullptr);
+}
+
+void ResultsDialog::buildControls() {
+    setWindowTitle(QStringLiteral("Vantrel Rekovo"));
+    setSizeGripEnabled(true);
+
+    auto* banner = new QLabel;
+    banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
+    banner->setScaledContents(false);
+
+    tree_ = new QTreeView;
+    tree_->setModel(treeModel_);
+    tree_->setHeaderHidden(true);
+    tree_->setIconSize(ItemImages::decorationSize());
+    tree_->setUniformRowHeights(true);
+    tree_->setExpandsOnDoubleClick(true);
+    tree_->viewport()->installEventFilter(this);
+    tree_->installEventFilter(this);
+
+    list_ = new StripedListView;
+    list_->setModel(listModel_);
+    list_->setIconSize(ItemImages::decorationSize());
+    list_->setEmptyText(QStringLiteral("No item to display in this view"));
+    list_->setColumnWidth(0, 150);
+    list_->setColumnWidth(1, 122);
+    list_->setColumnWidth(2, 100);
+    list_->setColumnWidth(3, 100);
+    list_->header()->setSectionsClickable(true);
+    list_->header()->setSortIndicatorShown(false);
+    list_->header()->setStretchLastSection(false);
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(tree_);
+    splitter->addWidget(list_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+
+    auto* totals = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        totals_[i] = new QLabel;
+        totals->addWidget(totals_[i], i % 3, i / 3);
+    }
+
+    help_ = MakeHoverButton(QStyle::SP_DialogHelpButton, QStringLiteral("Help"));
+    find_ = MakeHoverButton(QStyle::SP_FileDialogContentsView, QStringLiteral("Find (Ctrl + F)"));
+    findNext_ = MakeHoverButton(QStyle::SP_ArrowForward, QStringLiteral("Find Next (F3)"));
+    viewButton_ = new QPushButton(QStringLiteral("&Show Deleted"));
+    viewButton_->setAutoDefault(false);
+    back_ = MakeButton(QStringLiteral("&Back"), QStyle::SP_ArrowBack);
+    save_ = MakeButton(QStringLiteral("&Save "), QStyle::SP_DialogSaveButton);
+    exit_ = MakeButton(QStringLiteral("&Exit"), QStyle::SP_DialogCloseButton);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(help_);
+    tools->addWidget(find_);
+    tools->addWidget(findNext_);
+    tools->addStretch();
+    tools->addWidget(viewButton_);
+
+    totals->setColumnStretch(2, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(back_);
+    bottom->addWidget(save_);
+    bottom->addWidget(exit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(banner);
+    layout->addLayout(tools);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(totals);
+    layout->addLayout(bottom);
+    resize(650, 500);
+
+    connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
+    connect(list_->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
+    connect(viewButton_, &QPushButton::clicked, this, &ResultsDialog::switchView);
+    connect(find_, &HoverButton::clicked, this, &ResultsDialog::find);
+    connect(findNext_, &HoverButton::clicked, this, &ResultsDialog::findNext);
+    connect(help_, &HoverButton::clicked, this, [this] { emit helpRequested(kHelpTopic); });
+    connect(back_, &QPushButton::clicked, this, [this] {
+        outcome_ = Outcome::Back;
+        done(QDialog::Rejected);
+    });
+    connect(save_, &QPushButton::clicked, this, &ResultsDialog::saveRequested);
+    connect(exit_, &QPushButton::clicked, this, &ResultsDialog::reject);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            &ResultsDialog::find);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            &ResultsDialog::findNext);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            [this] { emit helpRequested(kHelpTopic); });
+}
+
+ResultsDialog::Outcome ResultsDialog::run() {
+    outcome_ = Outcome::Exit;
+    exec();
+    return outcome_;
+}
+
+void ResultsDialog::acceptSave() {
+    outcome_ = Outcome::Save;
+    done(QDialog::Accepted);
+}
+
+void ResultsDialog::reject() {
+    outcome_ = Outcome::Exit;
+    QDialog::reject();
+}
+
+QString ResultsDialog::totalsLine(int line) const {
+    return line >= 0 && line < 6 ? totals_[line]->text() : QString();
+}
+
+void ResultsDialog::fillTree(ViewMode view) {
+    ticks_.fill(view);
+    treeModel_->reset();
+    QModelIndex root = treeModel_->rootIndex();
+    fillList(ctx_.rootItem);
+    tree_->expand(root);
+    tree_->setCurrentIndex(root);
+    updateTotals();
+    save_->setEnabled(ticks_.saveEnabled());
+}
+
+void ResultsDialog::fillList(ItemNode* folder) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ticks_.setListedFolder(folder);
+    listModel_->setFolder(folder);
+    list_->header()->setSortIndicatorShown(false);
+    QApplication::restoreOverrideCursor();
+}
+
+void ResultsDialog::makeCurrent(const QModelIndex& treeIndex) {
+    if (!treeIndex.isValid()) return;
+    tree_->setCurrentIndex(treeIndex);
+    fillList(FolderTreeModel::nodeOf(treeIndex));
+}
+
+void ResultsDialog::showFolder(ItemNode* folder) {
+    QModelIndex index = treeModel_->indexOf(folder);
+    if (!index.isValid()) return;
+    for (QModelIndex up = index; up.isValid(); up = up.parent()) tree_->expand(up);
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+}
+
+void ResultsDialog::openChildFolder(ItemNode* folder) {
+    QModelIndex former = tree_->currentIndex();
+    QModelIndex index = treeModel_->indexOf(folder);
+    if (!index.isValid() || index.parent() != former) return;
+    tree_->setCurrentIndex(index);
+    tree_->setFocus();
+    for (QModelIndex up = index; up.isValid(); up = up.parent()) tree_->expand(up);
+    tree_->scrollTo(index);
+}
+
+void ResultsDialog::toggleRow(ItemNode* row, TickRule rule) {
+    if (!row) return;
+    ticks_.toggleListRow(row, rule);
+    afterTickChange();
+}
+
+void ResultsDialog::toggleTreeItem(ItemNode* folder, TickRule rule) {
+    if (!folder) return;
+    ticks_.toggleTreeItem(folder, rule);
+    afterTickChange();
+}
+
+void ResultsDialog::afterTickChange() {
+    tree_->viewport()->update();
+    listModel_->marksChanged();
+    updateTotals();
+    save_->setEnabled(ticks_.saveEnabled());
+}
+
+void ResultsDialog::updateTotals() {
+    TotalsLines lines = TotalsText(ctx_);
+    const std::string* texts[] = {&lines.totalFiles,  &lines.totalFolders,  &lines.totalData,
+                                  &lines.tickedFiles, &lines.tickedFolders, &lines.tickedData};
+    for (int i = 0; i < 6; ++i) totals_[i]->setText(QString::fromStdString(*texts[i]));
+}
+
+void ResultsDialog::switchView() {
+    bool toDeleted = ticks_.view() == ViewMode::AllItems;
+    viewButton_->setText(toDeleted ? QStringLiteral("&Show All") : QStringLiteral("&Show Deleted"));
+    ForgetFound(ctx_);
+    findNext_->setEnabled(false);
+    fillTree(toDeleted ? ViewMode::DeletedOnly : ViewMode::AllItems);
+}
+
+// The same column flips the direction; another column starts ascending.
+void ResultsDialog::sortByColumn(int column) {
+    if (column < 0 || column > 3) return;
+    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+    sortColumn_ = column;
+    Qt::SortOrder order = sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder;
+    listModel_->sort(column, order);
+    list_->header()->setSortIndicator(column, order);
+    list_->header()->setSortIndicatorShown(true);
+}
+
+void ResultsDialog::find() {
+    FindDialog dialog(this);
+    connect(&dialog, &FindDialog::helpRequested, this, &ResultsDialog::helpRequested);
+    if (dialog.exec() != QDialog::Accepted) {
+        ctx_.highlightedItem = nullptr;
+        findNext_->setEnabled(false);
+        list_->viewport()->update();
+        return;
+    }
+    runSearch(dialog.criteria());
+}
+
+void ResultsDialog::runSearch(const FindCriteria& criteria) {
+    criteria_ = criteria;
+    ForgetFound(ctx_);
+    if (ItemNode* hit = FindNextItem(ctx_, criteria_, ticks_.view())) {
+        showHit(hit);
+        findNext_->setEnabled(true);
+    } else {
+        noHit();
+    }
+}
+
+void ResultsDialog::findNext() {
+    if (!findNext_->isEnabled()) return;
+    if (ItemNode* hit = FindNextItem(ctx_, criteria_, ticks_.view()))
+        showHit(hit);
+    else
+        noHit();
+}
+
+void ResultsDialog::showHit(ItemNode* hit) {
+    showFolder(hit->parent);
+    fillList(hit->parent);
+    int row = listModel_->rowOf(hit);
+    if (row >= 0) list_->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    list_->viewport()->update();
+}
+
+void ResultsDialog::noHit() {
+    ctx_.highlightedItem = nullptr;
+    findNext_->setEnabled(false);
+    list_->viewport()->update();
+    QMessageBox::information(this, QStringLiteral("Information"), kNotFound);
+}
+
+void ResultsDialog::startPreview(ItemNode* file) {
+    if (previewOpen_) return;
+    currentListItem_ = file;
+    emit previewRequested(file);
+}
+
+void ResultsDialog::showRowMenu(ItemNode* row, const QPoint& globalPos) {
+    currentListItem_ = row;
+    QMenu menu(this);
+    if (!row->isFolder()) {
+        QAction* preview = menu.addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                          QStringLiteral("&Preview"));
+        preview->setEnabled(!previewOpen_);
+        connect(preview, &QAction::triggered, this, [this, row] { startPreview(row); });
+    }
+    QAction* select = menu.addAction(row->ticked ? QStringLiteral("&Deselect Item")
+                                                 : QStringLiteral("&Select Item"));
+    connect(select, &QAction::triggered, this, [this, row] { toggleRow(row, TickRule::AllItems); });
+    menu.exec(globalPos);
+}
+
+ItemNode* ResultsDialog::selectedRow() const {
+    QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : listModel_->nodeAt(rows.first().row());
+}
+
+void ResultsDialog::enterPressed() { makeCurrent(tree_->currentIndex()); }
+
+bool ResultsDialog::treeMouse(QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    QPoint pos = mouse->position().toPoint();
+    QModelIndex index = tree_->indexAt(pos);
+    // The click goes on to the tree, which then makes the item current.
+    if (OnTickBox(tree_, index, pos))
+        toggleTreeItem(FolderTreeModel::nodeOf(index), ClickRule(ticks_.view()));
+    return false;
+}
+
+bool ResultsDialog::listMouse(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() != QContextMenuEvent::Mouse) return false;
+        QModelIndex index = list_->indexAt(menu->pos());
+        if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
+            showRowMenu(row, menu->globalPos());
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    QPoint pos = mouse->position().toPoint();
+    QModelIndex index = list_->indexAt(pos);
+    ItemNode* row = index.isValid() ? listModel_->nodeAt(index.row()) : nullptr;
+    if (!row) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (OnTickBox(list_, list_->model()->index(index.row(), 0), pos))
+            toggleRow(row, ClickRule(ticks_.view()));
+        return false;
+    }
+    if (!row->isFolder()) {
+        startPreview(row);
+    } else if (OnItemImage(list_, list_->model()->index(index.row(), 0), pos)) {
+        fillList(row);
+        openChildFolder(row);
+    }
+    return true;
+}
+
+bool ResultsDialog::treeKey(QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Space: {
+        ItemNode* node = FolderTreeModel::nodeOf(tree_->currentIndex());
+        if (node && node != ctx_.rootItem) toggleTreeItem(node, TickRule::AllItems);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter: enterPressed(); return true;
+    default: return false;
+    }
+}
+
+bool ResultsDialog::listKey(QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Space: toggleRow(selectedRow(), ClickRule(ticks_.view())); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: enterPressed(); return true;
+    default: return false;
+    }
+}
+
+bool ResultsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport()) return treeMouse(event);
+    if (watched == list_->viewport()) return listMouse(event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == tree_) return treeKey(key);
+        if (watched == list_) return listKey(key);
+    }
+    if (watched == list_ && event->type() == QEvent::ContextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        ItemNode* row = selectedRow();
+        if (menu->reason() == QContextMenuEvent::Keyboard && row) {
+            QRect rect = list_->visualRect(listModel_->index(listModel_->rowOf(row), 0));
+            showRowMenu(row, list_->viewport()->mapToGlobal(rect.bottomLeft()));
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace rekovo

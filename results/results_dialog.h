@@ -1,0 +1,120 @@
+#pragma once
+// The results window: the folder tree and the list of one folder over the
+// found-item tree, in the all-items or the deleted-only view, with ticks,
+// totals, sorting, find and the way on (Back, Save, Exit). Every decision
+// about ticks, totals and hits is the engine's (TickState, find).
+
+#include <QDialog>
+
+#include "output/find.h"
+#include "output/tick_state.h"
+#include "results/item_images.h"
+
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QTreeView;
+
+namespace rekovo {
+
+struct RecoveryContext;
+struct ItemNode;
+class FolderTreeModel;
+class ItemListModel;
+class HoverButton;
+class StripedListView;
+
+class ResultsDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Outcome { Back, Save, Exit };
+
+    ResultsDialog(RecoveryContext& ctx, QWidget* parent = nullptr);
+    ~ResultsDialog() override;
+
+    // Runs the window modally; Save is the outcome only after acceptSave().
+    Outcome run();
+    Outcome outcome() const { return outcome_; }
+
+    // Called by whoever handles saveRequested() once the saving options
+    // are confirmed: the window ends so the save can run.
+    void acceptSave();
+    // While a preview window is open, double clicks on files do nothing and
+    // "&Preview" is greyed.
+    void setPreviewOpen(bool open) { previewOpen_ = open; }
+
+    // Actions as the user starts them.
+    void switchView();
+    void sortByColumn(int column);
+    void find();
+    void findNext();
+    void runSearch(const FindCriteria& criteria);
+
+    ViewMode view() const { return ticks_.view(); }
+    const TickState& ticks() const { return ticks_; }
+    QTreeView* treeView() const { return tree_; }
+    StripedListView* listView() const { return list_; }
+    FolderTreeModel* treeModel() const { return treeModel_; }
+    ItemListModel* listModel() const { return listModel_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* viewButton() const { return viewButton_; }
+    HoverButton* findNextButton() const { return findNext_; }
+    QString totalsLine(int line) const;
+    bool sortAscending() const { return sortAscending_; }
+    int sortColumn() const { return sortColumn_; }
+
+signals:
+    void saveRequested();
+    void previewRequested(ItemNode* file);
+    void helpRequested(const QString& topic);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void buildControls();
+    void fillTree(ViewMode view);
+    void fillList(ItemNode* folder);
+    void makeCurrent(const QModelIndex& treeIndex);
+    void showFolder(ItemNode* folder);
+    void openChildFolder(ItemNode* folder);
+    void toggleRow(ItemNode* row, TickRule rule);
+    void toggleTreeItem(ItemNode* folder, TickRule rule);
+    void afterTickChange();
+    void updateTotals();
+    void showHit(ItemNode* hit);
+    void noHit();
+    void startPreview(ItemNode* file);
+    void showRowMenu(ItemNode* row, const QPoint& globalPos);
+    bool treeMouse(QEvent* event);
+    bool listMouse(QEvent* event);
+    bool treeKey(QKeyEvent* event);
+    bool listKey(QKeyEvent* event);
+    ItemNode* selectedRow() const;
+    void enterPressed();
+
+    RecoveryContext& ctx_;
+    TickState ticks_;
+    ItemImages images_;
+    FolderTreeModel* treeModel_ = nullptr;
+    ItemListModel* listModel_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    StripedListView* list_ = nullptr;
+    QLabel* totals_[6] = {};
+    HoverButton* help_ = nullptr;
+    HoverButton* find_ = nullptr;
+    HoverButton* findNext_ = nullptr;
+    QPushButton* viewButton_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    FindCriteria criteria_;
+    int sortColumn_ = 0;
+    bool sortAscending_ = true;  // as if "Name" had been sorted ascending
+    bool previewOpen_ = false;
+    ItemNode* currentListItem_ = nullptr;
+    Outcome outcome_ = Outcome::Exit;
+};
+
+}  // namespace rekovo

@@ -1,0 +1,385 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "controls/hover_button.h"
+#include "controls/striped_list.h"
+#include "engine/context/recovery_context.h"
+#include "engine/open_volume.h"
+#include "engine/scan_driver.h"
+#include "output/find.h"
+#include "results/folder_tree_model.h"
+#include "results/item_images.h"
+#include "results/item_list_model.h"
+#include "results/results_dialog.h"
+
+using namespace rekovo;
+
+namespace {
+
+// Scans the sample image the program offers a first-time user.
+bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
+    QString image = dir.filePath(QStringLiteral("sample.img"));
+    QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz");
+    if (QProcess::execute(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
+        return false;
+    if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) return false;
+    return RunScan(ctx, DRIVE_MOUNTED, ctx.frontend) == OperationOutcome::Completed;
+}
+
+ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8_t flags,
+              uint64_t size = 0) {
+    ItemNode* node = ctx.itemTree.newNode();
+    node->name = name.toStdU16String();
+    node->flags = flags;
+    node->size = size;
+    node->parent = parent;
+    ItemNode** slot = &parent->firstChild;
+    while (*slot) slot = &(*slot)->nextSibling;
+    *slot = node;
+    return node;
+}
+
+// A folder of 400 files with a folder "Deep" after them holding the one
+// file the find tests look for.
+void BuildWideTree(RecoveryContext& ctx) {
+    ctx.rootItem = ctx.itemTree.newNode();
+    ctx.rootItem->name = u".";
+    ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
+    ItemNode* wide = Add(ctx, ctx.rootItem, QStringLiteral("Wide"), ITEM_PRESENT | ITEM_FOLDER);
+    for (int i = 0; i < 400; ++i)
+        Add(ctx, wide, QStringLiteral("file%1.txt").arg(i, 3, 10, QChar(u'0')), ITEM_PRESENT, i);
+    ItemNode* deep = Add(ctx, wide, QStringLiteral("Deep"), ITEM_PRESENT | ITEM_FOLDER);
+    for (int i = 0; i < 300; ++i)
+        Add(ctx, deep, QStringLiteral("other%1.bin").arg(i, 3, 10, QChar(u'0')), ITEM_PRESENT, i);
+    Add(ctx, deep, QStringLiteral("needle.doc"), ITEM_PRESENT, 5);
+    Add(ctx, ctx.rootItem, QStringLiteral("Lost"), ITEM_FOLDER | ITEM_PRESENT);
+}
+
+QStringList ListNames(ResultsDialog& dialog) {
+    QStringList names;
+    ItemListModel* model = dialog.listModel();
+    for (int row = 0; row < model->rowCount({}); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+QString CurrentTreeName(ResultsDialog& dialog) {
+    return dialog.treeView()->currentIndex().data().toString();
+}
+
+// Closes the "Search item not found" box that a failed search opens.
+void CloseNextMessageBox(QString* text) {
+    QTimer::singleShot(0, [text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+        }
+    });
+}
+
+void SaveScreenshot(QWidget& widget, const QString& name) {
+    QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
+}
+
+QPoint TickBoxOf(QAbstractItemView* view, const QModelIndex& index) {
+    QRect rect = view->visualRect(index);
+    int left = rect.left() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y());
+}
+
+}  // namespace
+
+class ResultsDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnTheRootWithNothingTicked();
+    void viewSwitchShowsDeletedItemsOnly();
+    void sortingFlipsAndStartsDescendingOnName();
+    void sortingOtherColumnsBothWays();
+    void findHitInCollapsedFolderIsHighlightedAndScrolledIntoView();
+    void findNextToTheEndSaysNotFound();
+    void keyboardNavigation();
+    void tickBoxClicksAndSave();
+    void doubleClickOnFolderIconOpensIt();
+    void emptyViewShowsTheEmptyText();
+    void screenshotsOfTheSample();
+};
+
+void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
+    QCOMPARE(dialog.size(), QSize(650, 500));
+    QCOMPARE(CurrentTreeName(dialog), QStringLiteral("Root"));
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QVERIFY(!dialog.findNextButton()->isEnabled());
+    QCOMPARE(dialog.totalsLine(4), QStringLiteral("Selected Folder(s) : [0]"));
+    QCOMPARE(dialog.totalsLine(5), QStringLiteral("Selected Data        : [0.00 KB]"));
+    QVERIFY(ListNames(dialog).contains(QStringLiteral("Documents")));
+    QCOMPARE(dialog.listView()->header()->count(), 4);
+    QCOMPARE(dialog.listModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Access Date"));
+}
+
+void ResultsDialogTest::viewSwitchShowsDeletedItemsOnly() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    QStringList all = ListNames(dialog);
+    QVERIFY(all.contains(QStringLiteral("Music")));
+    QTest::mouseClick(dialog.viewButton(), Qt::LeftButton);
+    QCOMPARE(dialog.view(), ViewMode::DeletedOnly);
+    QCOMPARE(dialog.viewButton()->text(), QStringLiteral("&Show All"));
+    QStringList deleted = ListNames(dialog);
+    QVERIFY(!deleted.contains(QStringLiteral("Music")));  // nothing deleted in it
+    QVERIFY(deleted.contains(QStringLiteral("Old Projects")));
+    QVERIFY(deleted.contains(QStringLiteral("Documents")));  // holds deleted files
+    for (int row = 0; row < dialog.listModel()->rowCount({}); ++row)
+        QVERIFY(dialog.listModel()->nodeAt(row)->deletedMark);
+    QTest::mouseClick(dialog.viewButton(), Qt::LeftButton);
+    QCOMPARE(dialog.view(), ViewMode::AllItems);
+    QCOMPARE(dialog.viewButton()->text(), QStringLiteral("&Show Deleted"));
+    QCOMPARE(ListNames(dialog), all);
+    QVERIFY(!dialog.findNextButton()->isEnabled());
+}
+
+void ResultsDialogTest::sortingFlipsAndStartsDescendingOnName() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    QHeaderView* header = dialog.listView()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QStringList names = ListNames(dialog);
+    QStringList descending = names;
+    std::sort(descending.begin(), descending.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) > 0;
+    });
+    QCOMPARE(names, descending);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    dialog.sortByColumn(0);
+    QStringList ascending = descending;
+    std::reverse(ascending.begin(), ascending.end());
+    QCOMPARE(ListNames(dialog), ascending);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+void ResultsDialogTest::sortingOtherColumnsBothWays() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    ItemNode* documents = nullptr;
+    for (int row = 0; row < dialog.listModel()->rowCount({}); ++row)
+        if (dialog.listModel()->index(row, 0).data().toString() == QStringLiteral("Documents"))
+            documents = dialog.listModel()->nodeAt(row);
+    QVERIFY(documents);
+    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(documents));
+    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    ItemListModel* model = dialog.listModel();
+    QVERIFY(model->rowCount({}) > 3);
+    auto sizes = [&] {
+        std::vector<uint64_t> out;
+        for (int row = 0; row < model->rowCount({}); ++row) out.push_back(model->nodeAt(row)->size);
+        return out;
+    };
+    dialog.sortByColumn(1);  // another column: ascending first
+    std::vector<uint64_t> up = sizes();
+    QVERIFY(std::is_sorted(up.begin(), up.end()));
+    QCOMPARE(model->index(0, 1).data().toString(), QString::number(up.front()));
+    dialog.sortByColumn(1);
+    std::vector<uint64_t> down = sizes();
+    QVERIFY(std::is_sorted(down.rbegin(), down.rend()));
+    dialog.sortByColumn(2);
+    for (int row = 1; row < model->rowCount({}); ++row)
+        QVERIFY(model->nodeAt(row - 1)->lastDate <= model->nodeAt(row)->lastDate);
+    // Each row keeps its own tick after sorting.
+    ItemNode* first = model->nodeAt(0);
+    QTest::keyClick(dialog.listView(), Qt::Key_Down);
+    dialog.listView()->setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    QCOMPARE(first->ticked, uint8_t{1});
+    dialog.sortByColumn(2);
+    QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
+    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
+             ItemImages().decoration(TickImage::Ticked, ListImageOf(*first)).toImage());
+}
+
+void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView() {
+    RecoveryContext ctx;
+    BuildWideTree(ctx);
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    FindCriteria criteria;
+    criteria.pattern = u"needle.*";
+    dialog.runSearch(criteria);
+    QCOMPARE(CurrentTreeName(dialog), QStringLiteral("Deep"));
+    QVERIFY(dialog.treeView()->isExpanded(dialog.treeView()->currentIndex().parent()));
+    QVERIFY(dialog.findNextButton()->isEnabled());
+    ItemListModel* model = dialog.listModel();
+    QCOMPARE(model->rowCount({}), 301);
+    int row = model->rowOf(ctx.highlightedItem);
+    QCOMPARE(model->index(row, 0).data().toString(), QStringLiteral("needle.doc"));
+    QVERIFY(model->index(row, 0).data(HighlightRole).toBool());
+    QVERIFY(!model->index(0, 0).data(HighlightRole).toBool());
+    QRect shown = dialog.listView()->visualRect(model->index(row, 0));
+    QVERIFY(dialog.listView()->viewport()->rect().contains(shown.center()));
+    SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
+    // Sorting keeps the hit highlighted wherever it goes.
+    dialog.sortByColumn(0);
+    QVERIFY(model->index(model->rowOf(ctx.highlightedItem), 0).data(HighlightRole).toBool());
+}
+
+void ResultsDialogTest::findNextToTheEndSaysNotFound() {
+    RecoveryContext ctx;
+    BuildWideTree(ctx);
+    ResultsDialog dialog(ctx);
+    FindCriteria criteria;
+    criteria.pattern = u"*.doc";
+    dialog.runSearch(criteria);
+    QVERIFY(dialog.findNextButton()->isEnabled());
+    QString shown;
+    CloseNextMessageBox(&shown);
+    dialog.findNext();
+    QCOMPARE(shown, QStringLiteral("Search item not found"));
+    QVERIFY(!dialog.findNextButton()->isEnabled());
+    QCOMPARE(ctx.highlightedItem, nullptr);
+    dialog.findNext();  // disabled: nothing happens, no box
+}
+
+void ResultsDialogTest::keyboardNavigation() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTreeView* tree = dialog.treeView();
+    tree->setFocus();
+    QStringList rootRows = ListNames(dialog);
+    QTest::keyClick(tree, Qt::Key_Space);  // on the root: nothing
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Down);
+    QString selected = CurrentTreeName(dialog);
+    QVERIFY(selected != QStringLiteral("Root"));
+    QCOMPARE(ListNames(dialog), rootRows);  // arrows alone do not refill the list
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(dialog.listModel()->folder(), FolderTreeModel::nodeOf(tree->currentIndex()));
+    QVERIFY(ListNames(dialog) != rootRows);
+    QTest::keyClick(tree, Qt::Key_Space);  // all-items rule on a folder
+    QVERIFY(FolderTreeModel::nodeOf(tree->currentIndex())->ticked);
+    QVERIFY(dialog.saveButton()->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Space);
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QCOMPARE(dialog.totalsLine(3), QStringLiteral("Selected File(s)      : [0]"));
+    // Space in the list toggles the selected row.
+    dialog.listView()->setFocus();
+    dialog.listView()->setCurrentIndex(dialog.listModel()->index(0, 0));
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
+    QVERIFY(dialog.saveButton()->isEnabled());
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    QVERIFY(!dialog.listModel()->nodeAt(0)->ticked);
+}
+
+void ResultsDialogTest::tickBoxClicksAndSave() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTreeView* tree = dialog.treeView();
+    QModelIndex root = dialog.treeModel()->rootIndex();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QCOMPARE(ctx.tickedFolderCount, ctx.totalFolderCount);
+    QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
+    QVERIFY(dialog.saveButton()->isEnabled());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QCOMPARE(ctx.tickedFolderCount, uint64_t{0});
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QModelIndex row = dialog.listModel()->index(0, 0);
+    QTest::mouseClick(dialog.listView()->viewport(), Qt::LeftButton, {},
+                      TickBoxOf(dialog.listView(), row));
+    QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
+    bool asked = false;
+    connect(&dialog, &ResultsDialog::saveRequested, this, [&] {
+        asked = true;
+        dialog.acceptSave();
+    });
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(dialog.outcome(), ResultsDialog::Outcome::Save);
+}
+
+void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ItemListModel* model = dialog.listModel();
+    int row = 0;
+    while (!model->nodeAt(row)->isFolder()) ++row;
+    ItemNode* folder = model->nodeAt(row);
+    QAbstractItemView* list = dialog.listView();
+    QPoint onName = list->visualRect(model->index(row, 0)).center() + QPoint(20, 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
+    QVERIFY(model->folder() != folder);  // on the name: nothing
+    QPoint onIcon = TickBoxOf(list, model->index(row, 0)) +
+                    QPoint(ItemImages::kMarkWidth / 2 + ItemImages::kGap + ItemImages::kImageSize / 2, 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
+    QCOMPARE(model->folder(), folder);
+    QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
+}
+
+void ResultsDialogTest::emptyViewShowsTheEmptyText() {
+    RecoveryContext ctx;
+    ResultsDialog dialog(ctx);  // no tree at all
+    QCOMPARE(dialog.listModel()->rowCount({}), 0);
+    QCOMPARE(dialog.listView()->emptyText(), QStringLiteral("No item to display in this view"));
+    QCOMPARE(dialog.totalsLine(1), QStringLiteral("Total Folder(s) : [1]"));
+    QCOMPARE(dialog.totalsLine(0), QStringLiteral("Total File(s)      : [0]"));
+}
+
+void ResultsDialogTest::screenshotsOfTheSample() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.treeView()->expandAll();
+    SaveScreenshot(dialog, QStringLiteral("results-all.png"));
+    dialog.switchView();
+    dialog.treeView()->expandAll();
+    SaveScreenshot(dialog, QStringLiteral("results-deleted.png"));
+    dialog.switchView();
+    FindCriteria criteria;
+    criteria.pattern = u"*.jpg";
+    dialog.runSearch(criteria);
+    QVERIFY(ctx.highlightedItem);
+    QModelIndex any = dialog.listModel()->index(0, 0);
+    dialog.listView()->setCurrentIndex(any);
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    SaveScreenshot(dialog, QStringLiteral("results-find.png"));
+}
+
+QTEST_MAIN(ResultsDialogTest)
+#include "results_dialog_test.moc"
