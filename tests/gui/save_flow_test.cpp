@@ -4,6 +4,7 @@
 // with the fixture's record.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -136,6 +137,7 @@ private slots:
     void secondSaveWithSkipAll();
     void secondSaveWithRenameAll();
     void cancelledSheetSavesNothing();
+    void reportCanBeReadCopiedAndSaved();
 };
 
 void SaveFlowTest::deletedItemsSavedByteIdentical_data() {
@@ -247,6 +249,31 @@ void SaveFlowTest::cancelledSheetSavesNothing() {
     WhenModal<SavingSheet>([](SavingSheet* sheet) { sheet->cancelButton()->click(); });
     QVERIFY(!RunSaveFlow(s.ctx, s.frontend, nullptr, [&](QWidget*) { return out.path(); }));
     QVERIFY(FilesBelow(out.path()).isEmpty());
+}
+
+void SaveFlowTest::reportCanBeReadCopiedAndSaved() {
+    SaveReport report;
+    report.destination = "/out";
+    report.filesSaved = 2;
+    report.notSaved.push_back({"Docs/a.txt", "No space left on device"});
+    report.incomplete.push_back({"Docs/b.txt", 100, 40, 0});
+    QVERIFY(ReportNeedsShowing(report));
+    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}}));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("report.txt"));
+    SaveReportDialog dialog(report, [&](QWidget*) { return file; });
+    dialog.show();
+    const QString text = dialog.text()->toPlainText();
+    QVERIFY(dialog.text()->isReadOnly());
+    QVERIFY(text.contains(QStringLiteral("Docs/a.txt: No space left on device")));
+    QVERIFY(text.contains(QStringLiteral("Docs/b.txt: cut short at 40 of 100 bytes")));
+    dialog.copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    dialog.saveButton()->click();
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), text);
+    Screenshot(&dialog, QStringLiteral("save-report-not-saved"));
 }
 
 QTEST_MAIN(SaveFlowTest)
