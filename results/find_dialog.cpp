@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "shell/help.h"
+
 namespace rekovo {
 namespace {
 
@@ -101,9 +103,9 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     connect(options_, &QPushButton::clicked, this, &FindDialog::toggleOptions);
     connect(search_, &QPushButton::clicked, this, &FindDialog::searchNow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(kFindHelpTopic); });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(this, kFindHelpTopic); });
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, [this] { emit helpRequested(kFindHelpTopic); });
+    connect(f1, &QShortcut::activated, this, [this] { ShowHelpTopic(this, kFindHelpTopic); });
     pattern_->setFocus();
 }
 

@@ -31,9 +31,6 @@ public:
     QDateEdit* fromPicker() const { return from_; }
     QDateEdit* toPicker() const { return to_; }
 
-signals:
-    void helpRequested(const QString& topic);
-
 private:
     void toggleOptions();
     void searchNow();

@@ -28,6 +28,7 @@
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
 #include "shell/artwork.h"
+#include "shell/help.h"
 
 namespace rekovo {
 namespace {
@@ -196,7 +197,7 @@ void ResultsDialog::buildControls() {
     connect(viewButton_, &QPushButton::clicked, this, &ResultsDialog::switchView);
     connect(find_, &HoverButton::clicked, this, &ResultsDialog::find);
     connect(findNext_, &HoverButton::clicked, this, &ResultsDialog::findNext);
-    connect(help_, &HoverButton::clicked, this, [this] { emit helpRequested(kHelpTopic); });
+    connect(help_, &HoverButton::clicked, this, [this] { ShowHelpTopic(this, kHelpTopic); });
     connect(back_, &QPushButton::clicked, this, [this] {
         outcome_ = Outcome::Back;
         done(QDialog::Rejected);
@@ -208,7 +209,7 @@ void ResultsDialog::buildControls() {
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
             &ResultsDialog::findNext);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { emit helpRequested(kHelpTopic); });
+            [this] { ShowHelpTopic(this, kHelpTopic); });
 }
 
 ResultsDialog::Outcome ResultsDialog::run() {
@@ -321,7 +322,6 @@ void ResultsDialog::sortByColumn(int column) {
 
 void ResultsDialog::find() {
     FindDialog dialog(this);
-    connect(&dialog, &FindDialog::helpRequested, this, &ResultsDialog::helpRequested);
     if (dialog.exec() != QDialog::Accepted) {
         ctx_.highlightedItem = nullptr;
         findNext_->setEnabled(false);
@@ -367,12 +367,10 @@ void ResultsDialog::noHit() {
 
 void ResultsDialog::startPreview(ItemNode* file) {
     if (previewOpen_) return;
-    currentListItem_ = file;
     emit previewRequested(file);
 }
 
 void ResultsDialog::showRowMenu(ItemNode* row, const QPoint& globalPos) {
-    currentListItem_ = row;
     QMenu menu(this);
     if (!row->isFolder()) {
         QAction* preview = menu.addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),

@@ -51,7 +51,6 @@ public:
     void runSearch(const FindCriteria& criteria);
 
     ViewMode view() const { return ticks_.view(); }
-    const TickState& ticks() const { return ticks_; }
     QTreeView* treeView() const { return tree_; }
     StripedListView* listView() const { return list_; }
     FolderTreeModel* treeModel() const { return treeModel_; }
@@ -60,13 +59,10 @@ public:
     QPushButton* viewButton() const { return viewButton_; }
     HoverButton* findNextButton() const { return findNext_; }
     QString totalsLine(int line) const;
-    bool sortAscending() const { return sortAscending_; }
-    int sortColumn() const { return sortColumn_; }
 
 signals:
     void saveRequested();
     void previewRequested(ItemNode* file);
-    void helpRequested(const QString& topic);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,7 +109,6 @@ private:
     int sortColumn_ = 0;
     bool sortAscending_ = true;  // as if "Name" had been sorted ascending
     bool previewOpen_ = false;
-    ItemNode* currentListItem_ = nullptr;
     Outcome outcome_ = Outcome::Exit;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -88,6 +89,7 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    QApplication::processEvents();  // layouts follow the last text changes
     QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
 }
 
@@ -111,6 +113,7 @@ private slots:
     void keyboardNavigation();
     void tickBoxClicksAndSave();
     void doubleClickOnFolderIconOpensIt();
+    void contextMenuSelectsAndGreysPreview();
     void emptyViewShowsTheEmptyText();
     void screenshotsOfTheSample();
 };
@@ -347,6 +350,62 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
     QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
+}
+
+// The texts of the menu a right click on `row` opens; `pick` is triggered.
+QStringList MenuOf(ResultsDialog& dialog, int row, const QString& pick, bool* previewEnabled) {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            if (action->text() == QStringLiteral("&Preview")) *previewEnabled = action->isEnabled();
+            if (action->text() == pick) chosen = action;
+        }
+        menu->close();
+        if (chosen) chosen->trigger();
+    });
+    QAbstractItemView* list = dialog.listView();
+    QPoint at = list->visualRect(dialog.listModel()->index(row, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    return texts;
+}
+
+void ResultsDialogTest::contextMenuSelectsAndGreysPreview() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ItemListModel* model = dialog.listModel();
+    int folder = 0;
+    while (!model->nodeAt(folder)->isFolder()) ++folder;
+    bool preview = false;
+    QCOMPARE(MenuOf(dialog, folder, QStringLiteral("&Select Item"), &preview),
+             QStringList{QStringLiteral("&Select Item")});
+    QVERIFY(model->nodeAt(folder)->ticked);
+    QVERIFY(dialog.saveButton()->isEnabled());
+    QCOMPARE(MenuOf(dialog, folder, QStringLiteral("&Deselect Item"), &preview),
+             QStringList{QStringLiteral("&Deselect Item")});
+    QVERIFY(!model->nodeAt(folder)->ticked);
+    // A file row offers a preview, greyed while a preview window is open.
+    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(model->nodeAt(folder)));
+    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    int file = 0;
+    while (file < model->rowCount({}) && model->nodeAt(file)->isFolder()) ++file;
+    QVERIFY(file < model->rowCount({}));
+    ItemNode* requested = nullptr;
+    connect(&dialog, &ResultsDialog::previewRequested, this, [&](ItemNode* n) { requested = n; });
+    MenuOf(dialog, file, QStringLiteral("&Preview"), &preview);
+    QVERIFY(preview);
+    QCOMPARE(requested, model->nodeAt(file));
+    dialog.setPreviewOpen(true);
+    MenuOf(dialog, file, QString(), &preview);
+    QVERIFY(!preview);
 }
 
 void ResultsDialogTest::emptyViewShowsTheEmptyText() {

@@ -1,0 +1,135 @@
+// How the results window copes with a large tree: 200,000 items, one folder
+// of 3,000. Times the window from a finished tree to its first paint, opening
+// the large folder, sorting it, and ticking the root; counts the heap the
+// window holds beyond the tree. Built and run by bench/results-window.
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTreeView>
+
+#include "engine/context/recovery_context.h"
+#include "engine/item_tree.h"
+#include "results/folder_tree_model.h"
+#include "results/item_list_model.h"
+#include "results/results_dialog.h"
+
+using namespace rekovo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kItems = 200000;
+constexpr int kLargeFolder = 3000;
+constexpr int kPerFolder = 20;  // the rest: folders of 19 files each
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+double Millis(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, uint8_t flags) {
+    ItemNode* node = ctx.itemTree.newNode();
+    node->name = u"item" + QString::number(n * 7919 % kItems).toStdU16String() + u".dat";
+    node->flags = flags;
+    node->size = static_cast<uint64_t>(n) * 37 % 100000;
+    node->lastDate = static_cast<uint16_t>((40 << 9) | (1 + n % 12) << 5 | (1 + n % 28));
+    node->parent = parent;
+    PrependChild(parent, node);
+    return node;
+}
+
+int BuildTree(RecoveryContext& ctx) {
+    ctx.rootItem = ctx.itemTree.newNode();
+    ctx.rootItem->name = u".";
+    ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
+    int made = 1;
+    ItemNode* large = Add(ctx, ctx.rootItem, made++, ITEM_PRESENT | ITEM_FOLDER);
+    for (int i = 0; i < kLargeFolder; ++i)
+        Add(ctx, large, made++, (i % 5 == 0) ? 0 : ITEM_PRESENT);
+    ItemNode* folder = nullptr;
+    ItemNode* group = nullptr;
+    for (int i = 0; made < kItems; ++i) {
+        if (i % (kPerFolder * 50) == 0) group = Add(ctx, ctx.rootItem, made++, ITEM_PRESENT | ITEM_FOLDER);
+        if (i % kPerFolder == 0) {
+            folder = Add(ctx, group, made++, ITEM_PRESENT | ITEM_FOLDER);
+            continue;
+        }
+        Add(ctx, folder, made++, (i % 7 == 0) ? 0 : ITEM_PRESENT);
+    }
+    return made;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    RecoveryContext ctx;
+    int items = BuildTree(ctx);
+    ItemNode* large = nullptr;
+    for (ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling) large = c;  // first added, last in chain
+    app.processEvents();
+    size_t heapBefore = HeapInUse();
+
+    auto start = Clock::now();
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    app.processEvents();
+    double shown = Millis(start);
+
+    start = Clock::now();
+    QModelIndex index = dialog.treeModel()->indexOf(large);
+    dialog.treeView()->expand(index);
+    dialog.treeView()->setCurrentIndex(index);
+    dialog.treeView()->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.treeView(), &enter);
+    app.processEvents();
+    double opened = Millis(start);
+    int rows = dialog.listModel()->rowCount({});
+
+    start = Clock::now();
+    dialog.sortByColumn(0);
+    app.processEvents();
+    double sortedName = Millis(start);
+    start = Clock::now();
+    dialog.sortByColumn(1);
+    app.processEvents();
+    double sortedSize = Millis(start);
+
+    start = Clock::now();
+    // A click on the root's tick box.
+    QTreeView* tree = dialog.treeView();
+    QRect root = tree->visualRect(dialog.treeModel()->rootIndex());
+    QPoint box(root.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 7,
+               root.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, box, tree->viewport()->mapToGlobal(box),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, box, tree->viewport()->mapToGlobal(box),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &release);
+    app.processEvents();
+    double ticked = Millis(start);
+
+    size_t heapAfter = HeapInUse();
+    std::printf("items\t%d\nlarge folder rows\t%d\n", items, rows);
+    std::printf("window shown (ms)\t%.1f\n", shown);
+    std::printf("large folder opened (ms)\t%.1f\n", opened);
+    std::printf("sorted by name (ms)\t%.1f\n", sortedName);
+    std::printf("sorted by size (ms)\t%.1f\n", sortedSize);
+    std::printf("root ticked (ms)\t%.1f\n", ticked);
+    std::printf("ticked files\t%llu of %llu\n", static_cast<unsigned long long>(ctx.tickedFileCount),
+                static_cast<unsigned long long>(ctx.totalFileCount));
+    std::printf("window heap (bytes)\t%zu\n", heapAfter - heapBefore);
+    std::printf("window heap per item (bytes)\t%.2f\n",
+                static_cast<double>(heapAfter - heapBefore) / items);
+    return 0;
+}
