@@ -5,16 +5,16 @@
 
 namespace rekovo {
 
-bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner, FolderChooser chooseFolder) {
-    {
-        SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), owner);
-        if (sheet.exec() != QDialog::Accepted) return false;
-    }
+bool ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
+                        FolderChooser chooseFolder) {
+    SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), owner);
     // The burn page cannot be confirmed until burning is built.
-    if (ctx.burnMode) return false;
-    ProcessingDialog processing(ctx, frontend, SaveOperation{}, WallClockSeconds, owner);
+    return sheet.exec() == QDialog::Accepted && !ctx.burnMode;
+}
+
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend) {
+    ProcessingDialog processing(ctx, frontend, SaveOperation{});
     processing.exec();
-    return true;
 }
 
 }  // namespace rekovo

@@ -1,8 +1,8 @@
 #pragma once
-// From the results window's Save to the saved files: the saving sheet, then
-// the save in the processing window, which shows the report when anything
-// was not saved and opens the destination folder. The caller then opens a
-// fresh results window.
+// From the results window's Save to the saved files: the saving sheet over
+// the results window, then, once that window has ended, the save in the
+// processing window, which shows the report when anything was not saved and
+// opens the destination folder. The caller then opens a fresh results window.
 
 #include "shell/saving_sheet.h"
 
@@ -11,8 +11,11 @@ namespace rekovo {
 struct RecoveryContext;
 class QtFrontend;
 
-// False when the sheet was cancelled, so nothing was saved.
-bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner = nullptr,
-                 FolderChooser chooseFolder = AskSaveFolder);
+// The saving sheet; true when a save into a folder was confirmed.
+bool ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner = nullptr,
+                        FolderChooser chooseFolder = AskSaveFolder);
+
+// The confirmed save, in the processing window.
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend);
 
 }  // namespace rekovo

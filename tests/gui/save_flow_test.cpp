@@ -23,6 +23,15 @@
 #include "shell/save_flow.h"
 #include "shell/save_report_dialog.h"
 
+namespace rekovo {
+// The sheet, then the save when it was confirmed, as the application runs them.
+bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner, FolderChooser chooseFolder) {
+    if (!ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder))) return false;
+    RunSave(ctx, frontend);
+    return true;
+}
+}  // namespace rekovo
+
 using namespace rekovo;
 using namespace rekovo::test;
 
