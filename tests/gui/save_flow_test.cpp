@@ -37,29 +37,6 @@ using namespace rekovo::test;
 
 namespace {
 
-struct RecordLine {
-    QString kind, state, md5, path;
-};
-
-// tests/fixtures/NAME.expected.tsv: kind state size md5 path.
-std::vector<RecordLine> Record(const QString& name) {
-    QFile file(QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".expected.tsv"));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("no record %s", qPrintable(name));
-    std::vector<RecordLine> lines;
-    file.readLine();  // the header
-    while (!file.atEnd()) {
-        const QStringList f = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
-        if (f.size() == 5) lines.push_back({f[0], f[1], f[3], f[4]});
-    }
-    return lines;
-}
-
-QString Md5(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
-}
-
 int Run(const QString& command, QString* out = nullptr) {
     QProcess process;
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
@@ -162,7 +139,7 @@ void SaveFlowTest::deletedItemsSavedByteIdentical() {
     QFETCH(QString, fixture);
     QFETCH(bool, compress);
     Scanned s(fixture);
-    const QString imageBefore = Md5(s.image);
+    const QString imageBefore = FileMd5(s.image);
     QTemporaryDir out;
     const QString shot = QStringLiteral("save-") + QString::fromLatin1(QTest::currentDataTag());
     WhenSheet(compress, shot);
@@ -186,13 +163,13 @@ void SaveFlowTest::deletedItemsSavedByteIdentical() {
         QCOMPARE(Run(QStringLiteral("unzip -q '") + archive + QStringLiteral("' -d '") + files + QStringLiteral("'")), 0);
     }
     int checked = 0;
-    for (const RecordLine& line : Record(fixture)) {
+    for (const RecordLine& line : FixtureRecord(fixture)) {
         if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-")) continue;
-        QCOMPARE(Md5(files + QLatin1Char('/') + line.path), line.md5);
+        QCOMPARE(FileMd5(files + QLatin1Char('/') + line.path), line.md5);
         ++checked;
     }
     QVERIFY(checked > 0);
-    QCOMPARE(Md5(s.image), imageBefore);
+    QCOMPARE(FileMd5(s.image), imageBefore);
 }
 
 void SaveFlowTest::secondSaveWithSkipAll() {
@@ -243,8 +220,8 @@ void SaveFlowTest::secondSaveWithRenameAll() {
     QCOMPARE(second.size(), 2 * first.size());  // every file again, under prefixed folders
     // The renamed copies hold the same bytes as the first ones.
     QStringList firstSums, secondSums;
-    for (const QString& f : second) secondSums << Md5(out.path() + QLatin1Char('/') + f);
-    for (const QString& f : first) firstSums << Md5(out.path() + QLatin1Char('/') + f);
+    for (const QString& f : second) secondSums << FileMd5(out.path() + QLatin1Char('/') + f);
+    for (const QString& f : first) firstSums << FileMd5(out.path() + QLatin1Char('/') + f);
     firstSums.sort();
     secondSums.sort();
     QStringList doubled = firstSums + firstSums;
