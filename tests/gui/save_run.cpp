@@ -73,6 +73,27 @@ void CheckSavedFiles() {
 
 void OnResults(int round);
 
+// Runs `act` on the first message box captioned `caption` whose text starts
+// with `text` to show from now on; other boxes (the results window's hint)
+// are left alone.
+template <class Act>
+void WhenBox(const QString& caption, const QString& text, Act act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+            return;
+        }
+    });
+    poll->start();
+}
+
 // The sheet: the folder chosen with "...", then OK and the disclaimer.
 void OnSheet(int round) {
     WhenModal<SavingSheet>([round](SavingSheet* sheet) {
@@ -88,8 +109,7 @@ void OnSheet(int round) {
         Check(sheet->localPage()->pathField()->text() == destination, "the chosen folder is in the path field");
         Check(sheet->okButton()->isEnabled(), "OK is enabled with a path");
         Shot(round == 0 ? "sheet-folder-chosen" : "sheet-again-folder-chosen");
-        WhenModal<QMessageBox>([round](QMessageBox* disclaimer) {
-            Check(disclaimer->windowTitle() == QStringLiteral("Disclaimer"), "the disclaimer");
+        WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure"), [round](QMessageBox* disclaimer) {
             Check(disclaimer->button(QMessageBox::Cancel) != nullptr, "the disclaimer offers Cancel");
             Shot(round == 0 ? "disclaimer" : "disclaimer-again");
             disclaimer->button(QMessageBox::Ok)->click();
@@ -106,7 +126,7 @@ void OnSheet(int round) {
                     });
                 });
             }
-            WhenModal<QMessageBox>([round](QMessageBox* done) {
+            WhenBox(QStringLiteral("Information"), QStringLiteral("Saving operation"), [round](QMessageBox* done) {
                 Check(done->text() == QStringLiteral("Saving operation completed successfully"), "the save's final box");
                 Shot(round == 0 ? "save-completed" : "second-save-completed");
                 done->button(QMessageBox::Ok)->click();
@@ -156,7 +176,7 @@ int main(int argc, char** argv) {
         Shot("drive-page");
         DriveTree* tree = page->tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
-        WhenModal<QMessageBox>([](QMessageBox* box) {
+        WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
             Check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
             Shot("scan-completed");
             box->button(QMessageBox::Ok)->click();
