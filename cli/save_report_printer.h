@@ -11,10 +11,10 @@ struct SaveReport;
 
 namespace rekovo::cli {
 
-// The report's text, every line ending in '\n'.
+// The report's text with paths escaped as the listing writes them.
 std::string SaveReportText(const SaveReport& report);
 
-// Writes SaveReportText to `out` (stderr for the CLI).
+// Writes that text to `out` (stderr for the CLI).
 void PrintSaveReport(const SaveReport& report, std::FILE* out);
 
 }  // namespace rekovo::cli

@@ -246,9 +246,26 @@ bool SourceOpenForWriting(const SourceIdentity& source, const std::string& procR
     return false;
 }
 
-std::string CheckDestination(const std::string& destination, const std::string& sourcePath) {
+namespace {
+
+// A folder that does not exist yet will be made inside its nearest existing
+// ancestor, so that is the file system to check.
+std::string NearestExisting(std::string path) {
+    struct stat info {};
+    while (!path.empty() && stat(path.c_str(), &info) != 0) {
+        const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+        if (slash == std::string::npos) return ".";
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string CheckDestination(const std::string& wanted, const std::string& sourcePath) {
     SourceIdentity source = IdentifySource(sourcePath, "/sys");
     if (source.devices.empty() && source.files.empty()) return "";
+    const std::string destination = NearestExisting(wanted);
     struct stat info {};
     if (stat(destination.c_str(), &info) == 0 && DeviceBackedBySource(info.st_dev, source, "/sys"))
         return kOnSourceText;

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,8 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "output/save_job.h"
+#include "search/size_text.h"
 #include "shell/artwork.h"
 #include "shell/clip_widget.h"
 #include "shell/help.h"
@@ -25,6 +29,11 @@ const char* const kScanExplanation =
     "Please wait, disk scanning may take several seconds to few hours. Estimated scan time depends "
     "upon type of scan selected and media (size, speed and physical condition of storage media). "
     "\n\nAt any instance you can press [STOP] button to stop the scan.";
+
+const char* const kSaveExplanation =
+    "Please wait, this process may take several seconds to few hours. Estimated time to save data "
+    "depends upon data selected, speed and physical condition of destination disk drive.\n\nYou "
+    "can press [Stop] button at any instance to stop this operation.";
 
 namespace {
 
@@ -62,16 +71,57 @@ int64_t WallClockSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// What the window says about its operation.
+struct ProcessingDialog::Texts {
+    QString stopWord;
+    QString status;
+    QString firstDetail;
+    QString secondDetail;
+    QString explanation;
+};
+
 ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, DriveSource driveSource,
+                                   SecondsClock clock, QWidget* parent)
+    : ProcessingDialog(ctx, frontend,
+                       Texts{QStringLiteral("scanning"), QStringLiteral("Scanning is in progress"),
+                             QStringLiteral("Reading file system attributes"),
+                             QStringLiteral("Selected Partition: %1\n\nFile System: %2\n\nPartition Size: %3")
+                                 .arg(QString::fromStdString(ctx.partitionName),
+                                      QString::fromStdString(ctx.fileSystemText),
+                                      QString::fromStdString(ctx.sizeText)),
+                             QString::fromUtf8(kScanExplanation)},
+                       std::move(clock), parent) {
+    driveSource_ = driveSource;
+    ctx_.lastOperationScan = 1;
+}
+
+ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, SaveOperation,
+                                   SecondsClock clock, QWidget* parent)
+    : ProcessingDialog(ctx, frontend,
+                       Texts{QStringLiteral("saving"),
+                             ctx.compressOutput ? QStringLiteral("Compressing and saving data")
+                                                : QStringLiteral("Saving is in progress"),
+                             QStringLiteral("Saving recovered data to %1")
+                                 .arg(QString::fromStdString(ctx.destinationFolder)),
+                             QStringLiteral("Total %1 of data in %2 file(s) and %3 folder(s)")
+                                 .arg(QString::fromStdString(FoundDriveSizeText(ctx.tickedBytes)))
+                                 .arg(ctx.tickedFileCount)
+                                 .arg(ctx.tickedFolderCount),
+                             QString::fromUtf8(kSaveExplanation)},
+                       std::move(clock), parent) {
+    saving_ = true;
+    ctx_.sizeText = FoundDriveSizeText(ctx.tickedBytes);
+}
+
+ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, const Texts& texts,
                                    SecondsClock clock, QWidget* parent)
     : QDialog(parent),
       ctx_(ctx),
       frontend_(frontend),
       attachment_(frontend, this, this),
-      driveSource_(driveSource),
       clock_(std::move(clock)) {
-    ctx_.lastOperationScan = 1;
-    stopQuestion_ = QStringLiteral("Do you want to stop the %1 process?").arg(QStringLiteral("scanning"));
+    ctx_.lastOperationScan = 0;
+    stopQuestion_ = QStringLiteral("Do you want to stop the %1 process?").arg(texts.stopWord);
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setWindowIcon(ArtworkIcon(QStringLiteral("rekovo.svg")));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -80,7 +130,7 @@ ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, D
     banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
     banner->setMinimumWidth(1);
     auto* statusLabel = BoldLabel(QStringLiteral("Status"), this);
-    status_ = BoldLabel(QStringLiteral("Scanning is in progress"), this);
+    status_ = BoldLabel(texts.status, this);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->setValue(0);
@@ -89,15 +139,11 @@ ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, D
     percent_->setMinimumWidth(40);
     auto* timeLabel = BoldLabel(QStringLiteral("Time Elapsed"), this);
     elapsed_ = new QLabel(ElapsedText(0), this);
-    detail1_ = new QLabel(QStringLiteral("Reading file system attributes"), this);
-    detail2_ = new QLabel(
-        QStringLiteral("Selected Partition: %1\n\nFile System: %2\n\nPartition Size: %3")
-            .arg(QString::fromStdString(ctx_.partitionName), QString::fromStdString(ctx_.fileSystemText),
-                 QString::fromStdString(ctx_.sizeText)),
-        this);
+    detail1_ = new QLabel(texts.firstDetail, this);
+    detail2_ = new QLabel(texts.secondDetail, this);
     detail2_->setWordWrap(true);
     clip_ = new ClipWidget(this);
-    auto* explanation = BoldLabel(QString::fromUtf8(kScanExplanation), this);
+    auto* explanation = BoldLabel(texts.explanation, this);
     explanation->setWordWrap(true);
     explanation->setStyleSheet(QStringLiteral("color: #7d7d7d;"));
     auto* help = new QPushButton(ArtworkIcon(QStringLiteral("help.svg")), QString(), this);
@@ -161,9 +207,15 @@ void ProcessingDialog::startWorker() {
     if (started_) return;
     started_ = true;
     clip_->play();
-    worker_.start(this, [this] { scanWork(); },
+    worker_.start(this, [this] { saving_ ? saveWork() : scanWork(); },
                   [this] {
                       ctx_.keepRunning = 0;
+                      if (saving_) {
+                          // Whatever the outcome, the user is shown where the save went.
+                          QDesktopServices::openUrl(
+                              QUrl::fromLocalFile(QString::fromStdString(ctx_.destinationFolder)));
+                          ctx_.destinationFolder.clear();
+                      }
                       accept();
                   });
     timer_.start();
@@ -180,6 +232,15 @@ void ProcessingDialog::scanWork() {
     frontend_.status("Process completed");
     frontend_.progress(1, 1);
     frontend_.message("Scanning completed", "Information", Icon::Information, Buttons::Ok);
+}
+
+// Worker thread: the save reports and asks through the Frontend.
+void ProcessingDialog::saveWork() { saveResult_ = RunSaveJob(ctx_); }
+
+void ProcessingDialog::showSaveTarget(uint32_t mode) {
+    if (mode == 0 && saving_)
+        detail1_->setText(QStringLiteral("Saving recovered data to %1")
+                              .arg(QString::fromStdString(ctx_.destinationFolder)));
 }
 
 void ProcessingDialog::showPercent(uint32_t percent) {

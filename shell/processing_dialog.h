@@ -1,5 +1,5 @@
 #pragma once
-// The progress window behind a long operation on a drive (for now the scan):
+// The progress window behind a long operation on a drive, a scan or a save:
 // one worker, its status and progress, the elapsed time, Pause/Resume and
 // Stop. It cannot be closed; it ends when its worker has finished and been
 // joined, and the application object then opens the next window.
@@ -28,6 +28,10 @@ using SecondsClock = std::function<int64_t()>;
 int64_t WallClockSeconds();
 
 extern const char* const kScanExplanation;
+extern const char* const kSaveExplanation;
+
+// Picks the constructor of a save.
+struct SaveOperation {};
 
 class ProcessingDialog : public QDialog, public ProgressView {
     Q_OBJECT
@@ -35,15 +39,21 @@ public:
     // A scan of the opened drive, from DRIVE_MOUNTED or DRIVE_FOUND.
     ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, DriveSource driveSource,
                      SecondsClock clock = WallClockSeconds, QWidget* parent = nullptr);
+    // A save of the ticked items into ctx.destinationFolder.
+    ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, SaveOperation,
+                     SecondsClock clock = WallClockSeconds, QWidget* parent = nullptr);
 
     // ProgressView, on the GUI thread.
     void showPercent(uint32_t percent) override;
     void showStatus(const QString& text) override;
+    void showSaveTarget(uint32_t mode) override;
     void showOperationEnding(OperationOutcome outcome) override;
 
     bool working() const { return worker_.running(); }
     // How the scan ended, once the dialog has.
     OperationOutcome outcome() const { return outcome_; }
+    // The SaveResult of a save, once the dialog has ended.
+    uint32_t saveResult() const { return saveResult_; }
 
     // For tests and the scripted run.
     QProgressBar* bar() const { return bar_; }
@@ -69,12 +79,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Texts;
+    ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, const Texts& texts,
+                     SecondsClock clock, QWidget* parent);
     void scanWork();
+    void saveWork();
 
     RecoveryContext& ctx_;
     QtFrontend& frontend_;
     QtFrontend::Attachment attachment_;
-    DriveSource driveSource_;
+    DriveSource driveSource_ = DRIVE_MOUNTED;
+    bool saving_ = false;
+    uint32_t saveResult_ = 0;
     SecondsClock clock_;
     int64_t startSeconds_ = 0;
     uint32_t lastPercent_ = 0;

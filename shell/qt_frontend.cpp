@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include "shell/progress_text.h"
+#include "shell/rename_dialog.h"
+#include "shell/save_report_dialog.h"
 
 namespace rekovo {
 namespace {
@@ -91,15 +93,27 @@ Answer QtFrontend::message(const std::string& text, const std::string& caption, 
     return answer;
 }
 
-RenameAnswer QtFrontend::askNewName(const std::string&, int) {
-    // Nothing is saved from this window yet; the rename dialog comes with the
-    // saving pages.
-    return RenameAnswer{};
+RenameAnswer QtFrontend::askNewName(const std::string& conflictName, int) {
+    RenameAnswer answer;
+    onGuiThread([this, &conflictName, &answer] {
+        RenameDialog dialog(QString::fromStdString(conflictName), boxes_, owner_);
+        dialog.exec();
+        answer = dialog.answer();
+    });
+    return answer;
 }
 
 void QtFrontend::status(const std::string& text) {
     onGuiThread([this, &text] {
         if (view_) view_->showStatus(QString::fromStdString(text));
+    });
+}
+
+void QtFrontend::saveReport(const SaveReport& report) {
+    if (!ReportNeedsShowing(report)) return;
+    onGuiThread([this, &report] {
+        SaveReportDialog dialog(report, {}, owner_);
+        dialog.exec();
     });
 }
 

@@ -60,6 +60,8 @@ public:
     };
     // Tests answer the boxes themselves.
     void setMessageBoxRunner(MessageBoxRunner runner) { boxes_ = std::move(runner); }
+    // Windows of the engine's flow (the saving sheet) show their boxes alike.
+    const MessageBoxRunner& messageBoxRunner() const { return boxes_; }
 
     void progress(uint32_t done, uint32_t total) override;
     void saveTarget(uint32_t mode) override;
@@ -68,6 +70,7 @@ public:
     RenameAnswer askNewName(const std::string& conflictName, int errorCode) override;
     void status(const std::string& text) override;
     void operationEnding(OperationOutcome outcome) override;
+    void saveReport(const SaveReport& report) override;
 
 private:
     void onGuiThread(const std::function<void()>& call);

@@ -6,6 +6,7 @@
 #include "results/results_dialog.h"
 #include "shell/outside_window.h"
 #include "shell/processing_dialog.h"
+#include "shell/save_flow.h"
 #include "shell/single_instance.h"
 
 namespace rekovo {
@@ -36,6 +37,22 @@ bool RekovoApp::startUp() {
     return false;
 }
 
+bool RekovoApp::showResults() {
+    for (;;) {
+        ResultsDialog::Outcome outcome;
+        {
+            ResultsDialog results(ctx_);
+            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results] {
+                if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
+            });
+            outcome = results.run();
+        }
+        if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
+        // After the save, a fresh results window.
+        RunSave(ctx_, frontend_);
+    }
+}
+
 int RekovoApp::run(const QStringList& images) {
     if (!startUp()) return 1;
     CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise);
@@ -52,8 +69,7 @@ int RekovoApp::run(const QStringList& images) {
             ProcessingDialog processing(ctx_, frontend_, driveSource);
             processing.exec();
         }
-        ResultsDialog results(ctx_);
-        if (results.run() != ResultsDialog::Outcome::Back) return 0;
+        if (!showResults()) return 0;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: start-up, the one flow of windows, shut-down.
 //   drive page → processing → results → (Back) drive page …
+//                                     results → (Save) sheet → processing → results …
 // Each window has ended, and its worker been joined, before the next opens.
 
 #include <QStringList>
@@ -27,6 +28,9 @@ public:
 
 private:
     bool startUp();
+    // Results windows, and the saves started from them, until Back (true)
+    // or the program ends (false).
+    bool showResults();
 
     RecoveryContext ctx_;
     QtFrontend frontend_;

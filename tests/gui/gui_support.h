@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +37,31 @@ inline QString Fixture(const QString& name) {
                                          QStringLiteral(".img.xz")});
     if (!xz.waitForFinished(60000) || xz.exitCode() != 0) qFatal("cannot unpack fixture %s", qPrintable(name));
     return target;
+}
+
+// One line of a fixture's record (tests/fixtures/NAME.expected.tsv): kind,
+// state, md5 ("-" when not checked) and path.
+struct RecordLine {
+    QString kind, state, md5, path;
+};
+
+inline std::vector<RecordLine> FixtureRecord(const QString& name) {
+    QFile file(QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".expected.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("no record for %s", qPrintable(name));
+    std::vector<RecordLine> lines;
+    file.readLine();  // the header
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
+        if (f.size() == 5) lines.push_back({f[0], f[1], f[3], f[4]});
+    }
+    return lines;
+}
+
+// MD5 of a file's bytes, hex; "" when it cannot be read.
+inline QString FileMd5(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
 // A file of `bytes` in the scratch folder.

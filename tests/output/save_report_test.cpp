@@ -3,6 +3,7 @@
 // prints it.
 
 #include "output/save_report.h"
+#include "output/save_report_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

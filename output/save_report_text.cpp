@@ -1,0 +1,54 @@
+#include "output/save_report_text.h"
+
+#include "output/save_report.h"
+#include "search/size_text.h"
+
+namespace rekovo {
+namespace {
+
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& pathText) {
+    std::string line = "  " + pathText(file.path) + ":";
+    if (file.writtenBytes < file.size)
+        line += " cut short at " + std::to_string(file.writtenBytes) + " of " +
+                std::to_string(file.size) + " bytes;";
+    if (file.unreadableBytes > 0)
+        line += " " + std::to_string(file.unreadableBytes) +
+                " bytes could not be read from the source and are zeros;";
+    line.back() = '\n';
+    return line;
+}
+
+}  // namespace
+
+std::string SaveReportText(const SaveReport& report, const PathText& pathText) {
+    std::string text = Count(report.filesSaved, "file", "files") + " and " +
+                       Count(report.foldersSaved, "folder", "folders") + " saved, " +
+                       FoundDriveSizeText(report.bytesSaved) + ", to " + pathText(report.destination) +
+                       "\n";
+    if (!report.notSaved.empty()) {
+        text += "Not saved (" + std::to_string(report.notSaved.size()) + "):\n";
+        for (const SaveReport::NotSaved& item : report.notSaved)
+            text += "  " + pathText(item.path) + ": " + item.reason + "\n";
+    }
+    if (!report.incomplete.empty()) {
+        text += "Saved incomplete (" + std::to_string(report.incomplete.size()) + "):\n";
+        for (const SaveReport::Incomplete& file : report.incomplete) text += IncompleteLine(file, pathText);
+    }
+    if (!report.leftOut.empty()) {
+        text += "Left out, as the collision policy chose (" + std::to_string(report.leftOut.size()) +
+                "):\n";
+        for (const std::string& path : report.leftOut) text += "  " + pathText(path) + "\n";
+    }
+    if (!report.shortened.empty()) {
+        text += "Saved under a shorter name (" + std::to_string(report.shortened.size()) + "):\n";
+        for (const SaveReport::Shortened& item : report.shortened)
+            text += "  " + pathText(item.path) + " -> " + pathText(item.savedName) + "\n";
+    }
+    return text;
+}
+
+}  // namespace rekovo

@@ -1,0 +1,20 @@
+#pragma once
+// The save report as text for the user: a one-line summary, then what was
+// not saved, saved incomplete, left out or saved under a shorter name. The
+// command line prints it; the windows show it.
+
+#include <functional>
+#include <string>
+
+namespace rekovo {
+
+struct SaveReport;
+
+// How a found item's path is written: as it stands, or escaped as a front
+// end lists paths.
+using PathText = std::function<std::string(const std::string&)>;
+
+// The report's text, every line ending in '\n'.
+std::string SaveReportText(const SaveReport& report, const PathText& pathText);
+
+}  // namespace rekovo

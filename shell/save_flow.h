@@ -1,0 +1,21 @@
+#pragma once
+// From the results window's Save to the saved files: the saving sheet over
+// the results window, then, once that window has ended, the save in the
+// processing window, which shows the report when anything was not saved and
+// opens the destination folder. The caller then opens a fresh results window.
+
+#include "shell/saving_sheet.h"
+
+namespace rekovo {
+
+struct RecoveryContext;
+class QtFrontend;
+
+// The saving sheet; true when a save into a folder was confirmed.
+bool ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner = nullptr,
+                        FolderChooser chooseFolder = AskSaveFolder);
+
+// The confirmed save, in the processing window.
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend);
+
+}  // namespace rekovo

@@ -1,0 +1,98 @@
+#pragma once
+// "Saving Options": where and how the ticked items are saved. The page left
+// active decides between a save into a folder and a burn; both pages share
+// the context's compression and exclusion choices. The sheet only records
+// choices; the save runs afterwards in the processing window.
+
+#include <functional>
+
+#include <QDialog>
+
+#include "shell/qt_frontend.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace rekovo {
+
+struct RecoveryContext;
+class ExclusionControls;
+
+extern const char* const kLocalDisclaimerText;
+extern const char* const kBurnDisclaimerText;
+
+// Asks for a folder ("" when the user cancels); tests pass their own.
+using FolderChooser = std::function<QString(QWidget* owner)>;
+QString AskSaveFolder(QWidget* owner);
+
+class LocalDrivePage : public QWidget {
+    Q_OBJECT
+public:
+    LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& boxes, FolderChooser chooseFolder,
+                   QWidget* parent = nullptr);
+    QLineEdit* pathField() const { return path_; }
+    QPushButton* browseButton() const { return browse_; }
+    QCheckBox* compressBox() const { return compress_; }
+    ExclusionControls* exclusions() const { return exclusions_; }
+
+signals:
+    void pathChanged();
+
+private:
+    QLineEdit* path_;
+    QPushButton* browse_;
+    QCheckBox* compress_;
+    ExclusionControls* exclusions_;
+};
+
+class BurnPage : public QWidget {
+    Q_OBJECT
+public:
+    BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget* parent = nullptr);
+    QComboBox* deviceList() const { return devices_; }
+    QComboBox* cacheList() const { return cache_; }
+    QCheckBox* compressBox() const { return compress_; }
+    ExclusionControls* exclusions() const { return exclusions_; }
+
+private:
+    void cacheChosen(int index);
+
+    RecoveryContext& ctx_;
+    MessageBoxRunner boxes_;
+    QComboBox* devices_;
+    QComboBox* cache_;
+    QCheckBox* compress_;
+    ExclusionControls* exclusions_;
+};
+
+class SavingSheet : public QDialog {
+    Q_OBJECT
+public:
+    SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
+                FolderChooser chooseFolder = AskSaveFolder, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return tabs_; }
+    LocalDrivePage* localPage() const { return local_; }
+    BurnPage* burnPage() const { return burn_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    void pageActivated(int index);
+    void updateOk();
+    void confirm();
+    void showHelp();
+
+    RecoveryContext& ctx_;
+    MessageBoxRunner boxes_;
+    QTabWidget* tabs_;
+    LocalDrivePage* local_;
+    BurnPage* burn_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace rekovo

@@ -1,0 +1,192 @@
+// A whole save as a user makes it, on a real X display (Xvfb): the drive
+// page with the sample image, Next, the scan, the deleted view, a tick,
+// Save, a folder chosen in the folder browser, OK, the disclaimer, the save;
+// then a fresh results window and a second save into the same folder with
+// Skip All, its report read. Every saved file is compared with the record;
+// every window is saved as a screenshot of the screen, in the order seen.
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+#include <QtTest>
+
+#include "gui_support.h"
+#include "results/folder_tree_model.h"
+#include "results/item_images.h"
+#include "results/results_dialog.h"
+#include "shell/drive_page.h"
+#include "shell/drive_tree.h"
+#include "shell/rekovo_app.h"
+#include "shell/rename_dialog.h"
+#include "shell/save_report_dialog.h"
+#include "shell/saving_sheet.h"
+
+using namespace rekovo;
+using namespace rekovo::test;
+
+namespace {
+
+int failures = 0;
+int shots = 0;
+QString destination;
+
+void Check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "FAIL: %s\n", what);
+    ++failures;
+}
+
+void Shot(const char* name) {
+    QApplication::processEvents();
+    QTest::qWait(150);
+    const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+    const QString file = QDir(folder).filePath(QString::asprintf("save-run-%02d-%s.png", ++shots, name));
+    QApplication::primaryScreen()->grabWindow(0).save(file);
+}
+
+QPushButton* ButtonTexted(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+// Every deleted file of the sample's record, byte for byte, in the destination.
+void CheckSavedFiles() {
+    int checked = 0;
+    for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
+        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-"))
+            continue;
+        Check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5, "a saved file equals its record");
+        ++checked;
+    }
+    Check(checked > 0, "the record names deleted files");
+}
+
+void OnResults(int round);
+
+// Runs `act` on the first message box captioned `caption` whose text starts
+// with `text` to show from now on; other boxes (the results window's hint)
+// are left alone.
+template <class Act>
+void WhenBox(const QString& caption, const QString& text, Act act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+            return;
+        }
+    });
+    poll->start();
+}
+
+// The sheet: the folder chosen with "...", then OK and the disclaimer.
+void OnSheet(int round) {
+    WhenModal<SavingSheet>([round](SavingSheet* sheet) {
+        Shot(round == 0 ? "sheet" : "sheet-again");
+        WhenModal<QFileDialog>([](QFileDialog* browser) {
+            Check(browser->windowTitle() == QStringLiteral("Please choose location to save data"), "the browser's title");
+            browser->setDirectory(destination);
+            Shot("folder-browser");
+            // "Choose", as the user presses it.
+            QMetaObject::invokeMethod(browser, "accept", Qt::QueuedConnection);
+        });
+        sheet->localPage()->browseButton()->click();
+        Check(sheet->localPage()->pathField()->text() == destination, "the chosen folder is in the path field");
+        Check(sheet->okButton()->isEnabled(), "OK is enabled with a path");
+        Shot(round == 0 ? "sheet-folder-chosen" : "sheet-again-folder-chosen");
+        WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure"), [round](QMessageBox* disclaimer) {
+            Check(disclaimer->button(QMessageBox::Cancel) != nullptr, "the disclaimer offers Cancel");
+            Shot(round == 0 ? "disclaimer" : "disclaimer-again");
+            disclaimer->button(QMessageBox::Ok)->click();
+            if (round == 1) {
+                WhenModal<RenameDialog>([](RenameDialog* rename) {
+                    Check(!rename->header()->text().isEmpty(), "the rename dialog names the item");
+                    Shot("rename");
+                    rename->skipAllButton()->click();
+                    WhenModal<SaveReportDialog>([](SaveReportDialog* report) {
+                        const QString text = report->text()->toPlainText();
+                        Check(text.contains(QStringLiteral("Left out, as the collision policy chose")), "the report lists what was left out");
+                        Shot("save-report");
+                        report->accept();
+                    });
+                });
+            }
+            WhenBox(QStringLiteral("Information"), QStringLiteral("Saving operation"), [round](QMessageBox* done) {
+                Check(done->text() == QStringLiteral("Saving operation completed successfully"), "the save's final box");
+                Shot(round == 0 ? "save-completed" : "second-save-completed");
+                done->button(QMessageBox::Ok)->click();
+                OnResults(round + 1);
+            });
+        });
+        sheet->okButton()->click();
+    });
+}
+
+void OnResults(int round) {
+    WhenModal<ResultsDialog>([round](ResultsDialog* results) {
+        QTest::qWait(100);
+        Shot(round == 0 ? "results" : round == 1 ? "results-after-save" : "results-after-second-save");
+        if (round > 0) CheckSavedFiles();
+        if (round == 2) {
+            ButtonTexted(results, QStringLiteral("&Exit"))->click();
+            return;
+        }
+        results->viewButton()->click();
+        Shot(round == 0 ? "deleted-view" : "deleted-view-again");
+        QTreeView* tree = results->treeView();
+        const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
+        const int left = rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+        Check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
+        Shot(round == 0 ? "ticked" : "ticked-again");
+        OnSheet(round);
+        results->saveButton()->click();
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    qputenv("XDG_RUNTIME_DIR", ScratchFolder().path().toLocal8Bit());
+    // Opening the destination would start a file manager; there is none here.
+    qputenv("BROWSER", "true");
+    destination = ScratchFolder().filePath(QStringLiteral("saved"));
+    QDir().mkpath(destination);
+    const QString image = Fixture(QStringLiteral("sample"));
+    const QString imageBefore = FileMd5(image);
+    RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
+    WhenModal<DrivePage>([](DrivePage* page) {
+        for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
+        Shot("drive-page");
+        DriveTree* tree = page->tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
+        WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
+            Check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            Shot("scan-completed");
+            box->button(QMessageBox::Ok)->click();
+            OnResults(0);
+        });
+        page->nextButton()->click();
+    });
+    const int code = app.run({image});
+    Check(code == 0, "the program ends normally after Exit");
+    Check(FileMd5(image) == imageBefore, "the image is unchanged");
+    std::fprintf(stderr, "%d screenshots, %d failures\n", shots, failures);
+    return failures == 0 && shots > 10 ? 0 : 1;
+}
