@@ -66,9 +66,11 @@ PreviewOutcome WritePicture(RecoveryContext& ctx, const ItemNode& node, const st
     {
         CursorInFolder cursor(ctx, fd, folder);
         outcome = RunPreviewOperation(ctx, [&] {
-            // In a fresh empty folder only a name too long for the file
-            // system keeps the file from being made.
-            if (CreateOutputItem(ctx, node) != 1) ShowErrorAndAbort(ctx, std::strerror(ENAMETOOLONG));
+            // In a fresh empty folder nothing should keep the file from
+            // being made; if something does, say why.
+            CreateResult created = CreateOutputItem(ctx, node);
+            if (created.kind != CreateResult::Kind::Created)
+                ShowErrorAndAbort(ctx, created.reason.empty() ? std::strerror(EEXIST) : created.reason);
             name = ctx.currentOutputName;
             FdOutputSink file(ctx.currentOutputFile);
             CappedOutputSink sink(file, node.size);

@@ -63,6 +63,7 @@ public:
     RenameAnswer askNewName(const std::string&, int) override { return {}; }
     void status(const std::string&) override {}
     void operationEnding(OperationOutcome) override {}
+    void saveReport(const SaveReport&) override {}
 };
 
 const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, const std::u16string& name) {

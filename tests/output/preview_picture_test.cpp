@@ -87,12 +87,16 @@ TEST_F(PreviewPictureFile, PathNamesTheFileAsWritten) {
     RemovePreviewPicture(picture);
 }
 
-TEST_F(PreviewPictureFile, ANameTooLongForTheFileSystemIsShownAsAnError) {
+TEST_F(PreviewPictureFile, ANameTooLongForTheFileSystemIsShortenedAndKeepsItsType) {
     MakeFile(std::u16string(100, u'\u5199') + u".jpg", 100);  // 304 bytes in UTF-8
     PreviewPicture picture = ExtractPreviewPicture(v.ctx, node, base);
-    EXPECT_EQ(picture.outcome, PreviewOutcome::Failed);
-    ASSERT_EQ(v.ui.messages.size(), 1u);
-    EXPECT_EQ(v.ui.messages[0].text, std::strerror(ENAMETOOLONG));
+    ASSERT_EQ(picture.outcome, PreviewOutcome::Ready);
+    std::string name = picture.path.substr(picture.folder.size() + 1);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    EXPECT_EQ(FileBytes(picture.path), content);
+    EXPECT_TRUE(v.ui.messages.empty());
+    RemovePreviewPicture(picture);
     EXPECT_EQ(EntriesInBase(), 0u);
 }
 
