@@ -24,9 +24,12 @@ std::string IncompleteLine(const SaveReport::Incomplete& file) {
     if (file.writtenBytes < file.size)
         line += " cut short at " + std::to_string(file.writtenBytes) + " of " +
                 std::to_string(file.size) + " bytes;";
-    if (file.unreadableBytes > 0)
-        line += " " + std::to_string(file.unreadableBytes) +
-                " bytes could not be read from the source and are zeros;";
+    if (file.unreadableBytes > 0) {
+        // Appended piece by piece: gcc 12 at -O3 warns wrongly about " " + to_string.
+        line += ' ';
+        line += std::to_string(file.unreadableBytes);
+        line += " bytes could not be read from the source and are zeros;";
+    }
     line.back() = '\n';
     return line;
 }
