@@ -16,7 +16,7 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
-#include "output/save_job.h"
+#include "output/save_request.h"
 #include "search/size_text.h"
 #include "shell/artwork.h"
 #include "shell/clip_widget.h"
@@ -235,7 +235,13 @@ void ProcessingDialog::scanWork() {
 }
 
 // Worker thread: the save reports and asks through the Frontend.
-void ProcessingDialog::saveWork() { saveResult_ = RunSaveJob(ctx_); }
+void ProcessingDialog::saveWork() {
+    SaveOptions options;
+    options.destination = ctx_.destinationFolder;
+    options.keepTicks = true;
+    options.compress = ctx_.compressOutput;
+    saveResult_ = SaveWithOptions(ctx_, options).result;
+}
 
 void ProcessingDialog::showSaveTarget(uint32_t mode) {
     if (mode == 0 && saving_)

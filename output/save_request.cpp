@@ -1,0 +1,61 @@
+#include "output/save_request.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/context/recovery_context.h"
+#include "engine/deleted_view.h"
+#include "engine/item_tree.h"
+#include "output/exclusions.h"
+#include "output/save_job.h"
+#include "output/selection.h"
+
+namespace rekovo {
+namespace {
+
+void AddExclusions(RecoveryContext& ctx, const std::vector<std::u16string>& types) {
+    for (const std::u16string& type : types) {
+        const std::u16string text = type.size() > 1 && type[0] == u'.' ? type.substr(1) : type;
+        if (FindExcludedType(ctx, text) == -1) AddExcludedType(ctx, text);
+        ctx.exclusionsOn = true;
+    }
+}
+
+}  // namespace
+
+bool MakeDestinationFolder(const std::string& path, std::string& folder, std::string& error) {
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    struct stat info {};
+    if (!failure && (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        failure = std::make_error_code(std::errc::not_a_directory);
+    char resolved[PATH_MAX];
+    if (!failure && !realpath(path.c_str(), resolved)) failure = {errno, std::generic_category()};
+    if (failure) {
+        error = path + ": " + failure.message();
+        return false;
+    }
+    folder = resolved;
+    return true;
+}
+
+SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options) {
+    if (!options.keepTicks) {
+        if (options.deletedView) MarkDeletedItems(ctx.rootItem);
+        if (SelectItems(ctx, options.select, options.deletedView) == 0) return {true, SAVE_FAILED};
+        // An empty "Lost" holds nothing to save; no folder is made for it.
+        if (ItemNode* lost = LostFolder(ctx); lost && !lost->firstChild) lost->ticked = 0;
+        CountTicked(ctx, options.deletedView);
+    }
+    AddExclusions(ctx, options.excludedTypes);
+    ctx.compressOutput = options.compress;
+    SetDestination(ctx, options.destination);
+    return {false, static_cast<SaveResult>(RunSaveJob(ctx))};
+}
+
+}  // namespace rekovo

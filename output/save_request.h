@@ -1,0 +1,47 @@
+#pragma once
+// A save as a front end asks for it, in one call: which items, which file
+// types to leave out, where to, loose or compressed. The steps run in the
+// one order every front end needs: the deleted view, the selection, the
+// ticked totals, the exclusions, the destination, the save job.
+
+#include <string>
+#include <vector>
+
+#include "output/save_engine.h"
+
+namespace rekovo {
+
+struct RecoveryContext;
+
+struct SaveOptions {
+    std::string destination;  // an existing folder (MakeDestinationFolder)
+    // The deleted-items view: only deleted items and the folders that lead
+    // to them are chosen and saved.
+    bool deletedView = false;
+    // The ticks and their totals as a results window left them, instead of
+    // `select`.
+    bool keepTicks = false;
+    // Paths below the root or patterns (case folded); none: the whole view.
+    std::vector<std::u16string> select;
+    // File types to leave out, added to those already chosen; ".jpg" names
+    // the same type as "jpg", and a type is listed once.
+    std::vector<std::u16string> excludedTypes;
+    bool compress = false;
+};
+
+// What a save request came to: nothing matched the selection (nothing was
+// written), or the save job ran with this result.
+struct SaveRequestResult {
+    bool nothingSelected = false;
+    SaveResult result = SAVE_FAILED;
+};
+
+// Makes `path` and its missing parents, as mkdir -p; true with its full
+// path in `folder`, or false with the reason in `error`.
+bool MakeDestinationFolder(const std::string& path, std::string& folder, std::string& error);
+
+// Chooses the items of the scanned tree as `options` say and saves them as
+// one operation (RunSaveJob), reporting through the context's front end.
+SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options);
+
+}  // namespace rekovo
