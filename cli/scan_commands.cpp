@@ -41,7 +41,7 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
         return false;
     }
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DRIVE_MOUNTED, &ui));
+    exitCode = ScanExitCode(RunScan(ctx, DRIVE_MOUNTED));
     return true;
 }
 

@@ -145,8 +145,7 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
     }
     if (!OpenDiskForSearch(ctx, disk)) return false;
     ui.beginPhase(Phase::Search, ctx);
-    const OperationOutcome outcome =
-        RunOperation(ctx, [&] { SearchLostDrives(ctx, &ui, DiskMediaCode(disk)); });
+    const OperationOutcome outcome = SearchLostDrives(ctx, DiskMediaCode(disk));
     exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
     if (outcome == OperationOutcome::Stopped)
         std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
@@ -215,7 +214,7 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND, &ui));
+    exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND));
     return true;
 }
 

@@ -17,32 +17,32 @@ constexpr uint32_t kNtfsRootKey = 5;
 
 // A found drive's folder tree may be broken: folders come from the data-area
 // search, then the walk names them from their parents' entries.
-void ScanFoundFat(RecoveryContext& ctx, Frontend* dialog) {
-    FindDirectoryClusters(ctx, dialog);
+void ScanFoundFat(RecoveryContext& ctx) {
+    FindDirectoryClusters(ctx);
     MoveOrphansToLost(ctx);
     MoveUnreachableFoldersToLost(ctx);
     ctx.filesVisited = 0;
     ctx.filesFound = 0;
     try {
-        WalkFolders(ctx, ctx.rootItem, dialog, WALK_FOUND_DRIVE);
+        WalkFolders(ctx, ctx.rootItem, WALK_FOUND_DRIVE);
     } catch (const AbortException&) {
         // Ends the walk; what was found stays.
     }
     FreeItemIndex(ctx);
 }
 
-void ScanVolume(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog) {
+void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
     const VolumeInfo& v = ctx.volume;
     if (v.kind == KIND_NONE || v.kind == KIND_NTFS) {
         CreateFixedNodes(ctx, kNtfsRootKey);
-        ScanMft(ctx, dialog);
+        ScanMft(ctx);
     } else {
         CreateFixedNodes(ctx, FatRootKey(v));
-        if (driveSource == DRIVE_FOUND) return ScanFoundFat(ctx, dialog);
+        if (driveSource == DRIVE_FOUND) return ScanFoundFat(ctx);
         ctx.filesVisited = 0;
         ctx.filesFound = 0;
         try {
-            WalkFolders(ctx, ctx.rootItem, dialog, WALK_MOUNTED);
+            WalkFolders(ctx, ctx.rootItem, WALK_MOUNTED);
         } catch (const AbortException&) {
             FreeItemIndex(ctx);
             return;
@@ -57,8 +57,8 @@ void ScanVolume(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog)
 
 }  // namespace
 
-OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog) {
-    return RunOperation(ctx, [&] { ScanVolume(ctx, driveSource, dialog); });
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource) {
+    return RunOperation(ctx, [&] { ScanVolume(ctx, driveSource); });
 }
 
 }  // namespace rekovo

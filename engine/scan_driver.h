@@ -8,16 +8,15 @@
 namespace rekovo {
 
 struct RecoveryContext;
-class Frontend;
 
 // Where the drive came from: a lost drive found by the search, or a volume
 // opened directly (mounted drive, partition device or volume image).
 enum DriveSource : int { DRIVE_FOUND = 0, DRIVE_MOUNTED = 1 };
 
 // Builds the found-item tree of the opened, loaded volume as one operation.
-// Progress goes to `dialog` (may be null). The outcome says whether the scan
+// Progress goes to the context's front end. The outcome says whether the scan
 // ran to its end, was stopped, or was ended by a read error (what was found
 // until then stays in the tree).
-OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, Frontend* dialog);
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource);
 
 }  // namespace rekovo

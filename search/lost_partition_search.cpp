@@ -7,6 +7,7 @@
 
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
@@ -32,13 +33,12 @@ void TryAppend(std::vector<T>& list, const T& value) {
 
 // The progress interface carries 32-bit counts: halve both until the total
 // fits, so the percentage stays right on disks of 2^32 sectors and more.
-void ReportProgress(Frontend* dialog, uint64_t done, uint64_t total) {
-    if (!dialog) return;
+void ReportProgress(Frontend& frontend, uint64_t done, uint64_t total) {
     while (total > UINT32_MAX) {
         total >>= 1;
         done >>= 1;
     }
-    dialog->progress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+    frontend.progress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
 }
 
 // A found drive's record, from its boot sector alone. The sector size comes
@@ -121,7 +121,7 @@ void ExamineSector(RecoveryContext& ctx, const uint8_t* sector, uint64_t lba, ui
 
 // Reads the disk block by block until its end, a stop, or a read error that
 // cannot be tolerated (the reader has told the user).
-void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
+void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
     const uint64_t total = ctx.volume.totalSectors;
     const size_t sectorBytes = ctx.volume.bytesPerSector;
     // The validators read 512 bytes of every sector: room past the last one
@@ -138,7 +138,7 @@ void ReadWholeDisk(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
                 std::fill(block.begin() + static_cast<std::ptrdiff_t>(count * sectorBytes), block.end(), 0);
             for (uint64_t i = 0; i < count; ++i, ++lba)
                 ExamineSector(ctx, block.data() + i * sectorBytes, lba, mediaCode);
-            ReportProgress(dialog, lba, total);
+            ReportProgress(*ctx.frontend, lba, total);
         }
     } catch (const AbortException&) {
     }
@@ -194,14 +194,16 @@ uint8_t FatStartKind(const uint8_t* sector) {
     return 0;
 }
 
-uint32_t SearchLostDrives(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode) {
+OperationOutcome SearchLostDrives(RecoveryContext& ctx, uint8_t mediaCode) {
     FreeFoundDrives(ctx);
     ctx.fatStartMarkers.clear();
-    if (ctx.volume.bytesPerSector != 0) ReadWholeDisk(ctx, dialog, mediaCode);
+    const OperationOutcome outcome = RunOperation(ctx, [&] {
+        if (ctx.volume.bytesPerSector != 0) ReadWholeDisk(ctx, mediaCode);
+    });
     ConfirmFatDrives(ctx);
     ctx.fatStartMarkers.clear();
     std::erase_if(ctx.foundDrives, [](const VolumeInfo& v) { return v.foundFlags == 0; });
-    return ctx.keepRunning;
+    return outcome;
 }
 
 void FreeFoundDrives(RecoveryContext& ctx) { ctx.foundDrives.clear(); }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frontend/frontend.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -22,12 +24,12 @@ constexpr uint8_t kMediaFixed = 12;
 uint8_t FatStartKind(const uint8_t* sector);
 
 // Searches the open disk (ctx.volume.totalSectors sectors of
-// ctx.volume.bytesPerSector bytes) and replaces ctx.foundDrives with the
-// confirmed drives, each tagged with `mediaCode`. Progress goes to `dialog`
-// (may be null). Returns ctx.keepRunning: 1 when the reading ran to its end
-// or ended on a read error, 0 when it was stopped. Either way what was read
-// is confirmed and listed.
-uint32_t SearchLostDrives(RecoveryContext& ctx, Frontend* dialog, uint8_t mediaCode);
+// ctx.volume.bytesPerSector bytes) as one operation and replaces
+// ctx.foundDrives with the confirmed drives, each tagged with `mediaCode`.
+// Progress goes to the context's front end. However the reading ended
+// (completed, stopped, or ended by a read error), what was read is confirmed
+// and listed.
+OperationOutcome SearchLostDrives(RecoveryContext& ctx, uint8_t mediaCode);
 
 void FreeFoundDrives(RecoveryContext& ctx);
 

@@ -19,7 +19,6 @@
 #include "shell/artwork.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_tree.h"
-#include "shell/engine_calls.h"
 #include "shell/help.h"
 
 namespace rekovo {

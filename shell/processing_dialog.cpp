@@ -227,7 +227,7 @@ void ProcessingDialog::startWorker() {
 void ProcessingDialog::scanWork() {
     ctx_.totalFileCount = 0;
     ctx_.totalFolderCount = 0;
-    outcome_ = RunScanOperation(ctx_, driveSource_, frontend_);
+    outcome_ = RunScan(ctx_, driveSource_);
     if (outcome_ != OperationOutcome::Completed) return;
     frontend_.status("Process completed");
     frontend_.progress(1, 1);

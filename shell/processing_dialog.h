@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "shell/engine_calls.h"
+#include "engine/scan_driver.h"
 #include "shell/qt_frontend.h"
 #include "shell/worker.h"
 

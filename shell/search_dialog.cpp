@@ -10,7 +10,7 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
-#include "shell/engine_calls.h"
+#include "search/lost_partition_search.h"
 #include "shell/progress_text.h"
 
 namespace rekovo {
@@ -62,7 +62,7 @@ void SearchDialog::showEvent(QShowEvent* event) {
 
 void SearchDialog::start() {
     worker_.start(
-        this, [this] { RunSearchOperation(ctx_, mediaCode_, frontend_); },
+        this, [this] { SearchLostDrives(ctx_, mediaCode_); },
         [this] {
             ctx_.keepRunning = 0;
             done_->setVisible(true);

@@ -66,7 +66,7 @@ bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     return ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
 }
 
-uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, WalkMode mode) {
+void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     // Each level of the walk remembers the next child to visit.
     std::vector<ItemNode*> nextChild;
     // A damaged folder can name one subfolder from many entries, at every
@@ -100,9 +100,8 @@ uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, W
             continue;
         }
         nextChild.back() = child->nextSibling;
-        if (dialog)
-            dialog->progress(static_cast<uint32_t>(ctx.filesVisited),
-                             static_cast<uint32_t>(ctx.filesFound));
+        ctx.frontend->progress(static_cast<uint32_t>(ctx.filesVisited),
+                               static_cast<uint32_t>(ctx.filesFound));
         if (!ctx.running()) break;
         if (child->isFolder()) {
             enter(child);
@@ -110,10 +109,9 @@ uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, W
             ++ctx.filesVisited;
         }
     }
-    return ctx.keepRunning;
 }
 
-void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
+void FindDirectoryClusters(RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     if (v.bytesPerSector == 0) return;
     const uint32_t rootKey = FatRootKey(v);
@@ -123,7 +121,7 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
         const uint32_t end = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{UsableClusterCount(ctx)} + 2, UINT32_MAX));
         for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < end && ctx.running(); ++n) {
-            if (dialog) dialog->progress(n, v.clusterCount);
+            ctx.frontend->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector.data(), sector.size())) continue;
             if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;

@@ -9,19 +9,19 @@ namespace rekovo {
 
 struct RecoveryContext;
 struct ItemNode;
-class Frontend;
 
 // Reads all clusters of one folder and parses them into child nodes. Returns
 // whether the folder's first cluster was taken as its own.
 bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
 
 // Reads `folder` and, depth first, every subfolder below it, deleted ones
-// too; reports (filesVisited, filesFound) before each child. Returns
-// keepRunning. Iterative, so deep trees cannot overflow the stack.
-uint32_t WalkFolders(RecoveryContext& ctx, ItemNode* folder, Frontend* dialog, WalkMode mode);
+// too, until the end or a stop; reports (filesVisited, filesFound) to the
+// context's front end before each child. Iterative, so deep trees cannot
+// overflow the stack.
+void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
 
 // Found drives: searches the whole data area for clusters that start a
 // folder and hangs each under the folder its ".." names.
-void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog);
+void FindDirectoryClusters(RecoveryContext& ctx);
 
 }  // namespace rekovo

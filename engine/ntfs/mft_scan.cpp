@@ -159,7 +159,7 @@ void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba
 // Records in table order, read a block at a time from the $MFT's runs taken
 // as one stream, so a record that spans two runs is read whole and every
 // record after it keeps its number.
-void ScanRecords(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& block) {
+void ScanRecords(RecoveryContext& ctx, std::vector<uint8_t>& block) {
     const VolumeInfo& v = ctx.volume;
     const size_t recordBytes = v.mftRecordBytes;
     const uint64_t perRecord = v.sectorsPerMftRecord;
@@ -170,7 +170,7 @@ void ScanRecords(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& b
     while (n < records && ctx.running()) {
         uint64_t k = std::min(records - n, blockRecords);
         ReadMftSectors(ctx, n * perRecord, block.data(), k * perRecord, &lbas);
-        if (dialog) dialog->progress(static_cast<uint32_t>(n), ctx.mftRecordCount);
+        ctx.frontend->progress(static_cast<uint32_t>(n), ctx.mftRecordCount);
         for (uint64_t i = 0; i < k; ++i, ++n)
             ScanRecord(ctx, block.data() + i * recordBytes, recordBytes, lbas[i * perRecord],
                        static_cast<uint32_t>(n));
@@ -179,13 +179,13 @@ void ScanRecords(RecoveryContext& ctx, Frontend* dialog, std::vector<uint8_t>& b
 
 }  // namespace
 
-void ScanMft(RecoveryContext& ctx, Frontend* dialog) {
+void ScanMft(RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     if (!UsableNtfsGeometry(v) || !ctx.rootItem)
         return;
     std::vector<uint8_t> block(size_t{kMftBlockSectors / v.sectorsPerMftRecord} * v.mftRecordBytes);
     try {
-        ScanRecords(ctx, dialog, block);
+        ScanRecords(ctx, block);
     } catch (const AbortException&) {
     }
 }

@@ -6,15 +6,14 @@
 
 namespace rekovo {
 
-class Frontend;
 struct AttrListEntry;
 struct ItemNode;
 struct RecoveryContext;
 
 // Fills the tree from the $MFT (the root and "Lost" must exist). Reports
-// progress to `dialog` when it is not null. Ends normally after a read that
+// progress to the context's front end. Ends normally after a read that
 // could not be recovered, with what it found so far.
-void ScanMft(RecoveryContext& ctx, Frontend* dialog);
+void ScanMft(RecoveryContext& ctx);
 
 // Fills `node` from a checked base record; false when it yields no item.
 bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node);

@@ -24,7 +24,7 @@ Base LoadBase(const char* name) {
     Base base{fuzz::LoadFixture(name), {}};
     auto ctx = fuzz::ContextOver(base.bytes);
     fuzz::Check(test::LoadMounted(*ctx));
-    RunScan(*ctx, DRIVE_MOUNTED, nullptr);
+    RunScan(*ctx, DRIVE_MOUNTED);
     const VolumeInfo& v = ctx->volume;
     base.anchors = {0, v.fatLba * 512, v.fat2Lba * 512, v.rootLba * 512};
     size_t files = 0;

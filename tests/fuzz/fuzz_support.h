@@ -38,7 +38,7 @@ inline std::unique_ptr<RecoveryContext> ContextOver(const std::vector<uint8_t>& 
 // Scans, checks that every kept node hangs below the root, and extracts
 // every file with bounded output.
 inline void ScanAndExtract(RecoveryContext& ctx, DriveSource driveSource) {
-    RunScan(ctx, driveSource, nullptr);
+    RunScan(ctx, driveSource);
     test::Exercised done = test::ExtractEveryFile(ctx, kExtractCap);
     Check(done.reachable + 1 == ctx.itemTree.liveNodes());
 }

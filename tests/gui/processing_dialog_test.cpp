@@ -12,7 +12,7 @@
 #include "engine/open_volume.h"
 #include "gui_support.h"
 #include "shell/clip_widget.h"
-#include "shell/engine_calls.h"
+#include "engine/scan_driver.h"
 #include "shell/processing_dialog.h"
 #include "shell/progress_text.h"
 

@@ -78,7 +78,7 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
         run.ctx.volume.totalSectors = run.ctx.deviceHandle->sizeBytes() / 512;
         // Past the first three drives' boot sectors and tables.
         run.device->failRange(100000, c.error == EACCES ? 1 : 300, c.error);
-        SearchLostDrives(run.ctx, nullptr, kMediaFixed);
+        SearchLostDrives(run.ctx, kMediaFixed);
         EXPECT_GE(run.ctx.foundDrives.size(), c.error == EACCES ? 3u : 5u);
     } else {
         ASSERT_TRUE(test::LoadMounted(run.ctx));
@@ -86,11 +86,11 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
             Target t = FolderArea(run);
             run.device->failRange(t.first, c.error == EACCES ? 1 : t.count, c.error);
             // A fatal error ends the scan with what it found; tolerated ones do not.
-            EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED, nullptr),
+            EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED),
                       c.error == EACCES ? OperationOutcome::EndedByError : OperationOutcome::Completed);
             EXPECT_GE(run.items(), 1u);  // at least "Lost"
         } else {
-            RunScan(run.ctx, DRIVE_MOUNTED, nullptr);
+            RunScan(run.ctx, DRIVE_MOUNTED);
             const ItemNode* largest = nullptr;
             ForEachItem(run.ctx.rootItem, [&](const ItemNode* node, size_t) {
                 if (!node->isFolder() && (!largest || node->size > largest->size)) largest = node;

@@ -57,7 +57,7 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
     layout.tablesStart = v.fatLba * 512;
     layout.tablesBytes = 2ull * v.sectorsPerFat * 512;
     layout.folderBytes = v.kind == KIND_FAT16 ? 512 : v.bytesPerCluster;
-    RunScan(ctx, DRIVE_MOUNTED, nullptr);
+    RunScan(ctx, DRIVE_MOUNTED);
     ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
         if (node->isFolder() && node->key >= 2) layout.folders.push_back(FatClusterLba(v, node->key) * 512);
         return true;
@@ -142,7 +142,7 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
         ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
         if (!test::LoadMounted(ctx)) continue;
         if (source == DRIVE_FOUND && ctx.volume.kind == KIND_NTFS) continue;  // the same scan
-        EXPECT_EQ(RunScan(ctx, source, &ui), OperationOutcome::Completed);
+        EXPECT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
         test::Exercised done = test::ExtractEveryFile(ctx, kOutputCap);
         EXPECT_EQ(done.reachable + 1, ctx.itemTree.liveNodes()) << "nodes out of reach of the root";
         // An item takes at least one 32-byte folder entry or one MFT record.

@@ -80,7 +80,7 @@ TEST(DeepAndWideTree, ScanSaveAndFree) {
         test::VolumeContext run(volume);
         RecoveryContext& ctx = run.ctx;
         RecordingFrontend& ui = run.ui;
-        ASSERT_EQ(RunScan(ctx, source, nullptr), OperationOutcome::Completed);
+        ASSERT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
         Shape shape = ShapeOf(ctx.rootItem);
         // Root's children are depth 0: DEEP, then 9,999 levels of D below it.
         EXPECT_EQ(shape.depth, kDepth - 1);

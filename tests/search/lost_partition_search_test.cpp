@@ -110,7 +110,7 @@ std::vector<std::string> Lines(const std::vector<ExpectedDrive>& drives) {
 TEST(SearchLostDrives, ListsWhatTheDiskHolds) {
     FixtureDisk disk;
     ASSERT_EQ(disk.ctx.volume.totalSectors % kSearchBlockSectors, 77u);
-    EXPECT_EQ(SearchLostDrives(disk.ctx, &disk.ui, kMediaRemovable), 1u);
+    EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaRemovable), OperationOutcome::Completed);
     EXPECT_EQ(disk.listed(), Lines(ExpectedDrives()));
     for (const VolumeInfo& v : disk.ctx.foundDrives) EXPECT_EQ(v.foundTag, kMediaRemovable);
     EXPECT_TRUE(disk.ctx.fatStartMarkers.empty());
@@ -119,7 +119,7 @@ TEST(SearchLostDrives, ListsWhatTheDiskHolds) {
 
 TEST(SearchLostDrives, ReadsInBlocksToTheLastSector) {
     FixtureDisk disk;
-    SearchLostDrives(disk.ctx, &disk.ui, kMediaFixed);
+    SearchLostDrives(disk.ctx, kMediaFixed);
     const uint64_t total = disk.ctx.volume.totalSectors;
     ASSERT_EQ(disk.ui.progressCalls.size(), (total + kSearchBlockSectors - 1) / kSearchBlockSectors);
     EXPECT_EQ(disk.ui.progressCalls.front(), std::make_pair(128u, static_cast<uint32_t>(total)));
@@ -155,7 +155,8 @@ class SearchCutShortTest : public testing::TestWithParam<CutCase> {};
 TEST_P(SearchCutShortTest, StopConfirmsWhatWasRead) {
     FixtureDisk disk;
     StoppingFrontend ui(disk.ctx, GetParam().stopAt);
-    EXPECT_EQ(SearchLostDrives(disk.ctx, &ui, kMediaFixed), 0u);
+    disk.ctx.frontend = &ui;
+    EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaFixed), OperationOutcome::Stopped);
     std::vector<std::string> expected = Lines(ExpectedDrives());
     expected.resize(GetParam().listed);
     EXPECT_EQ(disk.listed(), expected);
@@ -165,7 +166,7 @@ TEST_P(SearchCutShortTest, StopConfirmsWhatWasRead) {
 TEST_P(SearchCutShortTest, ReadErrorConfirmsWhatWasRead) {
     FixtureDisk disk;
     disk.device->failSector(GetParam().stopAt, EINVAL);
-    EXPECT_EQ(SearchLostDrives(disk.ctx, &disk.ui, kMediaFixed), 1u);
+    EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaFixed), OperationOutcome::EndedByError);
     std::vector<std::string> expected = Lines(ExpectedDrives());
     expected.resize(GetParam().listed);
     EXPECT_EQ(disk.listed(), expected);
@@ -187,7 +188,7 @@ TEST(SearchLostDrives, ToleratedErrorsReadAsZeros) {
     // The first sector of the second FAT32 volume cannot be read; its backup
     // and tables still carry it, at its own start.
     disk.device->failSector(90112, EIO);
-    EXPECT_EQ(SearchLostDrives(disk.ctx, &disk.ui, kMediaFixed), 1u);
+    EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaFixed), OperationOutcome::Completed);
     EXPECT_EQ(disk.listed(), Lines(ExpectedDrives()));
     EXPECT_TRUE(disk.ui.messages.empty());
 }
@@ -196,7 +197,7 @@ TEST(SearchLostDrives, FreesThePreviousList) {
     FixtureDisk disk;
     disk.ctx.foundDrives.resize(3);
     disk.ctx.volume.totalSectors = 100;
-    SearchLostDrives(disk.ctx, &disk.ui, kMediaFixed);
+    SearchLostDrives(disk.ctx, kMediaFixed);
     EXPECT_TRUE(disk.ctx.foundDrives.empty());
     disk.ctx.foundDrives.resize(2);
     FreeFoundDrives(disk.ctx);
@@ -207,7 +208,8 @@ TEST(SearchLostDrives, ProgressKeepsItsRatioPast32Bits) {
     FixtureDisk disk;
     disk.ctx.volume.totalSectors = uint64_t{1} << 33;
     StoppingFrontend ui(disk.ctx, 0);
-    SearchLostDrives(disk.ctx, &ui, kMediaFixed);
+    disk.ctx.frontend = &ui;
+    SearchLostDrives(disk.ctx, kMediaFixed);
     ASSERT_EQ(ui.progressCalls.size(), 1u);
     EXPECT_EQ(ui.progressCalls[0], std::make_pair(32u, 1u << 31));
 }
@@ -242,7 +244,7 @@ TEST(SearchLostDrives, CopyNearTheDiskStartIsNotMovedBelowIt) {
     test::FatBootFields f = test::Fat32Fields();
     d.put(3, test::FatBootSector(f));
     d.fat32Start(3 + f.reservedSectors - 6);
-    SearchLostDrives(d.ctx, &d.ui, kMediaFixed);
+    SearchLostDrives(d.ctx, kMediaFixed);
     for (const VolumeInfo& v : d.ctx.foundDrives) EXPECT_LT(v.partitionStartLba, 256u);
 }
 
@@ -255,7 +257,7 @@ TEST(SearchLostDrives, Fat32OriginalWithoutSizeMergesWithItsCopy) {
     d.put(100, test::FatBootSector(f));
     d.put(106, test::FatBootSector(test::Fat32Fields()));
     d.fat32Start(100 + f.reservedSectors);
-    SearchLostDrives(d.ctx, &d.ui, kMediaFixed);
+    SearchLostDrives(d.ctx, kMediaFixed);
     ASSERT_EQ(d.ctx.foundDrives.size(), 1u);
     const VolumeInfo& v = d.ctx.foundDrives[0];
     EXPECT_EQ(v.partitionStartLba, 100u);

@@ -43,7 +43,7 @@ struct ImageVolume {
 
     void scanMounted() {
         ASSERT_TRUE(LoadVolume(ctx));
-        EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED, nullptr), OperationOutcome::Completed);
+        EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
     }
 
     // The image searched as a disk: the volume it holds, scanned as a found
@@ -53,10 +53,10 @@ struct ImageVolume {
         ctx.volume = VolumeInfo{};
         ctx.volume.bytesPerSector = sectorBytes;
         ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / sectorBytes;
-        SearchLostDrives(ctx, nullptr, kMediaFixed);
+        SearchLostDrives(ctx, kMediaFixed);
         ASSERT_EQ(ctx.foundDrives.size(), 1u);
         ASSERT_TRUE(PrepareFoundDrive(ctx, 0));
-        EXPECT_EQ(RunScan(ctx, DRIVE_FOUND, nullptr), OperationOutcome::Completed);
+        EXPECT_EQ(RunScan(ctx, DRIVE_FOUND), OperationOutcome::Completed);
     }
 
     // Every item by its path from the root.
@@ -243,7 +243,7 @@ TEST(RealVolumes, Fat12JustBelowTheLimitIsRefused) {
     EXPECT_FALSE(IsFat32BootSector(sector.data()));
     // Searched as a disk, it is no found drive either.
     volume.ctx.volume.totalSectors = volume.ctx.deviceHandle->sizeBytes() / 512;
-    SearchLostDrives(volume.ctx, nullptr, kMediaFixed);
+    SearchLostDrives(volume.ctx, kMediaFixed);
     EXPECT_TRUE(volume.ctx.foundDrives.empty());
 }
 

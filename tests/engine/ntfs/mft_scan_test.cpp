@@ -37,7 +37,7 @@ struct Scanned {
     std::map<std::string, const ItemNode*> items;
     void put(uint32_t number, const Bytes& record) { v.putRecord(number, record); }
     void scan() {
-        ScanMft(v.ctx, &v.ui);
+        ScanMft(v.ctx);
         MoveOrphansToLost(v.ctx);
         MoveUnreachableFoldersToLost(v.ctx);
         items = test::ItemsByPath(v.ctx.rootItem);

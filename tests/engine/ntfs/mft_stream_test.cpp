@@ -75,7 +75,7 @@ TEST_F(SplitMft, ScanKeepsEveryRecordAndItsNumber) {
     Put(4, File(4, u"after again.txt", Bytes(40, 'd')));
     Put(5, File(5 + 100, u"last.txt", Bytes(50, 'e')));
     CreateFixedNodes(v.ctx, 5);
-    ScanMft(v.ctx, &v.ui);
+    ScanMft(v.ctx);
     std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
     struct Want {
         const char* path;

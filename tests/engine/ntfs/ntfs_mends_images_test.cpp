@@ -55,7 +55,7 @@ protected:
     void Scan() {
         ctx.keepRunning = 1;
         CreateFixedNodes(ctx, 5);
-        ScanMft(ctx, &ui);
+        ScanMft(ctx);
         MoveOrphansToLost(ctx);
         MoveUnreachableFoldersToLost(ctx);
     }
@@ -177,7 +177,7 @@ TEST_F(Mends512, RecordsCrossTheRunsOfTheMft) {
 TEST_F(Mends512, TailPastTheInitialisedSizeIsZeros) {
     ctx.keepRunning = 1;
     CreateFixedNodes(ctx, 5);
-    ScanMft(ctx, &ui);
+    ScanMft(ctx);
     std::map<std::string, const ItemNode*> found = test::ItemsByPath(ctx.rootItem);
     ASSERT_EQ(found.count("Initialised/Tail.bin"), 1u);
     const ItemNode* tail = found.at("Initialised/Tail.bin");

@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(LoadVolume(ctx));
         ctx.keepRunning = 1;
         CreateFixedNodes(ctx, 5);
-        ScanMft(ctx, &ui);
+        ScanMft(ctx);
         MoveOrphansToLost(ctx);
         MoveUnreachableFoldersToLost(ctx);
     }
