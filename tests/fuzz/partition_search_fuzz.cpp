@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace rekovo;
     std::vector<uint8_t> disk(data, data + size);
     auto search = fuzz::ContextOver(disk);
-    SearchLostDrives(*search, nullptr, kMediaFixed);
+    SearchLostDrives(*search, kMediaFixed);
     for (size_t i = 0; i < search->foundDrives.size() && i < 4; ++i) {
         auto ctx = fuzz::ContextOver(disk);
         ctx->foundDrives = search->foundDrives;
