@@ -1,8 +1,5 @@
 // The verbs that list drives and disks and search a disk for lost drives.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +10,6 @@
 #include "cli/item_listing.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
-#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
@@ -52,18 +48,17 @@ void PrintRows(const std::vector<Row>& rows, bool json) {
     Print(text);
 }
 
-// The reason a path cannot be read, with the rights raw devices need; ""
-// when it can be opened for reading.
-std::string ReadProblem(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        close(fd);
-        return "";
-    }
-    const int error = errno;
+// Why a path cannot be read, with the rights raw devices need.
+std::string ReadProblemText(const std::string& path, int error) {
     std::string problem = path + ": " + std::strerror(error);
     if (error == EACCES || error == EPERM) problem += "; " + std::string(kRawDeviceRights);
     return problem;
+}
+
+// The reason a path cannot be read; "" when it can be opened for reading.
+std::string ReadProblem(const std::string& path) {
+    const int error = ReadOpenError(path);
+    return error == 0 ? "" : ReadProblemText(path, error);
 }
 
 // The images named on the command line, each readable; otherwise prints why.
@@ -128,24 +123,25 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
         exitCode = Usage("--sector-size takes 512, 1024, 2048 or 4096");
         return false;
     }
-    PhysicalDiskRecord disk;
-    std::string error = ReadProblem(path);
+    const DiskOpenResult opened = OpenDiskAtPath(ctx, path, sectorSize, kSysClassBlock);
     exitCode = EXIT_SOURCE;
-    if (!error.empty()) {
-        std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
-        return false;
+    switch (opened.status) {
+        case DiskOpenStatus::Opened:
+            break;
+        case DiskOpenStatus::CannotRead:
+            std::fprintf(stderr, "rekovo-cli: %s\n", ReadProblemText(path, opened.error).c_str());
+            return false;
+        case DiskOpenStatus::NotADisk:
+            std::fprintf(stderr, "rekovo-cli: %s\n", opened.reason.c_str());
+            return false;
+        case DiskOpenStatus::SectorSizeFixed:
+            exitCode = Usage("--sector-size is for disk images; " + path + " tells its own");
+            return false;
+        case DiskOpenStatus::Refused:
+            return false;
     }
-    if (!DescribeDisk(path, kSysClassBlock, disk, error)) {
-        std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
-        return false;
-    }
-    if (sectorSize != 0 && !UseImageSectorSize(disk, sectorSize)) {
-        exitCode = Usage("--sector-size is for disk images; " + path + " tells its own");
-        return false;
-    }
-    if (!OpenDiskForSearch(ctx, disk)) return false;
     ui.beginPhase(Phase::Search, ctx);
-    const OperationOutcome outcome = SearchLostDrives(ctx, DiskMediaCode(disk));
+    const OperationOutcome outcome = SearchLostDrives(ctx, opened.mediaCode);
     exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
     if (outcome == OperationOutcome::Stopped)
         std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");

@@ -1,7 +1,9 @@
 #include "search/physical_disks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -114,6 +116,38 @@ bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
     ctx.volume.totalSectors = disk.totalSectors;
     ctx.volume.bytesPerSector = static_cast<uint16_t>(disk.bytesPerSector);
     return true;
+}
+
+int ReadOpenError(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
+DiskOpenResult OpenDiskAtPath(RecoveryContext& ctx, const std::string& path, uint32_t sectorBytes,
+                              const std::string& classBlock) {
+    DiskOpenResult result;
+    result.error = ReadOpenError(path);
+    if (result.error != 0) {
+        result.status = DiskOpenStatus::CannotRead;
+        return result;
+    }
+    PhysicalDiskRecord disk;
+    if (!DescribeDisk(path, classBlock, disk, result.reason)) {
+        result.status = DiskOpenStatus::NotADisk;
+        return result;
+    }
+    if (sectorBytes != 0 && !UseImageSectorSize(disk, sectorBytes)) {
+        result.status = DiskOpenStatus::SectorSizeFixed;
+        return result;
+    }
+    if (!OpenDiskForSearch(ctx, disk)) {
+        result.status = DiskOpenStatus::Refused;
+        return result;
+    }
+    result.mediaCode = DiskMediaCode(disk);
+    return result;
 }
 
 }  // namespace rekovo

@@ -48,4 +48,29 @@ bool UseImageSectorSize(PhysicalDiskRecord& disk, uint32_t sectorBytes);
 // cannot be searched: the user is told and the result is false.
 bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk);
 
+// 0 when `path` can be opened for reading, else the errno of trying.
+int ReadOpenError(const std::string& path);
+
+// How opening a disk named by the user for the search ended.
+enum class DiskOpenStatus {
+    Opened,
+    CannotRead,       // `error` holds the errno
+    NotADisk,         // `reason` says why
+    SectorSizeFixed,  // a sector size was given for a block device, which has its own
+    Refused,          // unusable or unopenable; the user has been told
+};
+
+struct DiskOpenResult {
+    DiskOpenStatus status = DiskOpenStatus::Opened;
+    int error = 0;
+    std::string reason;
+    uint8_t mediaCode = 0;  // for SearchLostDrives, once opened
+};
+
+// Describes the disk or disk image at `path` (block devices looked up in
+// `classBlock`) and opens it for the search; an image is read in
+// `sectorBytes`-byte sectors (0: as DescribeDisk says).
+DiskOpenResult OpenDiskAtPath(RecoveryContext& ctx, const std::string& path, uint32_t sectorBytes,
+                              const std::string& classBlock);
+
 }  // namespace rekovo

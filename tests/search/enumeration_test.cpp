@@ -9,6 +9,7 @@
 #include "engine/context/recovery_context.h"
 #include "frontend/recording_frontend.h"
 #include "search/logical_drives.h"
+#include "search/lost_partition_search.h"
 #include "search/physical_disks.h"
 #include "search/size_text.h"
 #include "support/case_name.h"
@@ -193,6 +194,38 @@ TEST(OpenDiskForSearch, SetsTheDiskGeometry) {
     EXPECT_EQ(ctx.volume.totalSectors, 200909u);
     EXPECT_EQ(ctx.volume.bytesPerSector, 512u);
     EXPECT_EQ(ctx.partitionName, disk.devicePath);
+}
+
+// A disk named by path, opened for the search: what each kind of path comes to.
+TEST(OpenDiskAtPath, EachKindOfPath) {
+    const std::string folder = test::MakeTempDir();
+    std::ofstream(folder + "/empty").close();
+    struct Case {
+        std::string path;
+        uint32_t sectorBytes;
+        DiskOpenStatus status;
+    };
+    const Case cases[] = {
+        {folder + "/absent", 0, DiskOpenStatus::CannotRead},
+        {folder, 0, DiskOpenStatus::NotADisk},
+        {folder + "/empty", 0, DiskOpenStatus::NotADisk},
+        {Image("disk-lost.img.xz"), 0, DiskOpenStatus::Opened},
+        {Image("disk-lost.img.xz"), 4096, DiskOpenStatus::Opened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.sectorBytes));
+        RecoveryContext ctx;
+        const DiskOpenResult opened = OpenDiskAtPath(ctx, c.path, c.sectorBytes, kSysClassBlock);
+        EXPECT_EQ(opened.status, c.status);
+        EXPECT_EQ(ctx.deviceHandle != nullptr, c.status == DiskOpenStatus::Opened);
+    }
+    RecoveryContext ctx;
+    EXPECT_EQ(OpenDiskAtPath(ctx, folder + "/absent", 0, kSysClassBlock).error, ENOENT);
+    const DiskOpenResult image = OpenDiskAtPath(ctx, Image("disk-lost.img.xz"), 4096, kSysClassBlock);
+    EXPECT_EQ(ctx.volume.bytesPerSector, 4096u);
+    EXPECT_EQ(ctx.volume.totalSectors, 200909u * 512 / 4096);
+    EXPECT_EQ(image.mediaCode, kMediaFixed);
+    fs::remove_all(folder);
 }
 
 }  // namespace
