@@ -7,7 +7,6 @@
 #include "cli/open_source.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
-#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/extract/extract_file.h"
@@ -73,28 +72,23 @@ int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args
         return EXIT_STOPPED;
     }
     FdOutputSink output(STDOUT_FILENO);
-    int extracted = 0;
-    const OperationOutcome outcome = RunOperation(ctx, [&] {
-        ctx.currentFileBytes = 0;
-        ctx.currentFileUnreadableBytes = 0;
-        extracted = ExtractFile(ctx, *node, output);
-    });
-    if (outcome == OperationOutcome::EndedByError) return EXIT_STOPPED;
-    if (extracted != 1) {
+    const FileExtraction extracted = ExtractFileAsOperation(ctx, *node, output);
+    if (extracted.outcome == OperationOutcome::EndedByError) return EXIT_STOPPED;
+    if (extracted.result != ExtractResult::Written) {
         std::fprintf(stderr, "rekovo-cli: the content of %s could not be read\n", path.c_str());
         return EXIT_STOPPED;
     }
-    if (ctx.currentFileBytes < node->size) {
+    if (extracted.bytes < node->size) {
         std::fprintf(stderr, "rekovo-cli: only %llu of the %llu bytes of %s were found\n",
-                     static_cast<unsigned long long>(ctx.currentFileBytes),
+                     static_cast<unsigned long long>(extracted.bytes),
                      static_cast<unsigned long long>(node->size), path.c_str());
         return EXIT_STOPPED;
     }
-    if (ctx.currentFileUnreadableBytes > 0) {
+    if (extracted.unreadableBytes > 0) {
         std::fprintf(stderr,
                      "rekovo-cli: %llu bytes of %s could not be read from the source; they were "
                      "written as zeros\n",
-                     static_cast<unsigned long long>(ctx.currentFileUnreadableBytes), path.c_str());
+                     static_cast<unsigned long long>(extracted.unreadableBytes), path.c_str());
         return EXIT_STOPPED;
     }
     return EXIT_DONE;

@@ -71,7 +71,7 @@ bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
     ctx.currentFileUnreadableBytes = 0;
     FileResult result;
     try {
-        result.extracted = ExtractFile(ctx, item, sink) != 0;
+        result.extracted = ExtractFile(ctx, item, sink) == ExtractResult::Written;
     } catch (const AbortException&) {
         result.aborted = true;
     }

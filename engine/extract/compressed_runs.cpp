@@ -90,12 +90,12 @@ void CollectRun(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& lim
 
 }  // namespace
 
-int WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                        const RunList& runs, uint16_t exponent, uint64_t initialized) {
+ExtractResult WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                                  const RunList& runs, uint16_t exponent, uint64_t initialized) {
     const VolumeInfo& v = ctx.volume;
-    if (!UsableNtfsGeometry(v) || exponent > 16) return static_cast<int>(ctx.keepRunning.load());
+    if (!UsableNtfsGeometry(v) || exponent > 16) return ResultOfRun(ctx.keepRunning);
     uint64_t unitBytes = uint64_t{v.bytesPerCluster} << exponent;
-    if (unitBytes > kMaxCompressionUnitBytes) return static_cast<int>(ctx.keepRunning.load());
+    if (unitBytes > kMaxCompressionUnitBytes) return ResultOfRun(ctx.keepRunning);
     const ContentLimits limits{node.size, std::min(initialized, node.size)};
     Unit unit{std::vector<uint8_t>(unitBytes, 0), std::vector<uint8_t>(unitBytes, 0), 0,
               uint64_t{1} << exponent, 0};
@@ -106,7 +106,7 @@ int WriteCompressedRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& 
         else
             PassRunWithoutClusters(ctx, sink, limits, run, unit, v.bytesPerCluster);
     }
-    return static_cast<int>(ctx.keepRunning.load());
+    return ResultOfRun(ctx.keepRunning);
 }
 
 }  // namespace rekovo

@@ -1,15 +1,28 @@
 #include "engine/extract/extract_file.h"
 
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/fat_extract.h"
 #include "engine/extract/ntfs_extract.h"
 
 namespace rekovo {
 
-int ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
+ExtractResult ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
     if (ctx.volume.kind == KIND_NONE || ctx.volume.kind == KIND_NTFS)
         return ExtractNtfsFile(ctx, node, output);
     return ExtractFatFile(ctx, node, output);
+}
+
+FileExtraction ExtractFileAsOperation(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
+    FileExtraction extraction;
+    extraction.outcome = RunOperation(ctx, [&] {
+        ctx.currentFileBytes = 0;
+        ctx.currentFileUnreadableBytes = 0;
+        extraction.result = ExtractFile(ctx, node, output);
+    });
+    extraction.bytes = ctx.currentFileBytes;
+    extraction.unreadableBytes = ctx.currentFileUnreadableBytes;
+    return extraction;
 }
 
 }  // namespace rekovo

@@ -36,9 +36,9 @@ struct Transfer {
 
 }  // namespace
 
-int ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
+ExtractResult ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
     const VolumeInfo& v = ctx.volume;
-    if (node.size == 0 || v.bytesPerCluster == 0) return 1;
+    if (node.size == 0 || v.bytesPerCluster == 0) return ExtractResult::Written;
     BuildClusterChain(ctx, node.key);
     std::vector<uint32_t> chain;
     chain.swap(ctx.clusterChain);
@@ -68,7 +68,7 @@ int ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& outpu
             cluster += run;
         }
     }
-    return 1;
+    return ExtractResult::Written;
 }
 
 }  // namespace rekovo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/extract/extract_result.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -8,7 +10,8 @@ class OutputSink;
 
 // Writes the content of a found FAT file: along its cluster chain when the
 // chain fits the size, otherwise from the clusters that follow its first one
-// (a deleted file's chain is gone). Returns 1.
-int ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output);
+// (a deleted file's chain is gone). Written even when stopped: what was
+// written until then stands.
+ExtractResult ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output);
 
 }  // namespace rekovo

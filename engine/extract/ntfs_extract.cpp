@@ -20,8 +20,6 @@ namespace {
 
 constexpr uint64_t kTransferClusters = 16;
 
-int KeepRunning(const RecoveryContext& ctx) { return static_cast<int>(ctx.keepRunning.load()); }
-
 // Writes up to `clusters` clusters of one run (zeros when `lcn` is 0) while
 // the file wants bytes and extraction may go on. Clusters wholly past the
 // initialised size are not read.
@@ -45,10 +43,10 @@ void WriteRunPieces(RecoveryContext& ctx, const ContentLimits& limits, OutputSin
 
 }  // namespace
 
-int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                   const RunList& runs, uint64_t initialized) {
+ExtractResult WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                             const RunList& runs, uint64_t initialized) {
     const VolumeInfo& v = ctx.volume;
-    if (!UsableNtfsGeometry(v)) return KeepRunning(ctx);
+    if (!UsableNtfsGeometry(v)) return ResultOfRun(ctx.keepRunning);
     const ContentLimits limits{node.size, std::min(initialized, node.size)};
     std::vector<uint8_t> buffer(kTransferClusters * v.bytesPerCluster, 0);
     for (const DataRun& run : runs) {
@@ -58,11 +56,11 @@ int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
             WriteRunPieces(ctx, limits, sink, run.lcn, ClustersOnVolume(v, run.lcn, run.length),
                            buffer);
     }
-    return KeepRunning(ctx);
+    return ResultOfRun(ctx.keepRunning);
 }
 
-int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                    const uint8_t* record, size_t size, uint64_t& initialized) {
+ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                              const uint8_t* record, size_t size, uint64_t& initialized) {
     AttributeWalk walk(record, size);
     while (ExtractionMayContinue(ctx)) {
         std::optional<Attribute> a = walk.next();
@@ -71,7 +69,7 @@ int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
         if (!a->nonResident) {
             LeReader value = ResidentValue(record, size, *a);
             WriteOutput(ctx, sink, value.data(), value.size());
-            return 1;
+            return ExtractResult::Written;
         }
         // Only the extent that starts the stream holds its sizes.
         if (a->startVcn == 0) initialized = a->initializedSize;
@@ -81,16 +79,16 @@ int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
             return WriteCompressedRuns(ctx, node, sink, runs, a->compressionExponent, initialized);
         return WritePlainRuns(ctx, node, sink, runs, initialized);
     }
-    return 1;
+    return ExtractResult::Written;
 }
 
-int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink) {
+ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink) {
     std::vector<uint8_t> record;
-    if (!ReadFileRecord(ctx, node.recordLba, record)) return 0;
+    if (!ReadFileRecord(ctx, node.recordLba, record)) return ExtractResult::RecordUnusable;
     uint64_t initialized = node.size;
     if (!HasAttributeList(record.data(), record.size()))
         return WriteRecordData(ctx, node, sink, record.data(), record.size(), initialized);
-    int result = 1;
+    ExtractResult result = ExtractResult::Written;
     std::vector<uint8_t> extent;
     for (const AttrListEntry& e : ReadAttributeList(ctx, record.data(), record.size())) {
         if (!ExtractionMayContinue(ctx)) break;
@@ -98,7 +96,7 @@ int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink
         if (!e.isUnnamedData()) continue;
         std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
         if (!lba) continue;
-        if (!ReadFileRecord(ctx, *lba, extent)) return 0;
+        if (!ReadFileRecord(ctx, *lba, extent)) return ExtractResult::RecordUnusable;
         result = WriteRecordData(ctx, node, sink, extent.data(), extent.size(), initialized);
     }
     return result;

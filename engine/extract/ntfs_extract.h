@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/extract/extract_result.h"
 #include "engine/ntfs/run_list.h"
 
 namespace rekovo {
@@ -12,21 +13,20 @@ class OutputSink;
 struct ItemNode;
 struct RecoveryContext;
 
-// Writes the file's unnamed data stream to `sink`: 1 on success, 0 when its
-// record (or an extension record) fails the check, else the last writer's
-// result. Throws AbortException on a failed read or write.
-int ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink);
+// Writes the file's unnamed data stream to `sink`. Throws AbortException on
+// a failed read or write.
+ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink);
 
 // Writes the unnamed data held by one record (resident, plain or compressed).
 // `initialized` is the stream's initialised size: taken from the extent
 // that starts at VCN 0, kept for the extents after it.
-int WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                    const uint8_t* record, size_t size, uint64_t& initialized);
+ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                              const uint8_t* record, size_t size, uint64_t& initialized);
 
 // Writes the clusters of `runs` up to the file size in pieces of 16
 // clusters, adding to ctx.currentFileBytes; runs without clusters on disk,
-// and everything past `initialized`, give zeros. Returns keepRunning.
-int WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
-                   const RunList& runs, uint64_t initialized);
+// and everything past `initialized`, give zeros.
+ExtractResult WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
+                             const RunList& runs, uint64_t initialized);
 
 }  // namespace rekovo

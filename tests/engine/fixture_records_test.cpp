@@ -72,7 +72,7 @@ TEST_P(RecordedImages, ScanFindsEveryRecordedItemWithItsContent) {
         expectedMd5[file] = r.md5 + " " + r.path;
         BufferOutputSink content;
         ctx.currentFileBytes = 0;
-        EXPECT_EQ(ExtractFile(ctx, *node, content), 1) << r.path;
+        EXPECT_EQ(ExtractFile(ctx, *node, content), ExtractResult::Written) << r.path;
         std::string bytes(content.bytes.begin(), content.bytes.end());
         std::ofstream(folder + "/" + file, std::ios::binary) << bytes;
     }

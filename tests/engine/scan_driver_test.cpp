@@ -201,7 +201,7 @@ TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
         });
         for (const ItemNode* file : files) {
             BufferOutputSink out;
-            EXPECT_EQ(ExtractFatFile(ctx, *file, out), 1);
+            EXPECT_EQ(ExtractFatFile(ctx, *file, out), ExtractResult::Written);
             EXPECT_EQ(out.bytes.size(), file->size);
         }
         // Every node the scan kept hangs in the tree.

@@ -37,7 +37,7 @@ TEST_P(FatExtraction, ChainOrContiguous) {
     node.key = c.first;
     node.size = c.size;
     BufferOutputSink out;
-    EXPECT_EQ(ExtractFatFile(ctx, node, out), 1);
+    EXPECT_EQ(ExtractFatFile(ctx, node, out), ExtractResult::Written);
     std::vector<uint8_t> expected;
     for (uint32_t n : c.expectedClusters)
         expected.insert(expected.end(), volume.cluster(n), volume.cluster(n) + kCluster);

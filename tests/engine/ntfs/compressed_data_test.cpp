@@ -134,7 +134,7 @@ protected:
         node.size = size;
         v.ctx.currentFileBytes = 0;
         BufferOutputSink sink;
-        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4, initialized), 1);
+        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4, initialized), ExtractResult::Written);
         EXPECT_EQ(v.ctx.currentFileBytes, sink.bytes.size());
         return sink.bytes;
     }

@@ -94,7 +94,7 @@ TEST_F(SplitMft, ScanKeepsEveryRecordAndItsNumber) {
         EXPECT_EQ(item->recordLba, w.lba);
         BufferOutputSink sink;
         v.ctx.currentFileBytes = 0;
-        EXPECT_EQ(ExtractNtfsFile(v.ctx, *item, sink), 1);
+        EXPECT_EQ(ExtractNtfsFile(v.ctx, *item, sink), ExtractResult::Written);
         EXPECT_EQ(sink.bytes, w.content);
     }
 }

@@ -26,7 +26,7 @@ protected:
     test::NtfsTestVolume v{65536, 8, 4, 64};
     ItemNode node;
 
-    Bytes Extract(uint32_t record, uint64_t size, int expected = 1) {
+    Bytes Extract(uint32_t record, uint64_t size, ExtractResult expected = ExtractResult::Written) {
         node.recordLba = v.recordLba(record);
         node.size = size;
         v.ctx.currentFileBytes = 0;
@@ -98,11 +98,11 @@ TEST_F(ExtractNtfs, DataSpreadOverExtensionRecords) {
 TEST_F(ExtractNtfs, DamagedExtensionRecordFails) {
     Bytes list = test::AttributeListBytes({{0x10, 40}, {0x80, 41}});
     v.putRecord(40, RecordBuilder().standardInfo(0, 0).residentAttributeList(list).fileName(5, u"f").build());
-    EXPECT_TRUE(Extract(40, 10, 0).empty());
+    EXPECT_TRUE(Extract(40, 10, ExtractResult::RecordUnusable).empty());
 }
 
 TEST_F(ExtractNtfs, DamagedRecordWritesNothing) {
-    EXPECT_TRUE(Extract(40, 10, 0).empty());
+    EXPECT_TRUE(Extract(40, 10, ExtractResult::RecordUnusable).empty());
 }
 
 // Any compression bit marks the data compressed, with the sparse bit too;
@@ -182,10 +182,10 @@ TEST_F(ExtractNtfs, StopEndsTheRunsButThePreviewGoesOn) {
     v.putCluster(700, data);
     v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 700}}), 4096, 0, 0).build());
     v.ctx.keepRunning = 0;
-    EXPECT_TRUE(Extract(40, 4096, 1).empty());
-    // The preview's result is still the stop flag: the writers return it.
+    EXPECT_TRUE(Extract(40, 4096, ExtractResult::Written).empty());
+    // The preview reads on past the stop; the writers still say it was asked for.
     v.ctx.previewExtraction = 1;
-    EXPECT_EQ(Extract(40, 4096, 0), data);
+    EXPECT_EQ(Extract(40, 4096, ExtractResult::Stopped), data);
 }
 
 TEST_F(ExtractNtfs, RunPastTheVolumeEnds) {

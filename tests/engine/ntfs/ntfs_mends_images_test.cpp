@@ -126,7 +126,7 @@ TEST_P(MendsImage, ScanAndExtractionMatchTheRecord) {
         if (r.md5 == "-") continue;
         BufferOutputSink sink;
         ctx.currentFileBytes = 0;
-        EXPECT_EQ(ExtractNtfsFile(ctx, *item, sink), 1);
+        EXPECT_EQ(ExtractNtfsFile(ctx, *item, sink), ExtractResult::Written);
         // Exactly the size: compressed data included.
         EXPECT_EQ(sink.bytes.size(), r.size);
         EXPECT_EQ(test::BufferMd5(sink.bytes), r.md5);
@@ -200,7 +200,7 @@ TEST_F(Mends512, TailPastTheInitialisedSizeIsZeros) {
 
     BufferOutputSink sink;
     ctx.currentFileBytes = 0;
-    ASSERT_EQ(ExtractNtfsFile(ctx, *tail, sink), 1);
+    ASSERT_EQ(ExtractNtfsFile(ctx, *tail, sink), ExtractResult::Written);
     ASSERT_EQ(sink.bytes.size(), 30000u);
     EXPECT_EQ(std::vector<uint8_t>(sink.bytes.begin() + 3000, sink.bytes.end()),
               std::vector<uint8_t>(27000, 0));

@@ -100,7 +100,7 @@ TEST_F(JpegSearchImage, ExtractionGivesTheListedContent) {
         ASSERT_EQ(found.count(path), 1u) << path;
         BufferOutputSink sink;
         ctx.currentFileBytes = 0;
-        EXPECT_EQ(ExtractNtfsFile(ctx, *found.at(path), sink), 1) << path;
+        EXPECT_EQ(ExtractNtfsFile(ctx, *found.at(path), sink), ExtractResult::Written) << path;
         EXPECT_EQ(sink.bytes.size(), expected.size) << path;
         EXPECT_EQ(test::BufferMd5(sink.bytes), expected.md5) << path;
     }
