@@ -49,8 +49,8 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         std::fprintf(stderr, "rekovo-cli: no item matches --select\n");
         return EXIT_STOPPED;
     }
-    if (saved.result == SAVE_STOPPED) std::fprintf(stderr, "rekovo-cli: save stopped; not every item was saved\n");
-    return saved.result == SAVE_COMPLETED ? EXIT_DONE : EXIT_STOPPED;
+    if (saved.result == SaveResult::Stopped) std::fprintf(stderr, "rekovo-cli: save stopped; not every item was saved\n");
+    return saved.result == SaveResult::Completed ? EXIT_DONE : EXIT_STOPPED;
 }
 
 }  // namespace rekovo::cli

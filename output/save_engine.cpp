@@ -100,13 +100,13 @@ void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
     SetDestination(ctx, folder);
 }
 
-uint32_t RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
+SaveResult RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
     std::string refusal = CheckDestination(ctx.destinationFolder, ctx.partitionName);
     if (!refusal.empty()) {
         ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
-        return SAVE_FAILED;
+        return SaveResult::Failed;
     }
-    if (!ctx.rootItem) return ctx.keepRunning.load();
+    if (!ctx.rootItem) return ctx.keepRunning.load() != 0 ? SaveResult::Completed : SaveResult::Stopped;
     try {
         if (ctx.compressOutput)
             SaveCompressed(ctx, report);
@@ -115,21 +115,21 @@ uint32_t RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
     } catch (const AbortException&) {
         CloseCurrentOutput(ctx);
         EndCursor(ctx);
-        return SAVE_FAILED;
+        return SaveResult::Failed;
     }
-    if (!ctx.running()) return SAVE_STOPPED;
-    return report.complete() ? SAVE_COMPLETED : SAVE_INCOMPLETE;
+    if (!ctx.running()) return SaveResult::Stopped;
+    return report.complete() ? SaveResult::Completed : SaveResult::Incomplete;
 }
 
 }  // namespace
 
 void SetDestination(RecoveryContext& ctx, const std::string& path) { ctx.destinationFolder = path; }
 
-uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
+SaveResult SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
     ctx.savedItemCount = 0;
     SaveReport report;
     report.destination = ctx.destinationFolder;
-    uint32_t result = RunSave(ctx, mode, report);
+    const SaveResult result = RunSave(ctx, mode, report);
     ctx.frontend->saveReport(report);
     return result;
 }

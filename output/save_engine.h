@@ -10,11 +10,11 @@ namespace rekovo {
 struct RecoveryContext;
 
 // What a save came to.
-enum SaveResult : uint32_t {
-    SAVE_STOPPED = 0,    // the user stopped it
-    SAVE_COMPLETED = 1,  // ran to its end
-    SAVE_FAILED = 2,     // refused, or ended early by an error the user was shown
-    SAVE_INCOMPLETE = 3, // ran to its end, but an item was not saved or is incomplete
+enum class SaveResult {
+    Stopped,     // the user stopped it
+    Completed,   // ran to its end
+    Failed,      // refused, or ended early by an error the user was shown
+    Incomplete,  // ran to its end, but an item was not saved or is incomplete
 };
 
 // Where the save writes: the user's folder, or the cache folder of a burn.
@@ -24,7 +24,7 @@ enum SaveMode : uint32_t { SAVE_TO_FOLDER = 0, SAVE_TO_BURN_CACHE = 1 };
 // ZIP archives when ctx.compressOutput is set. Refuses, before anything is
 // written, a destination that lies on the source. Hands the front end the
 // save's report at its end, whatever the outcome.
-uint32_t SaveTickedItems(RecoveryContext& ctx, uint32_t mode);
+SaveResult SaveTickedItems(RecoveryContext& ctx, uint32_t mode);
 
 void SetDestination(RecoveryContext& ctx, const std::string& path);
 

@@ -18,24 +18,24 @@ const char* const kSaveIncompleteText =
     "Saving operation ended, but not every item was saved in full; see the list of what is "
     "missing.";
 
-uint32_t RunSaveJob(RecoveryContext& ctx) {
-    uint32_t result = SAVE_FAILED;
+SaveResult RunSaveJob(RecoveryContext& ctx) {
+    SaveResult result = SaveResult::Failed;
     RunOperation(ctx, [&] {
         if (ctx.exclusionsOn && ctx.rootItem) {
             ApplyExclusions(ctx, ctx.rootItem->firstChild);
             ClearExcludedTypes(ctx);
         }
         result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
-        if (result == SAVE_FAILED) MarkOperationFailed(ctx);
+        if (result == SaveResult::Failed) MarkOperationFailed(ctx);
     });
-    if (result == SAVE_COMPLETED) {
+    if (result == SaveResult::Completed) {
         ctx.frontend->status("Saving operation completed");
         ctx.frontend->progress(1, 1);
         ctx.frontend->message(ctx.compressOutput ? kSaveCompletedZipText : kSaveCompletedText,
                               "Information", Icon::Information, Buttons::Ok);
-    } else if (result == SAVE_FAILED) {
+    } else if (result == SaveResult::Failed) {
         ctx.frontend->message(kSaveEndedEarlyText, "Error", Icon::Error, Buttons::Ok);
-    } else if (result == SAVE_INCOMPLETE) {
+    } else if (result == SaveResult::Incomplete) {
         ctx.frontend->message(kSaveIncompleteText, "Error", Icon::Warning, Buttons::Ok);
     }
     ctx.compressOutput = false;

@@ -2,7 +2,7 @@
 // The save job as the save worker runs it, without any window: exclusions,
 // the save, and the closing texts through the front end.
 
-#include <cstdint>
+#include "output/save_engine.h"
 
 namespace rekovo {
 
@@ -17,6 +17,6 @@ extern const char* const kSaveIncompleteText;
 // SaveTickedItems. Only a completed save with nothing missing is announced as
 // a success; one ended by an error, or with items missing or incomplete, says
 // so. The front end hears the save has ended before its final box.
-uint32_t RunSaveJob(RecoveryContext& ctx);
+SaveResult RunSaveJob(RecoveryContext& ctx);
 
 }  // namespace rekovo

@@ -47,7 +47,7 @@ bool MakeDestinationFolder(const std::string& path, std::string& folder, std::st
 SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options) {
     if (!options.keepTicks) {
         if (options.deletedView) MarkDeletedItems(ctx.rootItem);
-        if (SelectItems(ctx, options.select, options.deletedView) == 0) return {true, SAVE_FAILED};
+        if (SelectItems(ctx, options.select, options.deletedView) == 0) return {true, SaveResult::Failed};
         // An empty "Lost" holds nothing to save; no folder is made for it.
         if (ItemNode* lost = LostFolder(ctx); lost && !lost->firstChild) lost->ticked = 0;
         CountTicked(ctx, options.deletedView);
@@ -55,7 +55,7 @@ SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& optio
     AddExclusions(ctx, options.excludedTypes);
     ctx.compressOutput = options.compress;
     SetDestination(ctx, options.destination);
-    return {false, static_cast<SaveResult>(RunSaveJob(ctx))};
+    return {false, RunSaveJob(ctx)};
 }
 
 }  // namespace rekovo

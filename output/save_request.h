@@ -33,7 +33,7 @@ struct SaveOptions {
 // written), or the save job ran with this result.
 struct SaveRequestResult {
     bool nothingSelected = false;
-    SaveResult result = SAVE_FAILED;
+    SaveResult result = SaveResult::Failed;
 };
 
 // Makes `path` and its missing parents, as mkdir -p; true with its full

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "engine/scan_driver.h"
+#include "output/save_engine.h"
 #include "shell/qt_frontend.h"
 #include "shell/worker.h"
 
@@ -53,7 +54,7 @@ public:
     // How the scan ended, once the dialog has.
     OperationOutcome outcome() const { return outcome_; }
     // The SaveResult of a save, once the dialog has ended.
-    uint32_t saveResult() const { return saveResult_; }
+    SaveResult saveResult() const { return saveResult_; }
 
     // For tests and the scripted run.
     QProgressBar* bar() const { return bar_; }
@@ -90,7 +91,7 @@ private:
     QtFrontend::Attachment attachment_;
     DriveSource driveSource_ = DRIVE_MOUNTED;
     bool saving_ = false;
-    uint32_t saveResult_ = 0;
+    SaveResult saveResult_ = SaveResult::Stopped;
     SecondsClock clock_;
     int64_t startSeconds_ = 0;
     uint32_t lastPercent_ = 0;

@@ -171,7 +171,7 @@ protected:
         tree.tickAll();
         ctx.partitionName = source;
         SetDestination(ctx, point);
-        EXPECT_EQ(RunSaveJob(ctx), SAVE_FAILED) << source;
+        EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed) << source;
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_NE(ui.messages[0].text.find(kOnSource), std::string::npos);
         EXPECT_FALSE(fs::exists(point + "/a.txt"));

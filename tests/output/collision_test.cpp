@@ -41,7 +41,7 @@ TEST_P(Collisions, SecondSiblingOfTheSameName) {
     tree.tickAll();
     std::string out = test::MakeTempDir();
     SetDestination(ctx, out);
-    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out), c.expected);
     ASSERT_EQ(ui.renameQuestions.size(), c.questions);
     if (c.questions > 0) {
@@ -79,7 +79,7 @@ struct SaveRun : testing::Test {
     std::string out = test::MakeTempDir();
     SaveRun() { ctx.frontend = &ui; }
     ~SaveRun() override { fs::remove_all(out); }
-    uint32_t save() {
+    SaveResult save() {
         SetDestination(ctx, out);
         return SaveTickedItems(ctx, SAVE_TO_FOLDER);
     }
@@ -91,7 +91,7 @@ TEST_F(SaveRun, ExistingFolderInTheDestinationCollidesAndSkippingSkipsItsSubtree
     tree.file(docs, u"in.txt", 10, 5);
     tree.file(tree.root(), u"top.txt", 11, 5);
     tree.tickAll();
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(ui.renameQuestions.size(), 1u);
     EXPECT_EQ(ui.renameQuestions[0].first, "Docs");
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"Docs/", "top.txt"}));
@@ -101,16 +101,16 @@ TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
     tree.file(tree.root(), u"a.txt", 10, 5);
     tree.tickAll();
     ui.renameAnswers.push_back({Kind::SkipAll, ""});
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // a.txt is new
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // collides: Skip All
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // collides: skipped silently
+    EXPECT_EQ(save(), SaveResult::Completed);  // a.txt is new
+    EXPECT_EQ(save(), SaveResult::Completed);  // collides: Skip All
+    EXPECT_EQ(save(), SaveResult::Completed);  // collides: skipped silently
     EXPECT_EQ(ui.renameQuestions.size(), 1u);
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"a.txt"});
 
     ctx.skipAllExisting = 0;
     ui.renameAnswers.push_back({Kind::RenameAll, ""});
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // Rename All: 10a.txt
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // silently, and the prefix again: 1010a.txt
+    EXPECT_EQ(save(), SaveResult::Completed);  // Rename All: 10a.txt
+    EXPECT_EQ(save(), SaveResult::Completed);  // silently, and the prefix again: 1010a.txt
     EXPECT_EQ(ui.renameQuestions.size(), 2u);
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"1010a.txt", "10a.txt", "a.txt"}));
 }
@@ -121,9 +121,9 @@ TEST_F(SaveRun, RenameAllPrefixPastTheLengthLimitShortensTheName) {
     tree.file(tree.root(), longName, 123, 5);
     tree.tickAll();
     ctx.renameAllExisting = 1;
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // 123 + 252 = 255: fits
+    EXPECT_EQ(save(), SaveResult::Completed);  // 123 + 252 = 255: fits
     EXPECT_EQ(test::TreeListing(out).size(), 2u);
-    EXPECT_EQ(save(), SAVE_COMPLETED);  // 123123 + 252: shortened, each its own name
+    EXPECT_EQ(save(), SaveResult::Completed);  // 123123 + 252: shortened, each its own name
     std::vector<std::string> names = test::TreeListing(out);
     EXPECT_EQ(names.size(), 4u);
     for (const std::string& name : names) EXPECT_LE(name.size(), kMaxOutputNameBytes) << name;

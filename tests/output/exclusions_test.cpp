@@ -86,12 +86,12 @@ TEST(ExcludedTypes, OneListServesOneSave) {
     ctx.exclusionsOn = true;
     AddExcludedType(ctx, u"doc");
     SetDestination(ctx, out + "/");
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_COMPLETED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"Docs/"});
     EXPECT_TRUE(ctx.excludedTypes.empty());
     tree.tickAll();
     std::filesystem::remove_all(out + "/Docs");
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_COMPLETED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"Docs/", "Docs/a.doc"}));
     std::filesystem::remove_all(out);
 }

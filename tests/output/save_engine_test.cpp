@@ -25,7 +25,7 @@ struct SaveFixture : testing::Test {
     SaveFixture() { ctx.frontend = &ui; }
     ~SaveFixture() override { fs::remove_all(out); }
 
-    uint32_t save() {
+    SaveResult save() {
         SetDestination(ctx, out);
         return SaveTickedItems(ctx, SAVE_TO_FOLDER);
     }
@@ -42,7 +42,7 @@ TEST_F(SaveFixture, RebuildsTickedFoldersAndFilesWithTheirContentAndDates) {
     tree.root()->firstChild->nextSibling->nextSibling->ticked = 0;  // skipped.txt
     ctx.tickedFileCount = 2;
 
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out),
               (std::vector<std::string>{"Docs/", "Docs/Sub/", "Docs/Sub/deep.txt", "Docs/report.doc",
                                         "Empty/"}));
@@ -68,7 +68,7 @@ TEST_F(SaveFixture, UndatedFileKeepsTheTimesTheSystemGaveIt) {
     tree.file(tree.root(), u"a.txt", 10, 3, 0, 0);
     tree.tickAll();
     std::time_t before = std::time(nullptr);
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     struct stat info {};
     ASSERT_EQ(stat((out + "/a.txt").c_str(), &info), 0);
     EXPECT_GE(info.st_mtim.tv_sec, before);
@@ -78,7 +78,7 @@ TEST_F(SaveFixture, StopEndsTheWalkAndReportsStopped) {
     tree.file(tree.root(), u"a.txt", 10, 3);
     tree.tickAll();
     ctx.keepRunning = 0;
-    EXPECT_EQ(save(), SAVE_STOPPED);
+    EXPECT_EQ(save(), SaveResult::Stopped);
     EXPECT_TRUE(test::TreeListing(out).empty());
 }
 
@@ -88,7 +88,7 @@ TEST_F(SaveFixture, TenThousandFoldersDeepAreSavedAndDeleted) {
     tree.file(folder, u"bottom.txt", 10, 100);
     tree.file(tree.root(), u"after.txt", 11, 10);  // visited after the deep branch
     tree.tickAll();
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(ctx.savedItemCount, 10002u);
     EXPECT_EQ(test::ReadWholeFile(out + "/after.txt"), tree.content(11, 10));
     std::string deep = out + "/d";
@@ -115,7 +115,7 @@ TEST_F(SaveFixture, JobAnnouncesOnlyACompletedSave) {
     tree.file(tree.root(), u"a.txt", 10, 3);
     tree.tickAll();
     SetDestination(ctx, out);
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_COMPLETED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Completed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, kSaveCompletedText);
     EXPECT_EQ(ui.messages[0].caption, "Information");
@@ -126,7 +126,7 @@ TEST_F(SaveFixture, MissingDestinationIsAnErrorNotASuccess) {
     tree.file(tree.root(), u"a.txt", 10, 3);
     tree.tickAll();
     SetDestination(ctx, out + "/absent");
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_FAILED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
     EXPECT_EQ(ui.messages[1].text, kSaveEndedEarlyText);

@@ -38,7 +38,7 @@ TEST(UnsafeNames, BecomeOneComponentInTheDestination) {
     std::string out = test::MakeTempDir() + "/dest";
     fs::create_directory(out);
     SetDestination(ctx, out);
-    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out),
               (std::vector<std::string>{".._.._escape.txt", "_/", "_/in-dot.txt", "__/",
                                         "__/in-up.txt", "_abs", "nul_byte"}));
@@ -86,12 +86,12 @@ TEST(FailedWrite, EndsTheSaveAsFailedAndIsNotAnnouncedAsSuccess) {
     tree.tickAll();
     std::string out = test::MakeTempDir();
     SetDestination(ctx, out);
-    uint32_t result;
+    SaveResult result;
     {
         WriteLimit limit(4096);
         result = RunSaveJob(ctx);
     }
-    EXPECT_EQ(result, SAVE_FAILED);
+    EXPECT_EQ(result, SaveResult::Failed);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
     EXPECT_EQ(ui.messages[0].text, std::strerror(EFBIG));
@@ -197,7 +197,7 @@ TEST(SourceGuardCheck, DestinationOnTheSourceDeviceIsRefusedBeforeWriting) {
     tree.tickAll();
     ctx.partitionName = node;
     SetDestination(ctx, out);
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_FAILED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed);
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"source"});
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].caption, "Error");

@@ -56,11 +56,11 @@ protected:
     SaveReportRun() { ctx.frontend = &ui; }
     ~SaveReportRun() override { fs::remove_all(out); }
 
-    uint32_t save(bool zip) {
+    SaveResult save(bool zip) {
         tree.tickAll();
         ctx.compressOutput = zip;
         SetDestination(ctx, out);
-        uint32_t result = RunSaveJob(ctx);
+        SaveResult result = RunSaveJob(ctx);
         EXPECT_EQ(ui.saveReports.size(), 1u);
         for (const RecordingFrontend::Message& m : ui.messages)
             EXPECT_EQ(m.text.find("completed successfully"), std::string::npos) << m.text;
@@ -86,7 +86,7 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileLeavesItIncompleteAndUndated) {
     tree.file(docs, u"big.bin", 3, kBigSize);
     tree.file(docs, u"never.txt", 50, 100);
     ctx.deviceHandle = std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
-    EXPECT_EQ(save(false), SAVE_STOPPED);
+    EXPECT_EQ(save(false), SaveResult::Stopped);
     ASSERT_EQ(report().incomplete.size(), 1u);
     const SaveReport::Incomplete& cut = report().incomplete[0];
     EXPECT_EQ(cut.path, "Docs/big.bin");
@@ -110,7 +110,7 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileInAZipSaveLeavesAValidArchive) {
     tree.file(docs, u"first.txt", 40, 100);
     tree.file(docs, u"big.bin", 3, kBigSize);
     ctx.deviceHandle = std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
-    EXPECT_EQ(save(true), SAVE_STOPPED);
+    EXPECT_EQ(save(true), SaveResult::Stopped);
     ASSERT_EQ(report().notSaved.size(), 1u);
     EXPECT_EQ(report().notSaved[0].path, "Docs/big.bin");
     EXPECT_EQ(report().notSaved[0].reason, "the save was stopped while it was being written");
@@ -131,7 +131,7 @@ TEST_F(SaveReportRun, BadSectorUnderAFileIsSavedAsZerosAndListed) {
         ui.saveReports.clear();
         fs::remove_all(out);
         fs::create_directory(out);
-        EXPECT_EQ(save(zip), SAVE_INCOMPLETE);
+        EXPECT_EQ(save(zip), SaveResult::Incomplete);
         ASSERT_EQ(report().incomplete.size(), 1u);
         EXPECT_EQ(report().incomplete[0].path, "bad.bin");
         EXPECT_EQ(report().incomplete[0].unreadableBytes, 512u);
@@ -154,7 +154,7 @@ TEST_F(SaveReportRun, AFileWithNoContentToReadIsListedIncomplete) {
     // A first cluster past the volume: nothing is read, the file stays empty.
     tree.file(docs, u"unreadable.bin", 5000, 100);
     tree.file(docs, u"after.txt", 40, 100);
-    EXPECT_EQ(save(false), SAVE_INCOMPLETE);
+    EXPECT_EQ(save(false), SaveResult::Incomplete);
     ASSERT_EQ(report().incomplete.size(), 1u);
     EXPECT_EQ(report().incomplete[0].path, "Docs/unreadable.bin");
     EXPECT_EQ(report().incomplete[0].writtenBytes, 0u);

@@ -39,7 +39,7 @@ TEST_F(SaveRequestFixture, SavesTheSelectionWithoutTheExcludedTypes) {
     options.excludedTypes = {u".jpg", u"jpg"};
     const SaveRequestResult saved = SaveWithOptions(ctx, options);
     EXPECT_FALSE(saved.nothingSelected);
-    EXPECT_EQ(saved.result, SAVE_COMPLETED);
+    EXPECT_EQ(saved.result, SaveResult::Completed);
     EXPECT_TRUE(fs::exists(out + "/A/keep.txt"));
     EXPECT_FALSE(fs::exists(out + "/A/drop.JPG"));
     EXPECT_FALSE(fs::exists(out + "/other.txt"));
@@ -58,7 +58,7 @@ TEST_F(SaveRequestFixture, EmptyLostFolderIsNotMade) {
     tree.file(tree.root(), u"a.txt", 10, 3);
     // The fixed "Lost" folder is the root's last child.
     ASSERT_EQ(LostFolder(ctx), tree.folder(tree.root(), u"Lost"));
-    EXPECT_EQ(SaveWithOptions(ctx, options).result, SAVE_COMPLETED);
+    EXPECT_EQ(SaveWithOptions(ctx, options).result, SaveResult::Completed);
     EXPECT_TRUE(fs::exists(out + "/a.txt"));
     EXPECT_FALSE(fs::exists(out + "/Lost"));
 }
@@ -69,7 +69,7 @@ TEST_F(SaveRequestFixture, KeptTicksAreSavedAsTheyStand) {
     tree.root()->ticked = 1;
     options.keepTicks = true;
     options.select = {u"plain.txt"};  // not looked at
-    EXPECT_EQ(SaveWithOptions(ctx, options).result, SAVE_COMPLETED);
+    EXPECT_EQ(SaveWithOptions(ctx, options).result, SaveResult::Completed);
     EXPECT_TRUE(fs::exists(out + "/ticked.txt"));
     EXPECT_FALSE(fs::exists(out + "/plain.txt"));
 }

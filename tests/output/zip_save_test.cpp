@@ -49,7 +49,7 @@ struct ZipFixture : testing::Test {
         ctx.compressOutput = true;
     }
     ~ZipFixture() override { fs::remove_all(out); }
-    uint32_t save() {
+    SaveResult save() {
         SetDestination(ctx, out);
         return SaveTickedItems(ctx, SAVE_TO_FOLDER);
     }
@@ -62,7 +62,7 @@ TEST_F(ZipFixture, ArchiveHoldsTheWalkInOrderWithTheListedProperties) {
     tree.file(tree.root(), u"data.GZ", 20, 3000);
     tree.tickAll();
     ctx.tickedBytes = 12000;
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"});
     EXPECT_EQ(ctx.destinationFolder, out + "/");
     std::string archive = out + "/VTR.zip";
@@ -116,7 +116,7 @@ TEST_F(ZipFixture, CollidingSiblingFoldersGiveAnEntryForEveryAttempt) {
     tree.file(second, u"b.txt", 11, 10);
     tree.tickAll();
     ui.renameAnswers.push_back({Kind::Rename, "Docs2"});
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(Entries(out + "/VTR.zip"),
               (std::vector<std::string>{"Docs/", "Docs/a.txt", "Docs/", "Docs2/", "Docs2/b.txt"}));
 }
@@ -126,7 +126,7 @@ TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
     for (char16_t n = u'0'; n < u'5'; ++n) tree.file(tree.root(), {u'f', n}, 10 + (n - u'0'), 1000);
     tree.tickAll();
     ctx.tickedBytes = 5000;
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out),
               (std::vector<std::string>{"VTR.part1.zip", "VTR.part2.zip", "VTR.part3.zip"}));
     EXPECT_EQ(Entries(out + "/VTR.part1.zip"), (std::vector<std::string>{"f0", "f1"}));
@@ -138,11 +138,11 @@ TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
     // The next save goes on from part 4; a small one is VTR.zip, replaced.
     fs::create_directory(out + "/again");
     SetDestination(ctx, out + "/again");
-    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out + "/again").front(), "VTR.part4.zip");
     ctx.tickedBytes = 100;
     std::ofstream(out + "/VTR.zip") << "old";
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     Output("unzip -tq " + test::ShellQuote(out + "/VTR.zip"));
 }
 
@@ -150,7 +150,7 @@ struct TooLargeCase {
     const char* name;
     Answer answer;
     std::vector<std::string> expected;
-    uint32_t result;  // No leaves the file out: the save is not complete
+    SaveResult result;  // No leaves the file out: the save is not complete
 };
 
 class TooLarge : public ZipFixture, public testing::WithParamInterface<TooLargeCase> {};
@@ -173,8 +173,8 @@ TEST_P(TooLarge, FileAtTheLimitIsOfferedUncompressed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TooLarge,
-                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}, SAVE_COMPLETED},
-                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}, SAVE_INCOMPLETE}),
+                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}, SaveResult::Completed},
+                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}, SaveResult::Incomplete}),
                          test::CaseName());
 
 TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {
@@ -182,7 +182,7 @@ TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {
     std::ofstream(out + "/$VTR0") << "x";
     tree.file(tree.root(), u"a.txt", 10, 10);
     tree.tickAll();
-    EXPECT_EQ(save(), SAVE_COMPLETED);
+    EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"$VTR/", "$VTR0", "VTR.zip"}));
     EXPECT_EQ(ctx.destinationFolder, out + "/");
 }

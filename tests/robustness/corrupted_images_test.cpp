@@ -123,8 +123,8 @@ void SaveAll(RecoveryContext& ctx, bool zip) {
     SetDestination(ctx, out);
     // Damage may leave files incomplete, which the save reports; it must not
     // end the save.
-    uint32_t result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
-    EXPECT_TRUE(result == SAVE_COMPLETED || result == SAVE_INCOMPLETE) << result;
+    SaveResult result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    EXPECT_TRUE(result == SaveResult::Completed || result == SaveResult::Incomplete) << static_cast<int>(result);
     fs::remove_all(out);
 }
 

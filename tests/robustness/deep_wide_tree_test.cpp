@@ -92,7 +92,7 @@ TEST(DeepAndWideTree, ScanSaveAndFree) {
                 std::string out = test::MakeTempDir();
                 ctx.compressOutput = zip;
                 SetDestination(ctx, out);
-                EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SAVE_COMPLETED);
+                EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
                 EXPECT_TRUE(ui.messages.empty());
                 RemoveTree(out);
             }

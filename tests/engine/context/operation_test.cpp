@@ -169,7 +169,7 @@ TEST_F(OperationFixture, SaveJobEndsBeforeItsFinalBox) {
     tree.tickAll();
     std::string out = test::MakeTempDir();
     ctx.destinationFolder = out;
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_COMPLETED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Completed);
     ASSERT_EQ(ui.endings.size(), 1u);
     EXPECT_EQ(ui.endings[0].outcome, OperationOutcome::Completed);
     EXPECT_EQ(ui.endings[0].messagesBefore, 0u);
@@ -182,7 +182,7 @@ TEST_F(OperationFixture, RefusedSaveEndsByAnError) {
     tree.file(tree.root(), u"a.txt", 10, 3);
     tree.tickAll();
     ctx.destinationFolder = "/nonexistent-destination-folder";
-    EXPECT_EQ(RunSaveJob(ctx), SAVE_FAILED);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed);
     ASSERT_EQ(ui.endings.size(), 1u);
     EXPECT_EQ(ui.endings[0].outcome, OperationOutcome::EndedByError);
 }
