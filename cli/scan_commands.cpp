@@ -40,7 +40,7 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
         return false;
     }
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DRIVE_MOUNTED));
+    exitCode = ScanExitCode(RunScan(ctx, DriveSource::Mounted));
     return true;
 }
 

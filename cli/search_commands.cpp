@@ -210,7 +210,7 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DRIVE_FOUND));
+    exitCode = ScanExitCode(RunScan(ctx, DriveSource::Found));
     return true;
 }
 

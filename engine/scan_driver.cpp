@@ -24,7 +24,7 @@ void ScanFoundFat(RecoveryContext& ctx) {
     ctx.filesVisited = 0;
     ctx.filesFound = 0;
     try {
-        WalkFolders(ctx, ctx.rootItem, WALK_FOUND_DRIVE);
+        WalkFolders(ctx, ctx.rootItem, WalkMode::FoundDrive);
     } catch (const AbortException&) {
         // Ends the walk; what was found stays.
     }
@@ -38,11 +38,11 @@ void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
         ScanMft(ctx);
     } else {
         CreateFixedNodes(ctx, FatRootKey(v));
-        if (driveSource == DRIVE_FOUND) return ScanFoundFat(ctx);
+        if (driveSource == DriveSource::Found) return ScanFoundFat(ctx);
         ctx.filesVisited = 0;
         ctx.filesFound = 0;
         try {
-            WalkFolders(ctx, ctx.rootItem, WALK_MOUNTED);
+            WalkFolders(ctx, ctx.rootItem, WalkMode::Mounted);
         } catch (const AbortException&) {
             FreeItemIndex(ctx);
             return;

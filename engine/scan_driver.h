@@ -11,7 +11,7 @@ struct RecoveryContext;
 
 // Where the drive came from: a lost drive found by the search, or a volume
 // opened directly (mounted drive, partition device or volume image).
-enum DriveSource : int { DRIVE_FOUND = 0, DRIVE_MOUNTED = 1 };
+enum class DriveSource { Found, Mounted };
 
 // Builds the found-item tree of the opened, loaded volume as one operation.
 // Progress goes to the context's front end. The outcome says whether the scan

@@ -278,7 +278,7 @@ void DrivePage::next() {
     const int index = tree_->markedIndex();
     if (index < 0 || tree_->currentItem() == tree_->root()) return;
     const LogicalDriveRecord record = records_[static_cast<size_t>(index)];
-    driveSource_ = showingLostDrives_ ? DRIVE_FOUND : DRIVE_MOUNTED;
+    driveSource_ = showingLostDrives_ ? DriveSource::Found : DriveSource::Mounted;
     const bool opened = showingLostDrives_ ? openFoundDrive(index) : openMountedDrive(record);
     if (!opened) return;
     ctx_.fileSystemText = record.fileSystem;

@@ -47,7 +47,7 @@ public:
     void addImages(const QStringList& paths);
     QStringList images() const { return images_; }
     bool showingLostDrives() const { return showingLostDrives_; }
-    // After Next: DRIVE_MOUNTED or DRIVE_FOUND, for the scan.
+    // After Next: DriveSource::Mounted or DriveSource::Found, for the scan.
     DriveSource driveSource() const { return driveSource_; }
 
     // For tests and the scripted run.
@@ -87,7 +87,7 @@ private:
     std::vector<LogicalDriveRecord> records_;
     bool showingLostDrives_ = false;
     bool loaded_ = false;
-    DriveSource driveSource_ = DRIVE_MOUNTED;
+    DriveSource driveSource_ = DriveSource::Mounted;
     QPoint dragStart_;
 
     DriveTree* tree_;

@@ -37,7 +37,7 @@ struct SaveOperation {};
 class ProcessingDialog : public QDialog, public ProgressView {
     Q_OBJECT
 public:
-    // A scan of the opened drive, from DRIVE_MOUNTED or DRIVE_FOUND.
+    // A scan of the opened drive, from DriveSource::Mounted or DriveSource::Found.
     ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, DriveSource driveSource,
                      SecondsClock clock = WallClockSeconds, QWidget* parent = nullptr);
     // A save of the ticked items into ctx.destinationFolder.
@@ -89,7 +89,7 @@ private:
     RecoveryContext& ctx_;
     QtFrontend& frontend_;
     QtFrontend::Attachment attachment_;
-    DriveSource driveSource_ = DRIVE_MOUNTED;
+    DriveSource driveSource_ = DriveSource::Mounted;
     bool saving_ = false;
     SaveResult saveResult_ = SaveResult::Stopped;
     SecondsClock clock_;

@@ -58,7 +58,7 @@ int RekovoApp::run(const QStringList& images) {
     CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise);
     QStringList listed = images;
     for (;;) {
-        DriveSource driveSource = DRIVE_MOUNTED;
+        DriveSource driveSource = DriveSource::Mounted;
         {
             DrivePage page(ctx_, frontend_, listed, folders_);
             if (page.exec() != QDialog::Accepted) return 0;

@@ -143,7 +143,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
     if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
     if (IsFolderStart(buffer, size)) {
         o = 2 * kDirEntryBytes;
-        if (mode == WALK_MOUNTED) {
+        if (mode == WalkMode::Mounted) {
             // A deleted folder's clusters may belong to another folder now;
             // an existing folder's are its own, whatever its dot entries say.
             if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return BufferEnd::FolderEnded;
@@ -172,7 +172,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
         std::u16string name = longName.empty() ? ShortEntryName(buffer + entry) : longName;
         longName.clear();
         ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
-        if (mode == WALK_MOUNTED || !node->isFolder()) {
+        if (mode == WalkMode::Mounted || !node->isFolder()) {
             PrependChild(folder, node);
         } else {
             RenameFoundSubfolder(ctx, folder, node);

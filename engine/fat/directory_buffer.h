@@ -14,7 +14,7 @@ struct VolumeInfo;
 // How a folder's entries are used. Mounted: folders come from the entries
 // and are checked against their own "." and ".." entries. Found drive:
 // folders come from the data-area search; entries only name and date them.
-enum WalkMode : int { WALK_FOUND_DRIVE = 0, WALK_MOUNTED = 2 };
+enum class WalkMode { FoundDrive, Mounted };
 
 constexpr size_t kDirEntryBytes = 32;
 

@@ -42,7 +42,7 @@ bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, WalkMode mode, bo
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
         if (i == 0 && !isRoot) {
             if (!IsFolderStart(buffer.data(), buffer.size())) break;
-            taken = mode != WALK_MOUNTED || folder->isPresent() ||
+            taken = mode != WalkMode::Mounted || folder->isPresent() ||
                     FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
         }
         if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) ==

@@ -58,7 +58,7 @@ TEST_P(RecordedImages, ScanFindsEveryRecordedItemWithItsContent) {
     ctx.frontend = &ui;
     ASSERT_EQ(OpenVolume(ctx, test::Decompressed(test::FixturePath(name + ".img.xz"))).status,
               OpenStatus::Opened);
-    ASSERT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     const std::string folder = test::MakeTempDir();
     std::map<std::string, std::string> expectedMd5;  // by file name in `folder`
     for (const test::RecordLine& r : test::ReadFixtureRecord(name)) {

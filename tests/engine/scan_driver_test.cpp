@@ -64,7 +64,7 @@ TEST(RunScan, MountedFat32Walk) {
     test::VolumeContext run(volume);
     RecoveryContext& ctx = run.ctx;
     RecordingFrontend& ui = run.ui;
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     EXPECT_EQ(ctx.rootItem->key, 2u);
     std::map<std::string, int> expected = {
         {"Documents", 3},          {"Documents/REPORT.TXT", 1}, {"Documents/SUB", 3},
@@ -98,7 +98,7 @@ TEST(RunScan, StopEndsTheWalkKeepingWhatWasFound) {
     ctx.frontend = &ui;
     ctx.keepRunning = 1;
     volume.install(ctx);
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Stopped);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Stopped);
     // The root's children come newest first: OTHER was entered, its child
     // NEW listed, and the stop came before NEW or Documents were read.
     std::map<std::string, int> listing = Listing(ctx.rootItem);
@@ -116,7 +116,7 @@ TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
     RecordingFrontend& ui = run.ui;
     FaultInjectingDevice* device = run.device;
     device->failSector(FatClusterLba(ctx.volume, 11), EACCES);
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::EndedByError);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::EndedByError);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
     std::map<std::string, int> listing = Listing(ctx.rootItem);
@@ -138,7 +138,7 @@ TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
     test::VolumeContext run(v);
     RecoveryContext& ctx = run.ctx;
     RecordingFrontend& ui = run.ui;
-    EXPECT_EQ(RunScan(ctx, DRIVE_FOUND), OperationOutcome::Completed);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Found), OperationOutcome::Completed);
     std::map<std::string, int> expected = {
         {"#10", 2},
         {"#10/PHOTO.JPG", 0},
@@ -157,7 +157,7 @@ TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
 TEST(RunScan, KindNoneIsAnEmptyNtfsScan) {
     RecoveryContext ctx;
     ctx.keepRunning = 1;
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     EXPECT_EQ(ctx.rootItem->key, 5u);
     EXPECT_EQ(ctx.rootItem->firstChild->name, u"Lost");
     EXPECT_EQ(ctx.rootItem->firstChild->nextSibling, nullptr);
@@ -187,7 +187,7 @@ void Garbage(uint8_t* at, size_t bytes, uint32_t seed) {
 TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
     test::FatVolumeBuilder volume = MountedVolume();
     GetParam().damage(volume);
-    for (DriveSource source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+    for (DriveSource source : {DriveSource::Mounted, DriveSource::Found}) {
         test::VolumeContext run(volume);
         RecoveryContext& ctx = run.ctx;
         EXPECT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
@@ -267,7 +267,7 @@ TEST_P(ManyEntriesPerFolder, TreeStaysLinear) {
     RecoveryContext ctx;
     ctx.keepRunning = 1;
     v.install(ctx);
-    EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     // Each level's folder is read once through an existing entry, at most
     // twice through deleted ones: at most 2 x 12 nodes per level.
     EXPECT_LE(ctx.itemTree.liveNodes(), 2u + 2 * kCopies * kLevels);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     folder->flags = static_cast<uint8_t>(ITEM_FOLDER | ((data[0] >> 1) & ITEM_PRESENT));
     PrependChild(ctx.rootItem, folder);
     std::vector<uint8_t> buffer(data + 2, data + size);
-    WalkMode mode = (data[1] & 1) ? WALK_MOUNTED : WALK_FOUND_DRIVE;
+    WalkMode mode = (data[1] & 1) ? WalkMode::Mounted : WalkMode::FoundDrive;
     // The input read as two clusters of one folder, a long name's pieces
     // possibly running from the first into the second.
     std::u16string longName;

@@ -24,7 +24,7 @@ Base LoadBase(const char* name) {
     Base base{fuzz::LoadFixture(name), {}};
     auto ctx = fuzz::ContextOver(base.bytes);
     fuzz::Check(test::LoadMounted(*ctx));
-    RunScan(*ctx, DRIVE_MOUNTED);
+    RunScan(*ctx, DriveSource::Mounted);
     const VolumeInfo& v = ctx->volume;
     base.anchors = {0, v.fatLba * 512, v.fat2Lba * 512, v.rootLba * 512};
     size_t files = 0;
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     overlay.apply(data + 1, size - 1);
     auto ctx = fuzz::ContextOver(base.bytes);
     if (!test::LoadMounted(*ctx)) return 0;
-    fuzz::ScanAndExtract(*ctx, (data[0] & 2) ? DRIVE_FOUND : DRIVE_MOUNTED);
+    fuzz::ScanAndExtract(*ctx, (data[0] & 2) ? DriveSource::Found : DriveSource::Mounted);
     return 0;
 }

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     overlay.apply(data, size);
     auto ctx = fuzz::ContextOver(base.bytes);
     if (!test::LoadMounted(*ctx)) return 0;
-    fuzz::ScanAndExtract(*ctx, DRIVE_MOUNTED);
+    fuzz::ScanAndExtract(*ctx, DriveSource::Mounted);
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto ctx = fuzz::ContextOver(disk);
         ctx->foundDrives = search->foundDrives;
         if (!PrepareFoundDrive(*ctx, i)) continue;
-        fuzz::ScanAndExtract(*ctx, DRIVE_FOUND);
+        fuzz::ScanAndExtract(*ctx, DriveSource::Found);
     }
     return 0;
 }

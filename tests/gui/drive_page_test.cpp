@@ -243,7 +243,7 @@ private slots:
         if (opens) {
             QVERIFY(p.boxes.shown.empty());
             QCOMPARE(p.page.result(), int(QDialog::Accepted));
-            QCOMPARE(p.page.driveSource(), DRIVE_MOUNTED);
+            QCOMPARE(p.page.driveSource(), DriveSource::Mounted);
             QCOMPARE(QString::fromStdString(p.ctx.partitionName), path);
             QCOMPARE(QString::fromStdString(p.ctx.fileSystemText),
                      QString::fromStdString(p.page.records()[0].fileSystem));
@@ -276,7 +276,7 @@ private slots:
 
         p.page.nextButton()->click();
         QCOMPARE(p.page.result(), int(QDialog::Accepted));
-        QCOMPARE(p.page.driveSource(), DRIVE_FOUND);
+        QCOMPARE(p.page.driveSource(), DriveSource::Found);
         QCOMPARE(p.ctx.partitionName, std::string("Lost logical drive 1"));
         QCOMPARE(p.ctx.fileSystemText, std::string("FAT32"));
         QCOMPARE(p.ctx.volume.partitionStartLba, uint64_t{20480});

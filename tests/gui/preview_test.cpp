@@ -248,7 +248,7 @@ private slots:
         QVERIFY(ctx.deviceHandle);
         QVERIFY(test::LoadMounted(ctx));
         ctx.keepRunning = 1;
-        QCOMPARE(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+        QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
         ctx.keepRunning = 0;
 
         const ItemNode* photo = FindByName(ctx.rootItem, u"Photos", u"IMG_0002.JPG");

@@ -51,7 +51,7 @@ struct Scan {
 class ActingDialog : public ProcessingDialog {
 public:
     ActingDialog(Scan& scan, std::function<void(ActingDialog&)> onFirstPercent)
-        : ProcessingDialog(scan.ctx, scan.frontend, DRIVE_MOUNTED), act_(std::move(onFirstPercent)) {}
+        : ProcessingDialog(scan.ctx, scan.frontend, DriveSource::Mounted), act_(std::move(onFirstPercent)) {}
     void showPercent(uint32_t percent) override {
         ++percents;
         ProcessingDialog::showPercent(percent);
@@ -102,7 +102,7 @@ private slots:
         QFETCH(QString, text);
         RecoveryContext ctx;
         QtFrontend frontend;
-        ProcessingDialog dialog(ctx, frontend, DRIVE_MOUNTED);
+        ProcessingDialog dialog(ctx, frontend, DriveSource::Mounted);
         for (const auto& call : calls) frontend.progress(call.first, call.second);
         QCOMPARE(dialog.percentLabel()->text(), text);
         QCOMPARE(dialog.bar()->value(), text.chopped(1).toInt());
@@ -135,7 +135,7 @@ private slots:
         // The dialog's own clock, read on a tick while the scan's last box shows.
         Scan scan(QStringLiteral("sample"));
         FakeClock time;
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DRIVE_MOUNTED, time.clock());
+        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted, time.clock());
         QString shown;
         scan.boxes.during = [&](const QString&) {
             time.now += seconds;
@@ -150,7 +150,7 @@ private slots:
         const QByteArray before = Md5(Fixture("ntfs-512"));
         const QDateTime modified = QFileInfo(Fixture("ntfs-512")).lastModified();
         Scan scan(QStringLiteral("ntfs-512"));
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DRIVE_MOUNTED);
+        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
         QCOMPARE(dialog.size(), QSize(650, 500));
         QCOMPARE(dialog.statusLine()->text(), QStringLiteral("Scanning is in progress"));

@@ -31,7 +31,7 @@ bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
                           {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
         return false;
     if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) return false;
-    return RunScan(ctx, DRIVE_MOUNTED) == OperationOutcome::Completed;
+    return RunScan(ctx, DriveSource::Mounted) == OperationOutcome::Completed;
 }
 
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8_t flags,

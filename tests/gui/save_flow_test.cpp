@@ -64,7 +64,7 @@ struct Scanned {
         ctx.frontend = &frontend;
         if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) qFatal("cannot open");
         {
-            ProcessingDialog scan(ctx, frontend, DRIVE_MOUNTED);
+            ProcessingDialog scan(ctx, frontend, DriveSource::Mounted);
             scan.exec();
         }
         MarkDeletedItems(ctx.rootItem);

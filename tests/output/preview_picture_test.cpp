@@ -171,7 +171,7 @@ TEST(PreviewPictureSource, ImageIsLeftUntouched) {
     ASSERT_TRUE(ctx.deviceHandle);
     ASSERT_TRUE(test::LoadMounted(ctx));
     ctx.keepRunning = 1;
-    ASSERT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     const ItemNode* node = test::ItemsByPath(ctx.rootItem)["Photos/IMG_0002.JPG"];
     ASSERT_NE(node, nullptr);
     PreviewPicture picture = ExtractPreviewPicture(ctx, *node, fs::path(image).parent_path().string());

@@ -86,11 +86,11 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
             Target t = FolderArea(run);
             run.device->failRange(t.first, c.error == EACCES ? 1 : t.count, c.error);
             // A fatal error ends the scan with what it found; tolerated ones do not.
-            EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED),
+            EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted),
                       c.error == EACCES ? OperationOutcome::EndedByError : OperationOutcome::Completed);
             EXPECT_GE(run.items(), 1u);  // at least "Lost"
         } else {
-            RunScan(run.ctx, DRIVE_MOUNTED);
+            RunScan(run.ctx, DriveSource::Mounted);
             const ItemNode* largest = nullptr;
             ForEachItem(run.ctx.rootItem, [&](const ItemNode* node, size_t) {
                 if (!node->isFolder() && (!largest || node->size > largest->size)) largest = node;

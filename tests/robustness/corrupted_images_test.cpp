@@ -57,7 +57,7 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
     layout.tablesStart = v.fatLba * 512;
     layout.tablesBytes = 2ull * v.sectorsPerFat * 512;
     layout.folderBytes = v.kind == KIND_FAT16 ? 512 : v.bytesPerCluster;
-    RunScan(ctx, DRIVE_MOUNTED);
+    RunScan(ctx, DriveSource::Mounted);
     ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
         if (node->isFolder() && node->key >= 2) layout.folders.push_back(FatClusterLba(v, node->key) * 512);
         return true;
@@ -134,14 +134,14 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
     Layout layout = LayoutOf(bytes);
     std::mt19937 random(20240601);
     damage.apply(bytes, layout, random);
-    for (DriveSource source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+    for (DriveSource source : {DriveSource::Mounted, DriveSource::Found}) {
         RecoveryContext ctx;
         RecordingFrontend ui;
         ctx.frontend = &ui;
         ctx.keepRunning = 1;
         ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
         if (!test::LoadMounted(ctx)) continue;
-        if (source == DRIVE_FOUND && ctx.volume.kind == KIND_NTFS) continue;  // the same scan
+        if (source == DriveSource::Found && ctx.volume.kind == KIND_NTFS) continue;  // the same scan
         EXPECT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
         test::Exercised done = test::ExtractEveryFile(ctx, kOutputCap);
         EXPECT_EQ(done.reachable + 1, ctx.itemTree.liveNodes()) << "nodes out of reach of the root";

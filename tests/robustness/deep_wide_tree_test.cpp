@@ -76,7 +76,7 @@ void RemoveTree(const std::string& path) {
 
 TEST(DeepAndWideTree, ScanSaveAndFree) {
     test::FatVolumeBuilder volume = DeepAndWideVolume();
-    for (DriveSource source : {DRIVE_MOUNTED, DRIVE_FOUND}) {
+    for (DriveSource source : {DriveSource::Mounted, DriveSource::Found}) {
         test::VolumeContext run(volume);
         RecoveryContext& ctx = run.ctx;
         RecordingFrontend& ui = run.ui;
@@ -85,7 +85,7 @@ TEST(DeepAndWideTree, ScanSaveAndFree) {
         // Root's children are depth 0: DEEP, then 9,999 levels of D below it.
         EXPECT_EQ(shape.depth, kDepth - 1);
         EXPECT_EQ(shape.files, kWideFiles);
-        if (source == DRIVE_MOUNTED) {
+        if (source == DriveSource::Mounted) {
             SelectItems(ctx, {}, false);
             CountTicked(ctx, false);
             for (bool zip : {false, true}) {

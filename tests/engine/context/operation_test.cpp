@@ -153,7 +153,7 @@ TEST(PausedScan, GoesNoFurtherUntilResumed) {
     ASSERT_EQ(OpenVolume(ctx, test::Decompressed(test::FixturePath("sample.img.xz"))).status,
               OpenStatus::Opened);
     OperationOutcome outcome = OperationOutcome::EndedByError;
-    std::thread worker([&] { outcome = RunScan(ctx, DRIVE_MOUNTED); });
+    std::thread worker([&] { outcome = RunScan(ctx, DriveSource::Mounted); });
     ui.paused.get_future().wait();
     GiveTheWorkerTime();
     EXPECT_EQ(ui.reports, 1);

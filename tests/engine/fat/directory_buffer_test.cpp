@@ -39,7 +39,7 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
     std::u16string longName;
-    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED, longName), BufferEnd::FolderEnded);
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WalkMode::Mounted, longName), BufferEnd::FolderEnded);
     ItemNode* first = ctx.rootItem->firstChild;
     if (!c.listed) {
         EXPECT_EQ(first->name, u"Lost");
@@ -112,7 +112,7 @@ struct BufferFixture {
         return names;
     }
     std::u16string longName;  // kept across the buffers of one folder
-    BufferEnd parse(ItemNode* folder, WalkMode mode = WALK_MOUNTED) {
+    BufferEnd parse(ItemNode* folder, WalkMode mode = WalkMode::Mounted) {
         return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
     }
 };
@@ -147,7 +147,7 @@ TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
 // the next: the name comes back whole, in both modes.
 TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
     const std::u16string name = u"A long name split over two clusters.txt";  // 3 pieces
-    for (WalkMode mode : {WALK_MOUNTED, WALK_FOUND_DRIVE}) {
+    for (WalkMode mode : {WalkMode::Mounted, WalkMode::FoundDrive}) {
         for (size_t piecesBefore = 1; piecesBefore <= 3; ++piecesBefore) {
             BufferFixture f;
             std::vector<uint8_t> both(1024, 0);
@@ -159,7 +159,7 @@ TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
             f.buffer.assign(both.begin() + 512, both.end());
             EXPECT_EQ(f.parse(f.ctx.rootItem, mode), BufferEnd::FolderEnded);
             EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{name, u"Lost"}))
-                << "mode " << mode << ", pieces before the boundary " << piecesBefore;
+                << (mode == WalkMode::Mounted ? "mounted" : "found drive") << ", pieces before the boundary " << piecesBefore;
         }
     }
 }
@@ -257,7 +257,7 @@ TEST(ParseDirectoryBuffer, FoundDriveEntriesNameExistingSubfolders) {
     test::WriteNamedEntry(&f.buffer[0], u"My Pictures", {"MYPICT~1   ", 0x10, 60, 0});
     test::WriteEntry(&f.buffer[64], {"OTHER      ", 0x10, 61, 0});  // not found by the search
     test::WriteEntry(&f.buffer[96], {"NOTE    TXT", 0x20, 62, 8});
-    f.parse(f.ctx.rootItem, WALK_FOUND_DRIVE);
+    f.parse(f.ctx.rootItem, WalkMode::FoundDrive);
     EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"NOTE.TXT", u"My Pictures", u"Lost"}));
     EXPECT_EQ(sub->flags, ITEM_FOLDER | ITEM_PRESENT);
 }

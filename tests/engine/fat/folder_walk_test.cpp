@@ -29,7 +29,7 @@ std::vector<std::string> Listing(const RecoveryContext& ctx) {
 
 std::vector<std::string> ScanMounted(test::FatVolumeBuilder& v) {
     test::VolumeContext run(v);
-    EXPECT_EQ(RunScan(run.ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted), OperationOutcome::Completed);
     return Listing(run.ctx);
 }
 

@@ -43,7 +43,7 @@ struct ImageVolume {
 
     void scanMounted() {
         ASSERT_TRUE(LoadVolume(ctx));
-        EXPECT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+        EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     }
 
     // The image searched as a disk: the volume it holds, scanned as a found
@@ -56,7 +56,7 @@ struct ImageVolume {
         SearchLostDrives(ctx, kMediaFixed);
         ASSERT_EQ(ctx.foundDrives.size(), 1u);
         ASSERT_TRUE(PrepareFoundDrive(ctx, 0));
-        EXPECT_EQ(RunScan(ctx, DRIVE_FOUND), OperationOutcome::Completed);
+        EXPECT_EQ(RunScan(ctx, DriveSource::Found), OperationOutcome::Completed);
     }
 
     // Every item by its path from the root.

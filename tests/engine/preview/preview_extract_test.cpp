@@ -119,7 +119,7 @@ TEST_P(PreviewOfFixtureFile, MatchesCat) {
     ASSERT_TRUE(ctx.deviceHandle) << error;
     ASSERT_TRUE(test::LoadMounted(ctx));
     ctx.keepRunning = 1;
-    ASSERT_EQ(RunScan(ctx, DRIVE_MOUNTED), OperationOutcome::Completed);
+    ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     ctx.keepRunning = 0;
     auto items = test::ItemsByPath(ctx.rootItem);
     ASSERT_TRUE(items.count(c.path)) << c.path;
