@@ -84,7 +84,7 @@ void NtfsRecordSize(int8_t count, const VolumeInfo& v, uint32_t& bytes, uint8_t&
     }
 }
 
-void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, uint8_t kind) {
+void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, VolumeKind kind) {
     uint64_t reserved = s.u16(14);
     v.totalSectors = total;
     v.fatLba = reserved;
@@ -93,7 +93,7 @@ void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, 
     v.sectorsPerFat = static_cast<uint32_t>(perFat);
     v.sectorsPerCluster = s.u8(13);
     v.rootSectors = 0;
-    if (kind == KIND_FAT16)
+    if (kind == VolumeKind::Fat16)
         v.rootSectors = static_cast<uint32_t>(
             FatRootSectors(s, v.bytesPerSector != 0 ? v.bytesPerSector : FatSectorBytes(s)));
     // A damaged size smaller than the tables leaves no cluster at all.
@@ -110,7 +110,7 @@ void FillNtfs(const LeReader& s, VolumeInfo& v) {
     v.mftMirrLcn = s.u64(0x38);
     v.serialNumber = s.u64(0x48);
     v.sectorsPerCluster = NtfsSectorsPerCluster(s.u8(13));
-    v.kind = KIND_NTFS;
+    v.kind = VolumeKind::Ntfs;
     uint32_t mftBytes = 0;
     NtfsRecordSize(s.s8(0x40), v, mftBytes, v.sectorsPerMftRecord);
     v.mftRecordBytes = static_cast<uint16_t>(mftBytes);
@@ -147,20 +147,20 @@ bool IsFat12BootSector(const uint8_t* sector) {
     return clusters != 0 && clusters < kMinFat16Clusters;
 }
 
-uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
+VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
     LeReader s(sector, kBootSectorBytes);
     if (IsFat16BootSector(sector)) {
         uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
-        FillFat(s, volume, total, s.u16(22), KIND_FAT16);
+        FillFat(s, volume, total, s.u16(22), VolumeKind::Fat16);
     } else if (IsFat32BootSector(sector)) {
         // A count of 0 is no count: the caller's size (the device's, or for a
         // found drive the copy's) stands.
         uint64_t total = s.u32(32) != 0 ? s.u32(32) : volume.totalSectors;
-        FillFat(s, volume, total, s.u32(36), KIND_FAT32);
+        FillFat(s, volume, total, s.u32(36), VolumeKind::Fat32);
     } else if (IsNtfsBootSector(sector)) {
         FillNtfs(s, volume);
     } else {
-        return KIND_NONE;
+        return VolumeKind::None;
     }
     volume.bytesPerCluster = static_cast<uint32_t>(volume.bytesPerSector) * volume.sectorsPerCluster;
     return volume.kind;
@@ -183,8 +183,8 @@ bool LoadVolume(RecoveryContext& ctx) {
     } catch (const AbortException&) {
         return false;
     }
-    if (RecogniseBootSector(sector.data(), v) == KIND_NONE) return false;
-    if (v.kind == KIND_NTFS) return LoadMftRunList(ctx);
+    if (RecogniseBootSector(sector.data(), v) == VolumeKind::None) return false;
+    if (v.kind == VolumeKind::Ntfs) return LoadMftRunList(ctx);
     return true;
 }
 

@@ -22,8 +22,8 @@ bool IsFat12BootSector(const uint8_t* sector);
 
 // Fills `volume` from a boot sector one of the validators accepted; keeps
 // bytesPerSector and partitionStartLba. Returns the kind recognised, or
-// KIND_NONE (volume untouched).
-uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume);
+// VolumeKind::None (volume untouched).
+VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume);
 
 // Reads the boot sector of the opened device (or its backup) and completes
 // ctx.volume; on NTFS also loads the $MFT's run list.

@@ -86,7 +86,7 @@ namespace {
 // image, a wrong size) would list nothing and pass for an empty volume.
 bool RootInsideDevice(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
-    if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) return true;
+    if (v.kind != VolumeKind::Fat16 && v.kind != VolumeKind::Fat32) return true;
     return v.partitionStartLba + v.rootLba < ctx.deviceHandle->sizeBytes() / v.bytesPerSector;
 }
 

@@ -33,7 +33,7 @@ void ScanFoundFat(RecoveryContext& ctx) {
 
 void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
     const VolumeInfo& v = ctx.volume;
-    if (v.kind == KIND_NONE || v.kind == KIND_NTFS) {
+    if (v.kind == VolumeKind::None || v.kind == VolumeKind::Ntfs) {
         CreateFixedNodes(ctx, kNtfsRootKey);
         ScanMft(ctx);
     } else {

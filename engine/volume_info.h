@@ -6,7 +6,7 @@
 
 namespace rekovo {
 
-enum VolumeKind : uint8_t { KIND_NONE = 0, KIND_FAT16 = 1, KIND_FAT32 = 2, KIND_NTFS = 3 };
+enum class VolumeKind : uint8_t { None, Fat16, Fat32, Ntfs };
 
 struct VolumeInfo {
     uint8_t foundTag = 0;  // set by the lost-partition search
@@ -39,7 +39,7 @@ struct VolumeInfo {
     uint16_t bytesPerSector = 0;
     // Up to 4096: NTFS clusters reach 2 MiB.
     uint16_t sectorsPerCluster = 0;
-    uint8_t kind = KIND_NONE;
+    VolumeKind kind = VolumeKind::None;
     uint8_t foundFlags = 0;  // set by the lost-partition search
 };
 

@@ -14,7 +14,7 @@ const char* const kCorruptFoundDriveText =
 bool PrepareFoundDrive(RecoveryContext& ctx, size_t index) {
     if (index >= ctx.foundDrives.size()) return false;
     ctx.volume = ctx.foundDrives[index];
-    if (ctx.volume.kind == KIND_NTFS && !LoadMftRunList(ctx)) {
+    if (ctx.volume.kind == VolumeKind::Ntfs && !LoadMftRunList(ctx)) {
         ctx.frontend->message(kCorruptFoundDriveText, "Error", Icon::Error, Buttons::Ok);
         return false;
     }

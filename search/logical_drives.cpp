@@ -38,7 +38,7 @@ bool IsVolumeDevice(const BlockEntry& e) {
 
 std::string FoundSerialText(const VolumeInfo& v) {
     char text[32];
-    if (v.kind == KIND_NTFS)
+    if (v.kind == VolumeKind::Ntfs)
         std::snprintf(text, sizeof text, "%-" PRIx64, v.serialNumber);
     else
         std::snprintf(text, sizeof text, "%-u", static_cast<uint32_t>(v.serialNumber));
@@ -47,11 +47,11 @@ std::string FoundSerialText(const VolumeInfo& v) {
 
 }  // namespace
 
-std::string KindName(uint8_t kind) {
+std::string KindName(VolumeKind kind) {
     switch (kind) {
-        case KIND_NTFS:
+        case VolumeKind::Ntfs:
             return "NTFS";
-        case KIND_FAT32:
+        case VolumeKind::Fat32:
             return "FAT32";
         default:
             return "FAT16";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/volume_info.h"
 #include "search/block_sysfs.h"
 
 namespace rekovo {
@@ -35,6 +36,6 @@ std::vector<LogicalDriveRecord> ListLogicalDrives(const std::string& classBlock,
 std::vector<LogicalDriveRecord> ListFoundDrives(const RecoveryContext& ctx);
 
 // "NTFS", "FAT32" or "FAT16" for a volume kind.
-std::string KindName(uint8_t kind);
+std::string KindName(VolumeKind kind);
 
 }  // namespace rekovo

@@ -50,11 +50,11 @@ VolumeInfo FoundRecord(const uint8_t* sector, uint64_t lba, uint16_t diskSectorB
     v.bytesPerSector = s.u16(11) != 0 ? s.u16(11) : diskSectorBytes;
     v.partitionStartLba = lba;
     v.foundTag = mediaCode;
-    const uint8_t kind = RecogniseBootSector(sector, v);
-    if (kind == KIND_FAT16) v.serialNumber = s.u32(39);
-    if (kind == KIND_FAT32) v.serialNumber = s.u32(67);
+    const VolumeKind kind = RecogniseBootSector(sector, v);
+    if (kind == VolumeKind::Fat16) v.serialNumber = s.u32(39);
+    if (kind == VolumeKind::Fat32) v.serialNumber = s.u32(67);
     // FAT16 keeps no boot-sector copy.
-    if (kind != KIND_FAT16) v.backupBootLba = lba;
+    if (kind != VolumeKind::Fat16) v.backupBootLba = lba;
     return v;
 }
 
@@ -63,7 +63,7 @@ VolumeInfo FoundRecord(const uint8_t* sector, uint64_t lba, uint16_t diskSectorB
 bool IsFat32Backup(const VolumeInfo& known, const VolumeInfo& copy) {
     const bool sameSize = known.totalSectors == copy.totalSectors || known.totalSectors == 0 ||
                           copy.totalSectors == 0;
-    return known.kind == KIND_FAT32 && known.serialNumber == copy.serialNumber && sameSize &&
+    return known.kind == VolumeKind::Fat32 && known.serialNumber == copy.serialNumber && sameSize &&
            known.sectorsPerCluster == copy.sectorsPerCluster &&
            known.backupBootLba + kFat32BackupDistance == copy.partitionStartLba;
 }
@@ -71,7 +71,7 @@ bool IsFat32Backup(const VolumeInfo& known, const VolumeInfo& copy) {
 // NTFS keeps its copy at the volume's end, which may lie up to one cluster
 // past the sector count the boot sector gives.
 bool IsNtfsBackup(const VolumeInfo& known, const VolumeInfo& copy) {
-    if (known.kind != KIND_NTFS || known.serialNumber != copy.serialNumber ||
+    if (known.kind != VolumeKind::Ntfs || known.serialNumber != copy.serialNumber ||
         known.totalSectors != copy.totalSectors ||
         known.sectorsPerCluster != copy.sectorsPerCluster || known.mftLcn != copy.mftLcn ||
         known.mftMirrLcn != copy.mftMirrLcn || known.mftRecordBytes != copy.mftRecordBytes)
@@ -148,7 +148,7 @@ void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
 // confirms it. A FAT32 drive known only by its backup boot sector meets its
 // tables 6 sectors early: its start is moved back to the lost original.
 void ConfirmByMarker(VolumeInfo& v, uint64_t marker) {
-    const bool fat32 = v.kind == KIND_FAT32;
+    const bool fat32 = v.kind == VolumeKind::Fat32;
     // A start moved back must stay on the disk.
     auto movedBack = [&](uint64_t table) {
         return fat32 && v.partitionStartLba >= kFat32BackupDistance &&
@@ -171,7 +171,7 @@ void ConfirmByMarker(VolumeInfo& v, uint64_t marker) {
 void ConfirmFatDrives(RecoveryContext& ctx) {
     const std::vector<uint64_t>& markers = ctx.fatStartMarkers;
     for (VolumeInfo& v : ctx.foundDrives) {
-        if (v.kind != KIND_FAT16 && v.kind != KIND_FAT32) continue;
+        if (v.kind != VolumeKind::Fat16 && v.kind != VolumeKind::Fat32) continue;
         const uint64_t first = v.partitionStartLba + v.fatLba;
         const uint64_t low = first > 3 * kFat32BackupDistance ? first - 3 * kFat32BackupDistance : 0;
         const uint64_t high = v.partitionStartLba + v.fat2Lba;

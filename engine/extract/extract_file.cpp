@@ -8,7 +8,7 @@
 namespace rekovo {
 
 ExtractResult ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
-    if (ctx.volume.kind == KIND_NONE || ctx.volume.kind == KIND_NTFS)
+    if (ctx.volume.kind == VolumeKind::None || ctx.volume.kind == VolumeKind::Ntfs)
         return ExtractNtfsFile(ctx, node, output);
     return ExtractFatFile(ctx, node, output);
 }

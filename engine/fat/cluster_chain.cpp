@@ -11,9 +11,9 @@ namespace rekovo {
 namespace {
 
 // The value to follow after `current`, or 0 at the end of the chain.
-uint32_t NextCluster(uint32_t current, uint64_t entry, uint8_t kind) {
+uint32_t NextCluster(uint32_t current, uint64_t entry, VolumeKind kind) {
     if (entry == current) return 0;
-    if (kind == KIND_FAT16 && (entry <= 1 || entry >= 0xFFF0)) return 0;
+    if (kind == VolumeKind::Fat16 && (entry <= 1 || entry >= 0xFFF0)) return 0;
     uint32_t next = static_cast<uint32_t>(entry) & 0x0FFFFFFF;
     if (next <= 1 || next > 0x0FFFFFEF) return 0;
     return next;
@@ -27,7 +27,7 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     if (first == 1) return;
     const VolumeInfo& v = ctx.volume;
     chain.push_back(first);
-    const uint32_t entrySize = v.kind == KIND_FAT32 ? 4 : 2;
+    const uint32_t entrySize = v.kind == VolumeKind::Fat32 ? 4 : 2;
     const uint32_t perSector = v.bytesPerSector / entrySize;
     if (perSector == 0) return;
     std::vector<uint8_t> sector(v.bytesPerSector);

@@ -4,6 +4,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/fat/code_page_437.h"
+#include "engine/fat/fat_geometry.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
 
@@ -57,7 +58,7 @@ bool AcceptableCaseByte(uint8_t value) {
 bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
                     const VolumeInfo& v) {
     uint8_t attribute = r.u8(o + 11);
-    return cluster <= v.kind || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
+    return cluster <= FatRootKey(v) || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
            attribute > 0x38 || attribute == 0x18 || !AcceptableCaseByte(r.u8(o + 12));
 }
 
@@ -130,7 +131,7 @@ bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* fo
     LeReader r(buffer, size);
     uint32_t self = EntryCluster(buffer, size, 0);
     uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
-    if (parent == 0) parent = v.kind;
+    if (parent == 0) parent = FatRootKey(v);
     uint16_t parentDate = r.u16(kDirEntryBytes + 16);
     return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
 }

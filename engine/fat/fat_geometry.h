@@ -15,7 +15,7 @@ namespace rekovo {
 inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
     uint64_t lba = v.partitionStartLba + v.rootLba +
                    (static_cast<uint64_t>(cluster) - 2) * v.sectorsPerCluster;
-    return v.kind == KIND_FAT16 ? lba + v.rootSectors : lba;
+    return v.kind == VolumeKind::Fat16 ? lba + v.rootSectors : lba;
 }
 
 // The clusters that can exist: the boot sector's count, cut at the end of the
@@ -31,6 +31,6 @@ inline uint32_t UsableClusterCount(const RecoveryContext& ctx) {
 }
 
 // The root folder's key: FAT16 1, FAT32 2 (its first cluster).
-inline uint32_t FatRootKey(const VolumeInfo& v) { return v.kind == KIND_FAT32 ? 2 : 1; }
+inline uint32_t FatRootKey(const VolumeInfo& v) { return v.kind == VolumeKind::Fat32 ? 2 : 1; }
 
 }  // namespace rekovo

@@ -62,8 +62,8 @@ void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
 bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     const VolumeInfo& v = ctx.volume;
     if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return false;
-    if (v.kind == KIND_FAT16 && folder->key == 1) return ReadFat16Root(ctx, folder, mode);
-    return ReadChainedFolder(ctx, folder, mode, v.kind == KIND_FAT32 && folder->key == 2);
+    if (v.kind == VolumeKind::Fat16 && folder->key == 1) return ReadFat16Root(ctx, folder, mode);
+    return ReadChainedFolder(ctx, folder, mode, v.kind == VolumeKind::Fat32 && folder->key == 2);
 }
 
 void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
@@ -120,7 +120,7 @@ void FindDirectoryClusters(RecoveryContext& ctx) {
         // Clusters run from 2 to the count + 1.
         const uint32_t end = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{UsableClusterCount(ctx)} + 2, UINT32_MAX));
-        for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < end && ctx.running(); ++n) {
+        for (uint32_t n = v.kind == VolumeKind::Fat32 ? 3 : 2; n < end && ctx.running(); ++n) {
             ctx.frontend->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector.data(), sector.size())) continue;

@@ -264,7 +264,7 @@ TEST(LoadVolume, Fat16Geometry) {
     v.Put(0, test::FatBootSector(f));
     ASSERT_TRUE(LoadVolume(v.ctx));
     const VolumeInfo& info = v.ctx.volume;
-    EXPECT_EQ(info.kind, KIND_FAT16);
+    EXPECT_EQ(info.kind, VolumeKind::Fat16);
     EXPECT_EQ(info.totalSectors, 131072u);
     EXPECT_EQ(info.fatLba, 4u);
     EXPECT_EQ(info.fat2Lba, 132u);
@@ -338,7 +338,7 @@ TEST(LoadVolume, Fat32BackupBootSectorAtSix) {
     v.Put(6, test::FatBootSector(f));
     v.ctx.volume.backupBootLba = 6;
     ASSERT_TRUE(LoadVolume(v.ctx));
-    EXPECT_EQ(v.ctx.volume.kind, KIND_FAT32);
+    EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat32);
     EXPECT_EQ(v.ctx.volume.rootLba, 32u + 2 * 1024);
     EXPECT_EQ(v.ctx.volume.clusterCount, (1048576u - 2048 - 32) / 8);
     EXPECT_EQ(v.ctx.volume.partitionStartLba, 0u);
@@ -363,7 +363,7 @@ TEST(LoadVolume, DamagedNtfsPrimaryUsesCopyAtLastSector) {
     ASSERT_EQ(v.ctx.mftRunList.size(), 1u);
     EXPECT_EQ(v.ctx.mftRunList[0].lcn, 4u);
     const VolumeInfo& info = v.ctx.volume;
-    EXPECT_EQ(info.kind, KIND_NTFS);
+    EXPECT_EQ(info.kind, VolumeKind::Ntfs);
     EXPECT_EQ(info.partitionStartLba, 0u);
     EXPECT_EQ(info.totalSectors, 199u);
     EXPECT_EQ(info.mftLcn, 4u);
@@ -394,7 +394,7 @@ TEST_P(NtfsRecordSizes, FromSignedCounts) {
     std::vector<uint8_t> sector = test::NtfsBootSector(f);
     VolumeInfo info;
     info.bytesPerSector = 512;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), info), KIND_NTFS);
+    ASSERT_EQ(RecogniseBootSector(sector.data(), info), VolumeKind::Ntfs);
     EXPECT_EQ(info.mftRecordBytes, c.expectedMftBytes);
     EXPECT_EQ(info.sectorsPerMftRecord, c.expectedMftSectors);
     EXPECT_EQ(info.indexRecordBytes, c.expectedIndexBytes);
@@ -410,10 +410,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, NtfsRecordSizes,
 
 TEST(LoadVolume, NothingRecognisedKeepsTheCallersKind) {
     MemoryVolume v(16);
-    v.ctx.volume.kind = KIND_FAT32;
+    v.ctx.volume.kind = VolumeKind::Fat32;
     v.ctx.volume.backupBootLba = 6;
     EXPECT_FALSE(LoadVolume(v.ctx));
-    EXPECT_EQ(v.ctx.volume.kind, KIND_FAT32);
+    EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat32);
     EXPECT_TRUE(v.ui.messages.empty());
 }
 
@@ -431,7 +431,7 @@ TEST(LoadVolume, FoundDriveAtPartitionStart) {
     v.Put(200, test::FatBootSector(FatBootFields{}));
     v.ctx.volume.partitionStartLba = 200;
     ASSERT_TRUE(LoadVolume(v.ctx));
-    EXPECT_EQ(v.ctx.volume.kind, KIND_FAT16);
+    EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat16);
     EXPECT_EQ(v.ctx.volume.partitionStartLba, 200u);
 }
 
@@ -439,7 +439,7 @@ TEST(LoadVolume, FoundDriveAtPartitionStart) {
 struct SharedImageCase {
     const char* name;
     const char* file;
-    uint8_t kind;
+    VolumeKind kind;
     uint64_t totalSectors;
 };
 
@@ -457,7 +457,7 @@ TEST_P(SharedImages, LoadVolumeRecognisesThem) {
     ASSERT_TRUE(LoadVolume(ctx));
     EXPECT_EQ(ctx.volume.kind, c.kind);
     EXPECT_EQ(ctx.volume.totalSectors, c.totalSectors);
-    if (c.kind == KIND_NTFS) {
+    if (c.kind == VolumeKind::Ntfs) {
         EXPECT_EQ(ctx.volume.sectorsPerCluster, 1);
         EXPECT_EQ(ctx.volume.mftRecordBytes, 1024);
         EXPECT_EQ(ctx.volume.sectorsPerMftRecord, 2);
@@ -468,11 +468,11 @@ TEST_P(SharedImages, LoadVolumeRecognisesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedImages,
-                         testing::Values(SharedImageCase{"FatKw", "fat-img-kw.dd.xz", KIND_FAT16, 30720},
+                         testing::Values(SharedImageCase{"FatKw", "fat-img-kw.dd.xz", VolumeKind::Fat16, 30720},
                                          SharedImageCase{"FatLabel", "9-fat-label.dd.xz",
-                                                         KIND_FAT16, 20160},
+                                                         VolumeKind::Fat16, 20160},
                                          SharedImageCase{"NtfsJpeg", "8-jpeg-search.dd.xz",
-                                                         KIND_NTFS, 20096}),
+                                                         VolumeKind::Ntfs, 20096}),
                          test::CaseName());
 
 }  // namespace

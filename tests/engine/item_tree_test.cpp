@@ -128,7 +128,7 @@ TEST_F(ItemTreeTest, UnknownKeyedPlaceholderChildIsNotListedTwice) {
 
 TEST_F(ItemTreeTest, FreeItemTreeReleasesEverything) {
     for (uint32_t key = 10; key < 1000; ++key) AttachToParent(ctx, Folder(key, key - 1, u"x"));
-    ctx.volume.kind = KIND_NTFS;
+    ctx.volume.kind = VolumeKind::Ntfs;
     ctx.mftRunList.push_back({8, 4});
     FreeItemIndex(ctx);
     EXPECT_TRUE(ctx.itemIndex.empty());
@@ -136,7 +136,7 @@ TEST_F(ItemTreeTest, FreeItemTreeReleasesEverything) {
     EXPECT_EQ(ctx.rootItem, nullptr);
     EXPECT_EQ(ctx.itemTree.liveNodes(), 0u);
     EXPECT_TRUE(ctx.mftRunList.empty());
-    EXPECT_EQ(ctx.volume.kind, KIND_NONE);
+    EXPECT_EQ(ctx.volume.kind, VolumeKind::None);
 }
 
 TEST(ItemNodeTest, PlaceholderName) {

@@ -44,7 +44,7 @@ struct OpenCase {
     const char* name;
     const char* image;
     OpenStatus status;
-    uint8_t kind;
+    VolumeKind kind;
     uint16_t bytesPerSector;
 };
 
@@ -74,34 +74,34 @@ TEST_P(OpenFixtures, RecognisesTheKindAndTheSectorSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, OpenFixtures,
-    testing::Values(OpenCase{"fat16_64m", "fat16-64m", OpenStatus::Opened, KIND_FAT16, 512},
-                    OpenCase{"fat16_16m", "fat16-16m", OpenStatus::Opened, KIND_FAT16, 512},
-                    OpenCase{"fat32", "fat32", OpenStatus::Opened, KIND_FAT32, 512},
-                    OpenCase{"sample", "sample", OpenStatus::Opened, KIND_FAT32, 512},
-                    OpenCase{"ntfs_4k", "ntfs-4k", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, KIND_FAT32, 2048},
-                    OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, KIND_FAT32, 4096},
-                    OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, KIND_FAT16, 4096},
-                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, KIND_NTFS, 4096},
-                    OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, KIND_FAT16, 512},
-                    OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, KIND_FAT32, 512},
-                    OpenCase{"names", "names", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"long_names_fat", "long-names-fat", OpenStatus::Opened, KIND_FAT16, 512},
-                    OpenCase{"long_names_ntfs", "long-names-ntfs", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"fat12", "fat12", OpenStatus::Fat12, KIND_NONE, 0},
-                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Fat12, KIND_NONE, 0},
+    testing::Values(OpenCase{"fat16_64m", "fat16-64m", OpenStatus::Opened, VolumeKind::Fat16, 512},
+                    OpenCase{"fat16_16m", "fat16-16m", OpenStatus::Opened, VolumeKind::Fat16, 512},
+                    OpenCase{"fat32", "fat32", OpenStatus::Opened, VolumeKind::Fat32, 512},
+                    OpenCase{"sample", "sample", OpenStatus::Opened, VolumeKind::Fat32, 512},
+                    OpenCase{"ntfs_4k", "ntfs-4k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
+                    OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, VolumeKind::Fat32, 4096},
+                    OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, VolumeKind::Fat16, 4096},
+                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
+                    OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, VolumeKind::Fat16, 512},
+                    OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, VolumeKind::Fat32, 512},
+                    OpenCase{"names", "names", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"long_names_fat", "long-names-fat", OpenStatus::Opened, VolumeKind::Fat16, 512},
+                    OpenCase{"long_names_ntfs", "long-names-ntfs", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"fat12", "fat12", OpenStatus::Fat12, VolumeKind::None, 0},
+                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Fat12, VolumeKind::None, 0},
                     // Whole disks: a partition table is no boot sector.
-                    OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, KIND_NONE, 0},
+                    OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, VolumeKind::None, 0},
                     // Images made on other systems.
-                    OpenCase{"dftt_jpeg_search", "dftt/8-jpeg-search", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"dftt_fat_label", "dftt/9-fat-label", OpenStatus::Opened, KIND_FAT16, 512},
-                    OpenCase{"dftt_fat_kw", "dftt/fat-img-kw", OpenStatus::Opened, KIND_FAT16, 512},
+                    OpenCase{"dftt_jpeg_search", "dftt/8-jpeg-search", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"dftt_fat_label", "dftt/9-fat-label", OpenStatus::Opened, VolumeKind::Fat16, 512},
+                    OpenCase{"dftt_fat_kw", "dftt/fat-img-kw", OpenStatus::Opened, VolumeKind::Fat16, 512},
                     OpenCase{"dftt_extended_partitions", "dftt/ext-part-test-2", OpenStatus::NotRecognised,
-                             KIND_NONE, 0}),
+                             VolumeKind::None, 0}),
     test::CaseName());
 
 // A fixture whose first boot sector is wiped: FAT32 and NTFS open from their
@@ -124,11 +124,11 @@ TEST_P(WipedBootSector, IsReadFromItsCopyWhereThereIsOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, WipedBootSector,
-    testing::Values(OpenCase{"fat32", "fat32", OpenStatus::Opened, KIND_FAT32, 512},
-                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, KIND_FAT32, 2048},
-                    OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, KIND_NTFS, 512},
-                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, KIND_NTFS, 4096},
-                    OpenCase{"fat16", "fat16-64m", OpenStatus::NotRecognised, KIND_NONE, 0}),
+    testing::Values(OpenCase{"fat32", "fat32", OpenStatus::Opened, VolumeKind::Fat32, 512},
+                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
+                    OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
+                    OpenCase{"fat16", "fat16-64m", OpenStatus::NotRecognised, VolumeKind::None, 0}),
     test::CaseName());
 
 TEST(OpenVolume, FolderEmptyFileAndMissingPathCannotBeOpened) {
@@ -156,7 +156,7 @@ TEST(OpenVolume, RandomBytesAreNotRecognised) {
     const std::string path = WriteTemp(bytes);
     RecoveryContext ctx;
     EXPECT_EQ(OpenVolume(ctx, path).status, OpenStatus::NotRecognised);
-    EXPECT_EQ(ctx.volume.kind, KIND_NONE);
+    EXPECT_EQ(ctx.volume.kind, VolumeKind::None);
     fs::remove_all(fs::path(path).parent_path());
 }
 
@@ -169,7 +169,7 @@ TEST(OpenVolume, ABootSectorIsNotReadAtASizeItDoesNotCheckOutAt) {
     const std::string path = WriteTemp(bytes);
     RecoveryContext ctx;
     EXPECT_EQ(OpenVolume(ctx, path).status, OpenStatus::NotRecognised);
-    EXPECT_EQ(ctx.volume.kind, KIND_NONE);
+    EXPECT_EQ(ctx.volume.kind, VolumeKind::None);
     fs::remove_all(fs::path(path).parent_path());
 }
 
@@ -207,7 +207,7 @@ TEST(OpenVolume, EarlierScanIsReleased) {
     ctx.rootItem = ctx.itemTree.newNode();
     ASSERT_EQ(OpenVolume(ctx, Fixture("ntfs-512")).status, OpenStatus::Opened);
     EXPECT_EQ(ctx.rootItem, nullptr);
-    EXPECT_EQ(ctx.volume.kind, KIND_NTFS);
+    EXPECT_EQ(ctx.volume.kind, VolumeKind::Ntfs);
 }
 
 TEST(OpenVolume, FailureBoxIsTheDrivePagesText) {

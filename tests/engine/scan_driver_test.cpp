@@ -37,7 +37,7 @@ std::map<std::string, int> Listing(const ItemNode* root) {
 // DOCS holds a file and SUB (11). OLD's cluster was reused by NEW (21's
 // child), so its "." entry no longer matches.
 test::FatVolumeBuilder MountedVolume() {
-    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    test::FatVolumeBuilder v(VolumeKind::Fat32, 100);
     v.chain({2});
     v.chain({10});
     v.chain({11});
@@ -127,7 +127,7 @@ TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
 
 TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
     // FAT16 with a wiped root directory: the folders survive in the data area.
-    test::FatVolumeBuilder v(KIND_FAT16, 100);
+    test::FatVolumeBuilder v(VolumeKind::Fat16, 100);
     v.folderStart(10, 0);
     test::WriteEntry(v.cluster(10) + 64, {"PHOTO   JPG", 0x20, 40, 3000});
     test::WriteNamedEntry(v.cluster(10) + 96, u"Holiday 2004", {"HOLIDA~1   ", 0x10, 11, 0});
@@ -252,7 +252,7 @@ TEST_P(ManyEntriesPerFolder, TreeStaysLinear) {
     // read every time, the tree would hold 12^6 nodes.
     constexpr uint32_t kLevels = 6, kCopies = 12;
     const char* entryName = GetParam() ? "\xE5UB        " : "SUB        ";
-    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    test::FatVolumeBuilder v(VolumeKind::Fat32, 100);
     v.chain({2});
     uint32_t parent = 2;
     for (uint32_t level = 0; level < kLevels; ++level) {

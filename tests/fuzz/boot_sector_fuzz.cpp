@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IsFat12BootSector(sector.data());
     VolumeInfo volume;
     volume.bytesPerSector = 512;
-    uint8_t kind = RecogniseBootSector(sector.data(), volume);
+    VolumeKind kind = RecogniseBootSector(sector.data(), volume);
     fuzz::Check(kind == volume.kind);
 
     std::vector<uint8_t> bytes(data, data + size);

@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     RecoveryContext ctx;
     VolumeInfo& v = ctx.volume;
-    v.kind = (data[0] & 1) ? KIND_FAT32 : KIND_FAT16;
+    v.kind = (data[0] & 1) ? VolumeKind::Fat32 : VolumeKind::Fat16;
     v.bytesPerSector = 512;
     v.sectorsPerCluster = 1;
     v.bytesPerCluster = 512;
     v.clusterCount = 1000;
-    CreateFixedNodes(ctx, v.kind == KIND_FAT32 ? 2 : 1);
+    CreateFixedNodes(ctx, v.kind == VolumeKind::Fat32 ? 2 : 1);
     ItemNode* folder = ctx.itemTree.newNode();
     folder->key = 10;
     folder->parentKey = ctx.rootItem->key;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> volume(data, data + size);
     auto ctx = fuzz::ContextOver(volume);
     VolumeInfo& v = ctx->volume;
-    v.kind = KIND_NTFS;
+    v.kind = VolumeKind::Ntfs;
     v.bytesPerSector = 512;
     v.sectorsPerCluster = 1;
     v.bytesPerCluster = 512;

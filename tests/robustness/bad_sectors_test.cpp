@@ -56,8 +56,8 @@ struct Target {
 // The root folder of a FAT volume, the first records of an NTFS $MFT.
 Target FolderArea(FaultyImage& run) {
     const VolumeInfo& v = run.ctx.volume;
-    if (v.kind == KIND_NTFS) return {*RecordSectorOf(run.ctx, 16), 64};
-    return {v.kind == KIND_FAT16 ? v.rootLba : FatClusterLba(v, 2), 4};
+    if (v.kind == VolumeKind::Ntfs) return {*RecordSectorOf(run.ctx, 16), 64};
+    return {v.kind == VolumeKind::Fat16 ? v.rootLba : FatClusterLba(v, 2), 4};
 }
 
 struct Case {
@@ -97,7 +97,7 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
                 return true;
             });
             ASSERT_NE(largest, nullptr);
-            ASSERT_NE(run.ctx.volume.kind, KIND_NTFS);
+            ASSERT_NE(run.ctx.volume.kind, VolumeKind::Ntfs);
             uint64_t first = FatClusterLba(run.ctx.volume, largest->key);
             run.device->failRange(first + 1, c.error == EACCES ? 1 : 8, c.error);
             test::CappedSink sink(largest->size);

@@ -49,20 +49,20 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
     EXPECT_TRUE(test::LoadMounted(ctx));
     const VolumeInfo& v = ctx.volume;
     Layout layout;
-    if (v.kind == KIND_NTFS) {
+    if (v.kind == VolumeKind::Ntfs) {
         layout.tablesStart = *RecordSectorOf(ctx, 0) * 512;
         layout.tablesBytes = 256u * v.mftRecordBytes;
         return layout;
     }
     layout.tablesStart = v.fatLba * 512;
     layout.tablesBytes = 2ull * v.sectorsPerFat * 512;
-    layout.folderBytes = v.kind == KIND_FAT16 ? 512 : v.bytesPerCluster;
+    layout.folderBytes = v.kind == VolumeKind::Fat16 ? 512 : v.bytesPerCluster;
     RunScan(ctx, DriveSource::Mounted);
     ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
         if (node->isFolder() && node->key >= 2) layout.folders.push_back(FatClusterLba(v, node->key) * 512);
         return true;
     });
-    layout.folders.push_back(v.kind == KIND_FAT16 ? v.rootLba * 512 : FatClusterLba(v, 2) * 512);
+    layout.folders.push_back(v.kind == VolumeKind::Fat16 ? v.rootLba * 512 : FatClusterLba(v, 2) * 512);
     return layout;
 }
 
@@ -141,7 +141,7 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
         ctx.keepRunning = 1;
         ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
         if (!test::LoadMounted(ctx)) continue;
-        if (source == DriveSource::Found && ctx.volume.kind == KIND_NTFS) continue;  // the same scan
+        if (source == DriveSource::Found && ctx.volume.kind == VolumeKind::Ntfs) continue;  // the same scan
         EXPECT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
         test::Exercised done = test::ExtractEveryFile(ctx, kOutputCap);
         EXPECT_EQ(done.reachable + 1, ctx.itemTree.liveNodes()) << "nodes out of reach of the root";

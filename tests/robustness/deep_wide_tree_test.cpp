@@ -28,7 +28,7 @@ constexpr uint32_t kWideClusters = (kWideFiles + 2 + kEntriesPerCluster - 1) / k
 constexpr uint32_t kFileCluster = 3;                       // every file's content
 
 test::FatVolumeBuilder DeepAndWideVolume() {
-    test::FatVolumeBuilder v(KIND_FAT32, kWideFolder + kWideClusters + 8);
+    test::FatVolumeBuilder v(VolumeKind::Fat32, kWideFolder + kWideClusters + 8);
     v.chain({2});
     v.chain({kFileCluster});
     v.fill(kFileCluster, 1, 1);

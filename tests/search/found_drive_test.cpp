@@ -9,7 +9,7 @@
 namespace rekovo {
 namespace {
 
-VolumeInfo Found(uint8_t kind, uint64_t start) {
+VolumeInfo Found(VolumeKind kind, uint64_t start) {
     VolumeInfo v;
     v.kind = kind;
     v.partitionStartLba = start;
@@ -30,7 +30,7 @@ struct FoundContext {
     FoundContext() {
         ctx.frontend = &ui;
         ctx.deviceHandle = std::make_unique<MemoryDevice>(std::vector<uint8_t>(64 * 512, 0));
-        ctx.foundDrives = {Found(KIND_FAT16, 63), Found(KIND_NTFS, 2048)};
+        ctx.foundDrives = {Found(VolumeKind::Fat16, 63), Found(VolumeKind::Ntfs, 2048)};
     }
 };
 
@@ -38,7 +38,7 @@ TEST(PrepareFoundDrive, CopiesTheFoundVolume) {
     FoundContext f;
     ASSERT_TRUE(PrepareFoundDrive(f.ctx, 0));
     EXPECT_EQ(f.ctx.volume.partitionStartLba, 63u);
-    EXPECT_EQ(f.ctx.volume.kind, KIND_FAT16);
+    EXPECT_EQ(f.ctx.volume.kind, VolumeKind::Fat16);
     EXPECT_EQ(f.ctx.volume.foundFlags, 4u);
     EXPECT_EQ(f.ctx.fileSystemText, "FAT16");
     EXPECT_EQ(f.ctx.sizeText, "8.00 MB");
@@ -59,7 +59,7 @@ TEST(PrepareFoundDrive, RefusesNtfsWithoutMftRuns) {
 TEST(PrepareFoundDrive, NoSuchDrive) {
     FoundContext f;
     EXPECT_FALSE(PrepareFoundDrive(f.ctx, 2));
-    EXPECT_EQ(f.ctx.volume.kind, KIND_NONE);
+    EXPECT_EQ(f.ctx.volume.kind, VolumeKind::None);
 }
 
 }  // namespace

@@ -70,18 +70,18 @@ inline size_t WriteNamedEntry(uint8_t* at, const std::u16string& name, const Dir
 
 class FatVolumeBuilder {
 public:
-    FatVolumeBuilder(uint8_t kind, uint32_t clusterCount, uint8_t sectorsPerCluster = 1) {
+    FatVolumeBuilder(VolumeKind kind, uint32_t clusterCount, uint8_t sectorsPerCluster = 1) {
         v_.kind = kind;
         v_.bytesPerSector = 512;
         v_.sectorsPerCluster = sectorsPerCluster;
         v_.bytesPerCluster = 512u * sectorsPerCluster;
         v_.clusterCount = clusterCount;
-        uint32_t entrySize = kind == KIND_FAT32 ? 4 : 2;
+        uint32_t entrySize = kind == VolumeKind::Fat32 ? 4 : 2;
         v_.sectorsPerFat = ((clusterCount + 2) * entrySize + 511) / 512;
         v_.fatLba = 1;
         v_.fat2Lba = 1 + v_.sectorsPerFat;
         v_.rootLba = 1 + 2ull * v_.sectorsPerFat;
-        if (kind == KIND_FAT16) v_.rootSectors = 32;  // 512 entries
+        if (kind == VolumeKind::Fat16) v_.rootSectors = 32;  // 512 entries
         uint64_t dataStart = FatClusterLba(v_, 2);
         v_.totalSectors = dataStart + static_cast<uint64_t>(clusterCount) * sectorsPerCluster;
         bytes_.assign(v_.totalSectors * 512, 0);
@@ -91,10 +91,10 @@ public:
 
     void setFat(uint32_t cluster, uint32_t value) {
         uint8_t* fat = &bytes_[v_.fatLba * 512];
-        size_t width = v_.kind == KIND_FAT32 ? 4 : 2;
+        size_t width = v_.kind == VolumeKind::Fat32 ? 4 : 2;
         for (size_t i = 0; i < width; ++i) fat[cluster * width + i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    uint32_t endOfChain() const { return v_.kind == KIND_FAT32 ? 0x0FFFFFFF : 0xFFFF; }
+    uint32_t endOfChain() const { return v_.kind == VolumeKind::Fat32 ? 0x0FFFFFFF : 0xFFFF; }
     // Links the clusters in order and ends the chain.
     void chain(const std::vector<uint32_t>& clusters) {
         for (size_t i = 0; i < clusters.size(); ++i)
@@ -103,7 +103,7 @@ public:
 
     uint8_t* cluster(uint32_t n) { return &bytes_[FatClusterLba(v_, n) * 512]; }
     uint8_t* fat16Root() { return &bytes_[v_.rootLba * 512]; }
-    uint8_t* rootFolder() { return v_.kind == KIND_FAT32 ? cluster(2) : fat16Root(); }
+    uint8_t* rootFolder() { return v_.kind == VolumeKind::Fat32 ? cluster(2) : fat16Root(); }
 
     // "." and ".." at the start of a folder's first cluster.
     void folderStart(uint32_t self, uint32_t parent, uint16_t date = kTestDate) {

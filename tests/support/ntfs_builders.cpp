@@ -298,7 +298,7 @@ NtfsTestVolume::NtfsTestVolume(uint64_t sectors, uint8_t sectorsPerCluster, uint
     ctx.frontend = &ui;
     ctx.keepRunning = 1;
     VolumeInfo& v = ctx.volume;
-    v.kind = KIND_NTFS;
+    v.kind = VolumeKind::Ntfs;
     v.bytesPerSector = 512;
     v.sectorsPerCluster = sectorsPerCluster;
     v.bytesPerCluster = 512u * sectorsPerCluster;

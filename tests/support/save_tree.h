@@ -21,7 +21,7 @@ constexpr uint32_t kSaveClusterBytes = 4096;
 
 class SaveTree {
 public:
-    explicit SaveTree(RecoveryContext& ctx) : ctx_(ctx), volume_(KIND_FAT32, 300, 8) {
+    explicit SaveTree(RecoveryContext& ctx) : ctx_(ctx), volume_(VolumeKind::Fat32, 300, 8) {
         for (uint32_t n = 3; n < 300; ++n) volume_.fill(n, 1, static_cast<uint8_t>(n));
         volume_.install(ctx);
         ctx.keepRunning = 1;

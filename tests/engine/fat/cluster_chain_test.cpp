@@ -10,7 +10,7 @@ namespace {
 
 struct ChainCase {
     const char* name;
-    uint8_t kind;
+    VolumeKind kind;
     std::vector<std::pair<uint32_t, uint32_t>> fat;  // cluster -> value
     uint32_t first;
     std::vector<uint32_t> expected;
@@ -32,19 +32,19 @@ TEST_P(ClusterChains, FollowTheFat) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClusterChains,
     testing::Values(
-        ChainCase{"Fat16Chain", KIND_FAT16, {{5, 6}, {6, 9}, {9, 0xFFFF}}, 5, {5, 6, 9}},
-        ChainCase{"Fat16BadClusterMarkEnds", KIND_FAT16, {{5, 6}, {6, 0xFFF7}}, 5, {5, 6}},
-        ChainCase{"Fat32Chain", KIND_FAT32, {{5, 300}, {300, 0x0FFFFFF8}}, 5, {5, 300}},
+        ChainCase{"Fat16Chain", VolumeKind::Fat16, {{5, 6}, {6, 9}, {9, 0xFFFF}}, 5, {5, 6, 9}},
+        ChainCase{"Fat16BadClusterMarkEnds", VolumeKind::Fat16, {{5, 6}, {6, 0xFFF7}}, 5, {5, 6}},
+        ChainCase{"Fat32Chain", VolumeKind::Fat32, {{5, 300}, {300, 0x0FFFFFF8}}, 5, {5, 300}},
         // The reserved top bits of a FAT32 entry carry no meaning.
-        ChainCase{"Fat32TopBitsIgnored", KIND_FAT32, {{5, 0xF0000006}, {6, 0x0FFFFFFF}}, 5, {5, 6}},
-        ChainCase{"DeletedFileHasOnlyItsFirstCluster", KIND_FAT16, {}, 40, {40}},
-        ChainCase{"PointsToItself", KIND_FAT32, {{7, 7}}, 7, {7}},
-        ChainCase{"FreeEntryOneEnds", KIND_FAT16, {{5, 1}}, 5, {5}},
-        ChainCase{"Fat16RootDoesNothing", KIND_FAT16, {{1, 5}}, 1, {}}),
+        ChainCase{"Fat32TopBitsIgnored", VolumeKind::Fat32, {{5, 0xF0000006}, {6, 0x0FFFFFFF}}, 5, {5, 6}},
+        ChainCase{"DeletedFileHasOnlyItsFirstCluster", VolumeKind::Fat16, {}, 40, {40}},
+        ChainCase{"PointsToItself", VolumeKind::Fat32, {{7, 7}}, 7, {7}},
+        ChainCase{"FreeEntryOneEnds", VolumeKind::Fat16, {{5, 1}}, 5, {5}},
+        ChainCase{"Fat16RootDoesNothing", VolumeKind::Fat16, {{1, 5}}, 1, {}}),
     test::CaseName());
 
 TEST(ClusterChain, LoopThroughSeveralClustersEnds) {
-    test::FatVolumeBuilder volume(KIND_FAT32, 600);
+    test::FatVolumeBuilder volume(VolumeKind::Fat32, 600);
     volume.setFat(10, 11);
     volume.setFat(11, 12);
     volume.setFat(12, 10);
@@ -61,7 +61,7 @@ TEST(ClusterChain, LoopThroughSeveralClustersEnds) {
 }
 
 TEST(ClusterChain, LoopBackIntoTheMiddleEnds) {
-    test::FatVolumeBuilder volume(KIND_FAT16, 600);
+    test::FatVolumeBuilder volume(VolumeKind::Fat16, 600);
     volume.chain({5, 6, 7, 8, 9, 10, 11});
     volume.setFat(11, 8);  // 5 6 7 [8 9 10 11] 8 ...
     RecoveryContext ctx;
@@ -75,7 +75,7 @@ TEST(ClusterChain, LoopBackIntoTheMiddleEnds) {
 }
 
 TEST(ClusterChain, EachFatSectorIsReadOncePerRun) {
-    test::FatVolumeBuilder volume(KIND_FAT16, 1000);
+    test::FatVolumeBuilder volume(VolumeKind::Fat16, 1000);
     std::vector<uint32_t> clusters;
     for (uint32_t c = 2; c < 600; ++c) clusters.push_back(c);  // spans three FAT sectors
     volume.chain(clusters);

@@ -21,7 +21,7 @@ struct Listed {
 
 struct EntryCase {
     const char* name;
-    uint8_t kind;
+    VolumeKind kind;
     DirEntry entry;
     const char16_t* longName;  // written before the entry when not empty
     bool listed;
@@ -35,7 +35,7 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     RecoveryContext ctx;
     ctx.volume.kind = c.kind;
     ctx.volume.clusterCount = 1000;
-    CreateFixedNodes(ctx, c.kind == KIND_FAT32 ? 2 : 1);
+    CreateFixedNodes(ctx, c.kind == VolumeKind::Fat32 ? 2 : 1);
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
     std::u16string longName;
@@ -57,44 +57,44 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortEntries,
     testing::Values(
-        EntryCase{"ExistingFile", KIND_FAT16, {"REPORT  DOC", 0x20, 10, 1234}, u"", true,
+        EntryCase{"ExistingFile", VolumeKind::Fat16, {"REPORT  DOC", 0x20, 10, 1234}, u"", true,
                   {u"REPORT.DOC", 1, 10, 1234}},
-        EntryCase{"DeletedShortName", KIND_FAT16, {"\xE5" "BC     TXT", 0x20, 12, 99}, u"", true,
+        EntryCase{"DeletedShortName", VolumeKind::Fat16, {"\xE5" "BC     TXT", 0x20, 12, 99}, u"", true,
                   {u"XBC.TXT", 0, 12, 99}},
-        EntryCase{"DeletedLongName", KIND_FAT16, {"\xE5" "ONGNA~1TXT", 0x20, 12, 99},
+        EntryCase{"DeletedLongName", VolumeKind::Fat16, {"\xE5" "ONGNA~1TXT", 0x20, 12, 99},
                   u"Long name of a deleted file.txt", true,
                   {u"Long name of a deleted file.txt", 0, 12, 99}},
         // A space at the end of a piece inside the name is part of the name.
-        EntryCase{"SpaceAtPieceBoundary", KIND_FAT16, {"ANNUAL~1DOC", 0x20, 12, 99},
+        EntryCase{"SpaceAtPieceBoundary", VolumeKind::Fat16, {"ANNUAL~1DOC", 0x20, 12, 99},
                   u"Annual repor t 2004.doc", true, {u"Annual repor t 2004.doc", 1, 12, 99}},
-        EntryCase{"LowerCaseFlagsNotApplied", KIND_FAT16, {"README  TXT", 0x20, 14, 5, test::kTestDate, 0x18},
+        EntryCase{"LowerCaseFlagsNotApplied", VolumeKind::Fat16, {"README  TXT", 0x20, 14, 5, test::kTestDate, 0x18},
                   u"", true, {u"README.TXT", 1, 14, 5}},
-        EntryCase{"NoExtension", KIND_FAT16, {"MAKEFILE   ", 0x20, 14, 5}, u"", true,
+        EntryCase{"NoExtension", VolumeKind::Fat16, {"MAKEFILE   ", 0x20, 14, 5}, u"", true,
                   {u"MAKEFILE", 1, 14, 5}},
-        EntryCase{"BlankBaseName", KIND_FAT16, {"        TXT", 0x20, 14, 5}, u"", true,
+        EntryCase{"BlankBaseName", VolumeKind::Fat16, {"        TXT", 0x20, 14, 5}, u"", true,
                   {u".TXT", 1, 14, 5}},
-        EntryCase{"OemBytesThroughCp437", KIND_FAT16, {"CAF\x82    TXT", 0x20, 14, 5}, u"", true,
+        EntryCase{"OemBytesThroughCp437", VolumeKind::Fat16, {"CAF\x82    TXT", 0x20, 14, 5}, u"", true,
                   {u"CAF\u00E9.TXT", 1, 14, 5}},
-        EntryCase{"Folder", KIND_FAT32, {"DOCS       ", 0x10, 30, 777}, u"", true,
+        EntryCase{"Folder", VolumeKind::Fat32, {"DOCS       ", 0x10, 30, 777}, u"", true,
                   {u"DOCS", 3, 30, 0}},
-        EntryCase{"DeletedFolder", KIND_FAT32, {"\xE5OCS       ", 0x10, 30, 0}, u"", true,
+        EntryCase{"DeletedFolder", VolumeKind::Fat32, {"\xE5OCS       ", 0x10, 30, 0}, u"", true,
                   {u"XOCS", 2, 30, 0}},
-        EntryCase{"ZeroLengthFile", KIND_FAT16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {u"", 0, 0, 0}},
-        EntryCase{"Fat32ClusterTwo", KIND_FAT32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {u"", 0, 0, 0}},
-        EntryCase{"Fat16ClusterTwoIsListed", KIND_FAT16, {"FIRST   TXT", 0x20, 2, 10}, u"",
+        EntryCase{"ZeroLengthFile", VolumeKind::Fat16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {u"", 0, 0, 0}},
+        EntryCase{"Fat32ClusterTwo", VolumeKind::Fat32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {u"", 0, 0, 0}},
+        EntryCase{"Fat16ClusterTwoIsListed", VolumeKind::Fat16, {"FIRST   TXT", 0x20, 2, 10}, u"",
                   true, {u"FIRST.TXT", 1, 2, 10}},
         // Clusters run from 2 to clusterCount + 1.
-        EntryCase{"LastCluster", KIND_FAT32, {"LAST    TXT", 0x20, 1001, 10}, u"", true,
+        EntryCase{"LastCluster", VolumeKind::Fat32, {"LAST    TXT", 0x20, 1001, 10}, u"", true,
                   {u"LAST.TXT", 1, 1001, 10}},
-        EntryCase{"ClusterBeyondVolume", KIND_FAT16, {"FAR     TXT", 0x20, 1002, 10}, u"",
+        EntryCase{"ClusterBeyondVolume", VolumeKind::Fat16, {"FAR     TXT", 0x20, 1002, 10}, u"",
                   false, {u"", 0, 0, 0}},
         // A plain file without the archive bit.
-        EntryCase{"AttributeZero", KIND_FAT16, {"PLAIN   TXT", 0x00, 20, 10}, u"", true,
+        EntryCase{"AttributeZero", VolumeKind::Fat16, {"PLAIN   TXT", 0x00, 20, 10}, u"", true,
                   {u"PLAIN.TXT", 1, 20, 10}},
         // A first byte 0x05 stands for 0xE5, which code page 437 reads as sigma.
-        EntryCase{"EscapedFirstByte", KIND_FAT16, {"\x05" "LD     TXT", 0x20, 20, 10}, u"", true,
+        EntryCase{"EscapedFirstByte", VolumeKind::Fat16, {"\x05" "LD     TXT", 0x20, 20, 10}, u"", true,
                   {u"\u03C3LD.TXT", 1, 20, 10}},
-        EntryCase{"CaseByte0x20", KIND_FAT16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
+        EntryCase{"CaseByte0x20", VolumeKind::Fat16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
                   u"", false, {u"", 0, 0, 0}}),
     test::CaseName());
 
@@ -102,7 +102,7 @@ struct BufferFixture {
     RecoveryContext ctx;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(512, 0);
     BufferFixture() {
-        ctx.volume.kind = KIND_FAT16;
+        ctx.volume.kind = VolumeKind::Fat16;
         ctx.volume.clusterCount = 1000;
         CreateFixedNodes(ctx, 1);
     }

@@ -27,7 +27,7 @@ class FatExtraction : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(FatExtraction, ChainOrContiguous) {
     const ExtractCase& c = GetParam();
-    test::FatVolumeBuilder volume(KIND_FAT32, 200, 8);
+    test::FatVolumeBuilder volume(VolumeKind::Fat32, 200, 8);
     for (uint32_t n = 3; n < 100; ++n) volume.fill(n, 1, static_cast<uint8_t>(n));
     if (!c.chain.empty()) volume.chain(c.chain);
     RecoveryContext ctx;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(FatExtraction, ConsecutiveClustersGoInOneReadOfUpToSixteen) {
-    test::FatVolumeBuilder volume(KIND_FAT32, 200, 8);
+    test::FatVolumeBuilder volume(VolumeKind::Fat32, 200, 8);
     std::vector<uint32_t> chain;
     for (uint32_t n = 10; n < 30; ++n) chain.push_back(n);  // 20 clusters
     chain.push_back(90);
@@ -84,7 +84,7 @@ TEST(FatExtraction, ConsecutiveClustersGoInOneReadOfUpToSixteen) {
 }
 
 TEST(FatExtraction, StopEndsExtractionButPreviewIgnoresIt) {
-    test::FatVolumeBuilder volume(KIND_FAT16, 200, 8);
+    test::FatVolumeBuilder volume(VolumeKind::Fat16, 200, 8);
     RecoveryContext ctx;
     volume.install(ctx);
     ItemNode node;
@@ -107,7 +107,7 @@ public:
 };
 
 TEST(FatExtraction, FailedWriteIsReportedAndAborts) {
-    test::FatVolumeBuilder volume(KIND_FAT16, 200, 8);
+    test::FatVolumeBuilder volume(VolumeKind::Fat16, 200, 8);
     RecordingFrontend ui;
     RecoveryContext ctx;
     ctx.frontend = &ui;
@@ -124,7 +124,7 @@ TEST(FatExtraction, FailedWriteIsReportedAndAborts) {
 }
 
 TEST(FatExtraction, BadSectorReadsAsZeros) {
-    test::FatVolumeBuilder volume(KIND_FAT16, 200, 8);
+    test::FatVolumeBuilder volume(VolumeKind::Fat16, 200, 8);
     volume.fill(10, 2, 1);
     RecoveryContext ctx;
     ctx.keepRunning = 1;

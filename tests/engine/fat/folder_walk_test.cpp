@@ -37,7 +37,7 @@ std::vector<std::string> ScanMounted(test::FatVolumeBuilder& v) {
 // are visited newest entry first, so both deleted entries come before the
 // live one: the live folder is still read, and its file is existing.
 TEST(WalkFolders, LiveFolderIsReadAfterItsDeletedDuplicates) {
-    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    test::FatVolumeBuilder v(VolumeKind::Fat32, 100);
     v.chain({2});
     v.chain({10});
     v.chain({11});
@@ -57,7 +57,7 @@ TEST(WalkFolders, LiveFolderIsReadAfterItsDeletedDuplicates) {
 // deleted is held to its dot entries.
 TEST(WalkFolders, ExistingFolderWithDamagedDotEntriesIsRead) {
     for (bool deleted : {false, true}) {
-        test::FatVolumeBuilder v(KIND_FAT32, 100);
+        test::FatVolumeBuilder v(VolumeKind::Fat32, 100);
         v.chain({2});
         v.chain({10});
         v.chain({11});
@@ -77,7 +77,7 @@ TEST(WalkFolders, ExistingFolderWithDamagedDotEntriesIsRead) {
 // Existing entries that lead back to a folder above, through dot entries
 // that do not say so: each folder is read once, and the walk ends.
 TEST(WalkFolders, LoopThroughExistingEntriesEnds) {
-    test::FatVolumeBuilder v(KIND_FAT32, 100);
+    test::FatVolumeBuilder v(VolumeKind::Fat32, 100);
     v.chain({2});
     v.chain({10});
     v.chain({11});

@@ -114,7 +114,7 @@ struct SectorSizeCase {
     const char* name;
     const char* image;
     uint16_t sectorBytes;
-    uint8_t kind;
+    VolumeKind kind;
     uint32_t rootSectors;
 };
 
@@ -134,8 +134,8 @@ TEST_P(OtherSectorSizes, ScanAndContentMatchTheRecord) {
 
 // 4096-byte sectors: the 512 root entries take 4 sectors, not 32.
 INSTANTIATE_TEST_SUITE_P(Images, OtherSectorSizes,
-                         testing::Values(SectorSizeCase{"Fat16Sectors4096", "fat16-s4096", 4096, KIND_FAT16, 4},
-                                         SectorSizeCase{"Fat32Sectors2048", "fat32-s2048", 2048, KIND_FAT32, 0}),
+                         testing::Values(SectorSizeCase{"Fat16Sectors4096", "fat16-s4096", 4096, VolumeKind::Fat16, 4},
+                                         SectorSizeCase{"Fat32Sectors2048", "fat32-s2048", 2048, VolumeKind::Fat32, 0}),
                          test::CaseName());
 
 // ---------------------------------------------------------------- names

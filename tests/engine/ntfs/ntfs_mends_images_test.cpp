@@ -86,7 +86,7 @@ TEST_P(MendsImage, GeometryFromTheBootSector) {
     const ImageCase& c = GetParam();
     Open();
     ASSERT_TRUE(LoadVolume(ctx));
-    EXPECT_EQ(ctx.volume.kind, KIND_NTFS);
+    EXPECT_EQ(ctx.volume.kind, VolumeKind::Ntfs);
     EXPECT_EQ(ctx.volume.sectorsPerCluster, c.sectorsPerCluster);
     EXPECT_EQ(ctx.volume.bytesPerCluster, uint32_t{c.sectorsPerCluster} * c.bytesPerSector);
     EXPECT_EQ(ctx.volume.mftRecordBytes, c.mftRecordBytes);
@@ -101,7 +101,7 @@ TEST_P(MendsImage, FoundDriveIsPrepared) {
     ReadSectors(ctx, sector.data(), sector.size(), 0);
     VolumeInfo found;
     found.bytesPerSector = GetParam().bytesPerSector;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), found), KIND_NTFS);
+    ASSERT_EQ(RecogniseBootSector(sector.data(), found), VolumeKind::Ntfs);
     ctx.foundDrives = {found};
     EXPECT_TRUE(PrepareFoundDrive(ctx, 0));
     EXPECT_TRUE(ui.messages.empty());
