@@ -166,9 +166,9 @@ VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
     return volume.kind;
 }
 
-bool LoadVolume(RecoveryContext& ctx) {
+VolumeLoad LoadVolume(RecoveryContext& ctx) {
     VolumeInfo& v = ctx.volume;
-    if (v.bytesPerSector == 0) return false;
+    if (v.bytesPerSector == 0) return VolumeLoad::Unreadable;
     std::vector<uint8_t> sector(std::max<size_t>(v.bytesPerSector, kBootSectorBytes), 0);
     try {
         ReadSectors(ctx, sector.data(), v.bytesPerSector, v.partitionStartLba);
@@ -181,11 +181,11 @@ bool LoadVolume(RecoveryContext& ctx) {
             ReadSectors(ctx, sector.data(), v.bytesPerSector, v.backupBootLba);
         }
     } catch (const AbortException&) {
-        return false;
+        return VolumeLoad::Unreadable;
     }
-    if (RecogniseBootSector(sector.data(), v) == VolumeKind::None) return false;
-    if (v.kind == VolumeKind::Ntfs) return LoadMftRunList(ctx);
-    return true;
+    if (RecogniseBootSector(sector.data(), v) == VolumeKind::None) return VolumeLoad::NotRecognised;
+    if (v.kind == VolumeKind::Ntfs && !LoadMftRunList(ctx)) return VolumeLoad::NoMftRunList;
+    return VolumeLoad::Loaded;
 }
 
 }  // namespace rekovo

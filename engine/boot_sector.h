@@ -25,8 +25,16 @@ bool IsFat12BootSector(const uint8_t* sector);
 // VolumeKind::None (volume untouched).
 VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume);
 
+// What reading the opened device's boot sector came to.
+enum class VolumeLoad {
+    Loaded,
+    Unreadable,     // no sector size, or the read failed (the user has been told)
+    NotRecognised,  // neither the boot sector nor its backup is FAT16, FAT32 or NTFS
+    NoMftRunList,   // NTFS whose $MFT cannot be located
+};
+
 // Reads the boot sector of the opened device (or its backup) and completes
 // ctx.volume; on NTFS also loads the $MFT's run list.
-bool LoadVolume(RecoveryContext& ctx);
+VolumeLoad LoadVolume(RecoveryContext& ctx);
 
 }  // namespace rekovo

@@ -100,7 +100,7 @@ OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     ctx.volume.bytesPerSector = static_cast<uint16_t>(choice->sectorSize);
     ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / choice->sectorSize;
     ctx.volume.backupBootLba = choice->lba;
-    if (LoadVolume(ctx) && RootInsideDevice(ctx)) return OpenStatus::Opened;
+    if (LoadVolume(ctx) == VolumeLoad::Loaded && RootInsideDevice(ctx)) return OpenStatus::Opened;
     ctx.volume = VolumeInfo{};
     ctx.mftRunList.clear();
     return OpenStatus::NotRecognised;

@@ -262,7 +262,7 @@ TEST(LoadVolume, Fat16Geometry) {
     f.reservedSectors = 4;
     f.sectorsPerFat16 = 128;
     v.Put(0, test::FatBootSector(f));
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     const VolumeInfo& info = v.ctx.volume;
     EXPECT_EQ(info.kind, VolumeKind::Fat16);
     EXPECT_EQ(info.totalSectors, 131072u);
@@ -302,7 +302,7 @@ TEST(LoadVolume, Fat16RootSectorsFollowTheEntryCount) {
         f.bytesPerSector = c.sectorBytes;
         f.rootEntries = c.entries;
         v.Put(0, test::FatBootSector(f));
-        ASSERT_TRUE(LoadVolume(v.ctx)) << c.sectorBytes << " " << c.entries;
+        ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded) << c.sectorBytes << " " << c.entries;
         EXPECT_EQ(v.ctx.volume.rootSectors, c.rootSectors);
         EXPECT_EQ(v.ctx.volume.clusterCount, (131072u - 4 - 256 - c.rootSectors) / 4);
         EXPECT_EQ(FatClusterLba(v.ctx.volume, 2), 4u + 256 + c.rootSectors);
@@ -317,7 +317,7 @@ TEST(LoadVolume, Fat32WithoutSizeKeepsTheDevicesCount) {
     f.totalSectors32 = 0;
     v.Put(0, test::FatBootSector(f));
     v.ctx.volume.totalSectors = 1048576;
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     EXPECT_EQ(v.ctx.volume.totalSectors, 1048576u);
     EXPECT_EQ(v.ctx.volume.clusterCount, (1048576u - 2048 - 32) / 8);
 }
@@ -328,7 +328,7 @@ TEST(LoadVolume, SizeSmallerThanTheTablesLeavesNoClusters) {
     FatBootFields f = test::Fat32Fields();
     f.totalSectors32 = 100;
     v.Put(0, test::FatBootSector(f));
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     EXPECT_EQ(v.ctx.volume.clusterCount, 0u);
 }
 
@@ -337,7 +337,7 @@ TEST(LoadVolume, Fat32BackupBootSectorAtSix) {
     FatBootFields f = test::Fat32Fields();
     v.Put(6, test::FatBootSector(f));
     v.ctx.volume.backupBootLba = 6;
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat32);
     EXPECT_EQ(v.ctx.volume.rootLba, 32u + 2 * 1024);
     EXPECT_EQ(v.ctx.volume.clusterCount, (1048576u - 2048 - 32) / 8);
@@ -358,7 +358,7 @@ TEST(LoadVolume, DamagedNtfsPrimaryUsesCopyAtLastSector) {
                      .nonResidentData(test::RunListBytes({{4, 4}}), 16384, 0, 3)
                      .build());
     v.ctx.volume.backupBootLba = 199;
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     EXPECT_EQ(v.ctx.mftRecordCount, 16u);
     ASSERT_EQ(v.ctx.mftRunList.size(), 1u);
     EXPECT_EQ(v.ctx.mftRunList[0].lcn, 4u);
@@ -412,7 +412,7 @@ TEST(LoadVolume, NothingRecognisedKeepsTheCallersKind) {
     MemoryVolume v(16);
     v.ctx.volume.kind = VolumeKind::Fat32;
     v.ctx.volume.backupBootLba = 6;
-    EXPECT_FALSE(LoadVolume(v.ctx));
+    EXPECT_EQ(LoadVolume(v.ctx), VolumeLoad::NotRecognised);
     EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat32);
     EXPECT_TRUE(v.ui.messages.empty());
 }
@@ -421,7 +421,7 @@ TEST(LoadVolume, UnreadableBootSectorShowsErrorAndFails) {
     MemoryVolume v(16);
     v.Put(0, test::FatBootSector(FatBootFields{}));
     v.faults->failSector(0, EACCES);
-    EXPECT_FALSE(LoadVolume(v.ctx));
+    EXPECT_EQ(LoadVolume(v.ctx), VolumeLoad::Unreadable);
     ASSERT_EQ(v.ui.messages.size(), 1u);
     EXPECT_EQ(v.ui.messages[0].caption, "Error");
 }
@@ -430,7 +430,7 @@ TEST(LoadVolume, FoundDriveAtPartitionStart) {
     MemoryVolume v(300);
     v.Put(200, test::FatBootSector(FatBootFields{}));
     v.ctx.volume.partitionStartLba = 200;
-    ASSERT_TRUE(LoadVolume(v.ctx));
+    ASSERT_EQ(LoadVolume(v.ctx), VolumeLoad::Loaded);
     EXPECT_EQ(v.ctx.volume.kind, VolumeKind::Fat16);
     EXPECT_EQ(v.ctx.volume.partitionStartLba, 200u);
 }
@@ -454,7 +454,7 @@ TEST_P(SharedImages, LoadVolumeRecognisesThem) {
     ctx.partitionName = test::Decompressed(xz);
     ctx.volume.bytesPerSector = 512;
     ASSERT_TRUE(OpenDevice(ctx));
-    ASSERT_TRUE(LoadVolume(ctx));
+    ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
     EXPECT_EQ(ctx.volume.kind, c.kind);
     EXPECT_EQ(ctx.volume.totalSectors, c.totalSectors);
     if (c.kind == VolumeKind::Ntfs) {

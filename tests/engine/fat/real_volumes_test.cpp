@@ -42,7 +42,7 @@ struct ImageVolume {
     }
 
     void scanMounted() {
-        ASSERT_TRUE(LoadVolume(ctx));
+        ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
         EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     }
 

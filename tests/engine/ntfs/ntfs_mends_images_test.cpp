@@ -85,7 +85,7 @@ protected:
 TEST_P(MendsImage, GeometryFromTheBootSector) {
     const ImageCase& c = GetParam();
     Open();
-    ASSERT_TRUE(LoadVolume(ctx));
+    ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
     EXPECT_EQ(ctx.volume.kind, VolumeKind::Ntfs);
     EXPECT_EQ(ctx.volume.sectorsPerCluster, c.sectorsPerCluster);
     EXPECT_EQ(ctx.volume.bytesPerCluster, uint32_t{c.sectorsPerCluster} * c.bytesPerSector);
@@ -109,7 +109,7 @@ TEST_P(MendsImage, FoundDriveIsPrepared) {
 
 TEST_P(MendsImage, ScanAndExtractionMatchTheRecord) {
     Open();
-    ASSERT_TRUE(LoadVolume(ctx));
+    ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
     Scan();
     std::vector<test::RecordLine> record = Record();
     ASSERT_FALSE(record.empty());
@@ -158,7 +158,7 @@ protected:
         ctx.partitionName = test::Decompressed(test::FixturePath("ntfs-mends-512.img.xz"));
         ctx.volume.bytesPerSector = 512;
         ASSERT_TRUE(OpenDevice(ctx));
-        ASSERT_TRUE(LoadVolume(ctx));
+        ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
     }
 };
 

@@ -61,7 +61,7 @@ protected:
         ctx.partitionName = test::Decompressed(xz);
         ctx.volume.bytesPerSector = 512;
         ASSERT_TRUE(OpenDevice(ctx));
-        ASSERT_TRUE(LoadVolume(ctx));
+        ASSERT_EQ(LoadVolume(ctx), VolumeLoad::Loaded);
         ctx.keepRunning = 1;
         CreateFixedNodes(ctx, 5);
         ScanMft(ctx);
