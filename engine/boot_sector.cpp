@@ -61,6 +61,9 @@ bool Fat16Size(const LeReader& s) {
     return (s.u16(34) != 0 || s.u16(19) != 0) && Fat16DataClusters(s) >= kMinFat16Clusters;
 }
 
+// The boot sector's own 512 bytes; a failed reader when fewer are given.
+LeReader BootBytes(std::span<const uint8_t> sector) { return LeReader(sector).bytes(0, kBootSectorBytes); }
+
 // NTFS writes clusters above 64 KiB as a power of two (see
 // NtfsSectorsPerCluster); other values take the common test.
 bool NtfsClusterSizeTest(const LeReader& s) {
@@ -119,36 +122,36 @@ void FillNtfs(const LeReader& s, VolumeInfo& v) {
 
 }  // namespace
 
-bool IsFat16BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && Fat16Size(s) && s.u32(57) != 0 &&
+bool IsFat16BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && Fat16Size(s) && s.u32(57) != 0 &&
            SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) && FatRootEntriesFit(s) &&
            s.u16(14) != 0;
 }
 
-bool IsFat32BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) &&
+bool IsFat32BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) &&
            s.u32(44) == 2 && s.u16(50) == 6 && s.u16(48) == 1;
 }
 
-bool IsNtfsBootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && s.u32(32) == 0 && s.u16(36) == 0x0080 && SectorSizeTest(s) &&
+bool IsNtfsBootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && s.u32(32) == 0 && s.u16(36) == 0x0080 && SectorSizeTest(s) &&
            NtfsClusterSizeTest(s) && s.u8(0x40) != 0 && s.u8(0x44) != 0 &&
            UsableNtfsNumber(s.u64(0x30)) && UsableNtfsNumber(s.u64(0x38)) &&
            UsableNtfsNumber(s.u64(0x28));
 }
 
-bool IsFat12BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    if (!JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) || s.u8(16) == 0) return false;
+bool IsFat12BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    if (s.failed() || !JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) || s.u8(16) == 0) return false;
     uint64_t clusters = Fat16DataClusters(s);
     return clusters != 0 && clusters < kMinFat16Clusters;
 }
 
-uint8_t RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
-    LeReader s(sector, kBootSectorBytes);
+uint8_t RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volume) {
+    LeReader s = BootBytes(sector);
     if (IsFat16BootSector(sector)) {
         uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
         FillFat(s, volume, total, s.u16(22), KIND_FAT16);
@@ -173,8 +176,8 @@ bool LoadVolume(RecoveryContext& ctx) {
     try {
         ReadSectors(ctx, sector.data(), v.bytesPerSector, v.partitionStartLba);
         auto accepted = [&] {
-            return IsFat16BootSector(sector.data()) || IsFat32BootSector(sector.data()) ||
-                   IsNtfsBootSector(sector.data());
+            return IsFat16BootSector(sector) || IsFat32BootSector(sector) ||
+                   IsNtfsBootSector(sector);
         };
         if (!accepted() && v.backupBootLba != 0) {
             std::fill(sector.begin(), sector.end(), 0);
@@ -183,7 +186,7 @@ bool LoadVolume(RecoveryContext& ctx) {
     } catch (const AbortException&) {
         return false;
     }
-    if (RecogniseBootSector(sector.data(), v) == KIND_NONE) return false;
+    if (RecogniseBootSector(sector, v) == KIND_NONE) return false;
     if (v.kind == KIND_NTFS) return LoadMftRunList(ctx);
     return true;
 }

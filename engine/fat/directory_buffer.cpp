@@ -1,7 +1,5 @@
 #include "engine/fat/directory_buffer.h"
 
-#include <cstring>
-
 #include "engine/context/recovery_context.h"
 #include "engine/fat/code_page_437.h"
 #include "engine/item_tree.h"
@@ -19,10 +17,6 @@ constexpr uint8_t kAttrFolder = 0x10;
 
 // Offsets of the 13 UTF-16 units of a long-name piece.
 constexpr size_t kLongNameUnits[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-bool NameBytesAre(const uint8_t* entry, const char* name11) {
-    return std::memcmp(entry, name11, 11) == 0;
-}
 
 // Padding is trimmed from the piece that ends the name (the first one met);
 // a space that ends an inner piece is part of the name.
@@ -98,9 +92,10 @@ void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entr
 
 }  // namespace
 
-bool IsFolderStart(const uint8_t* buffer, size_t size) {
-    return size >= 2 * kDirEntryBytes && NameBytesAre(buffer, ".          ") &&
-           NameBytesAre(buffer + kDirEntryBytes, "..         ");
+bool IsFolderStart(std::span<const uint8_t> buffer) {
+    const LeReader r(buffer);
+    return r.fits(0, 2 * kDirEntryBytes) && r.equals(0, ".          ") &&
+           r.equals(kDirEntryBytes, "..         ");
 }
 
 uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
@@ -108,25 +103,27 @@ uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
     return (static_cast<uint32_t>(r.u16(offset + 20)) << 16) | r.u16(offset + 26);
 }
 
-std::u16string ShortEntryName(const uint8_t* entry) {
+std::u16string ShortEntryName(std::span<const uint8_t> entry) {
+    const LeReader r = LeReader(entry).bytes(0, 11);
+    if (r.failed()) return {};
     size_t baseLength = 8;
-    while (baseLength > 0 && entry[baseLength - 1] == ' ') --baseLength;
+    while (baseLength > 0 && r.u8(baseLength - 1) == ' ') --baseLength;
     size_t extensionLength = 3;
-    while (extensionLength > 0 && entry[8 + extensionLength - 1] == ' ') --extensionLength;
+    while (extensionLength > 0 && r.u8(8 + extensionLength - 1) == ' ') --extensionLength;
     std::u16string name;
-    for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(entry[i]));
+    for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(r.u8(i)));
     if (extensionLength > 0) {
         name.push_back(u'.');
-        for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(entry[8 + i]));
+        for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(r.u8(8 + i)));
     }
-    if (entry[0] == kDeletedMark && !name.empty()) name[0] = u'X';
-    if (entry[0] == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
+    if (r.u8(0) == kDeletedMark && !name.empty()) name[0] = u'X';
+    if (r.u8(0) == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
     return name;
 }
 
 bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
                           const VolumeInfo& v) {
-    if (!IsFolderStart(buffer, size)) return false;
+    if (!IsFolderStart({buffer, size})) return false;
     LeReader r(buffer, size);
     uint32_t self = EntryCluster(buffer, size, 0);
     uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
@@ -141,7 +138,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
     LeReader r(buffer, size);
     size_t o = 0;
     if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
-    if (IsFolderStart(buffer, size)) {
+    if (IsFolderStart({buffer, size})) {
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
             // A deleted folder's clusters may belong to another folder now;
@@ -169,7 +166,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
             longName.clear();
             continue;
         }
-        std::u16string name = longName.empty() ? ShortEntryName(buffer + entry) : longName;
+        std::u16string name = longName.empty() ? ShortEntryName(r.bytes(entry, kDirEntryBytes).span()) : longName;
         longName.clear();
         ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
         if (mode == WALK_MOUNTED || !node->isFolder()) {

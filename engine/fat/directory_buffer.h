@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace rekovo {
@@ -19,7 +20,7 @@ enum WalkMode : int { WALK_FOUND_DRIVE = 0, WALK_MOUNTED = 2 };
 constexpr size_t kDirEntryBytes = 32;
 
 // True when the buffer starts with a folder's "." and ".." entries.
-bool IsFolderStart(const uint8_t* buffer, size_t size);
+bool IsFolderStart(std::span<const uint8_t> buffer);
 
 // Mounted drive: the buffer starts with the folder's own "." and ".." entries,
 // naming its key and parent and carrying its creation date (".." on the root
@@ -32,7 +33,8 @@ uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset);
 
 // The 8.3 name of a short entry as stored (no case applied); a deleted
 // entry's first unit becomes 'X', and a first byte 0x05 stands for 0xE5.
-std::u16string ShortEntryName(const uint8_t* entry);
+// Empty when `entry` is shorter than the 11 name bytes.
+std::u16string ShortEntryName(std::span<const uint8_t> entry);
 
 // Parses one buffer of a folder's entries into children of `folder`. In the
 // found-drive mode the folders found by the data-area search must still be

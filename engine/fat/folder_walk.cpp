@@ -41,7 +41,7 @@ bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, WalkMode mode, bo
     for (size_t i = 0; i < chain.size(); ++i) {
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
         if (i == 0 && !isRoot) {
-            if (!IsFolderStart(buffer.data(), buffer.size())) break;
+            if (!IsFolderStart(buffer)) break;
             taken = mode != WALK_MOUNTED || folder->isPresent() ||
                     FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
         }
@@ -125,7 +125,7 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
         for (uint32_t n = v.kind == KIND_FAT32 ? 3 : 2; n < end && ctx.running(); ++n) {
             if (dialog) dialog->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
-            if (!IsFolderStart(sector.data(), sector.size())) continue;
+            if (!IsFolderStart(sector)) continue;
             if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;
             uint32_t parent = EntryCluster(sector.data(), sector.size(), kDirEntryBytes);
             LeReader r(sector.data(), sector.size());

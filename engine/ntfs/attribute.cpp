@@ -40,6 +40,11 @@ Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
     return a;
 }
 
+std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a) {
+    if (a.offset > record.size()) return {};
+    return record.subspan(a.offset, std::min<size_t>(a.length, record.size() - a.offset));
+}
+
 LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a) {
     size_t end = std::min<size_t>(size, a.offset + a.length);
     size_t start = a.offset + a.valueOffset;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/le_reader.h"
 
@@ -71,6 +72,9 @@ struct Attribute {
 };
 
 Attribute ReadAttributeHeader(const LeReader& record, size_t offset);
+
+// The bytes of `a` itself, cut to the record's.
+std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a);
 
 // The resident value of `a`, cut to the attribute's own bytes.
 LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a);

@@ -21,8 +21,7 @@ std::vector<uint8_t> NonResidentBytes(RecoveryContext& ctx, const uint8_t* recor
     std::vector<uint8_t> bytes;
     if (!UsableNtfsGeometry(v)) return bytes;
     RunList runs;
-    DecodeRunList(record + a.offset, std::min<size_t>(a.length, size - a.offset), a.runListOffset,
-                  runs);
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(a.dataSize, kMaxAttributeListBytes));
     for (const DataRun& run : runs) {
         if (run.lcn == 0) continue;

@@ -13,7 +13,7 @@ namespace rekovo {
 namespace {
 
 bool HeaderFits(const LeReader& r, size_t size) {
-    if (size < 0x40 || std::memcmp(r.data(), "FILE", 4) != 0) return false;
+    if (size < 0x40 || !r.equals(0, "FILE")) return false;
     uint16_t usa = r.u16(kRecordUsaOffset);
     uint16_t count = r.u16(kRecordUsaCount);
     if (usa != kUsaOffsetOld && usa != kUsaOffsetNew) return false;
@@ -35,8 +35,10 @@ bool RepairBlockEnds(uint8_t* record, size_t size) {
     for (size_t i = 1; i * kUpdateSequenceStride <= inUse; ++i) {
         size_t end = i * kUpdateSequenceStride - 2;
         size_t entry = usa + 2 * i;
-        if (!r.fits(entry, 2) || !r.fits(usa, 2)) return false;
-        if (std::memcmp(record + end, record + usa, 2) != 0) return false;
+        // The block end carries the sequence number; the entry holds the
+        // bytes it replaced. Either outside the record refuses it.
+        r.u16(entry);
+        if (r.u16(end) != r.u16(usa) || r.failed()) return false;
         std::memcpy(record + end, record + entry, 2);
     }
     return true;
@@ -69,9 +71,10 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
 
 }  // namespace
 
-bool ValidateFileRecord(uint8_t* record, size_t size) {
-    LeReader r(record, size);
-    return HeaderFits(r, size) && RepairBlockEnds(record, size) && AttributesAreSound(record, size);
+bool ValidateFileRecord(std::span<uint8_t> record) {
+    const LeReader r(record);
+    return HeaderFits(r, record.size()) && RepairBlockEnds(record.data(), record.size()) &&
+           AttributesAreSound(record.data(), record.size());
 }
 
 bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& record) {
@@ -81,7 +84,7 @@ bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& re
         ReadMftSectors(ctx, *at, record.data(), ctx.volume.sectorsPerMftRecord);
     else
         ReadSectors(ctx, record.data(), record.size(), lba);
-    return ValidateFileRecord(record.data(), record.size());
+    return ValidateFileRecord(record);
 }
 
 }  // namespace rekovo

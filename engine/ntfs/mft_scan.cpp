@@ -135,7 +135,7 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
 void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n) {
     LeReader header(record, size);
     if (header.u64(kRecordBaseReference) != 0) return;
-    if (!ValidateFileRecord(record, size)) return;
+    if (!ValidateFileRecord({record, size})) return;
     ItemNode* node = ctx.itemTree.newNode();
     if (!ParseFileRecord(ctx, record, size, *node)) {
         ctx.itemTree.freeNode(node);

@@ -98,6 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                   u"", false, {u"", 0, 0, 0}}),
     test::CaseName());
 
+// The dot entries and the 8.3 name are read through the field reader: a
+// buffer that ends inside them names nothing.
+TEST(ShortEntryName, FewerThanElevenBytesNameNothing) {
+    std::vector<uint8_t> entry(kDirEntryBytes, 0);
+    test::WriteEntry(entry.data(), {"README  TXT", 0x20, 20, 10});
+    EXPECT_EQ(ShortEntryName(entry), u"README.TXT");
+    EXPECT_EQ(ShortEntryName(std::span(entry).first(11)), u"README.TXT");
+    EXPECT_EQ(ShortEntryName(std::span(entry).first(10)), u"");
+}
+
+TEST(IsFolderStart, NeedsBothDotEntriesWhole) {
+    std::vector<uint8_t> buffer(2 * kDirEntryBytes, 0);
+    test::WriteEntry(buffer.data(), {".          ", 0x10, 5, 0});
+    test::WriteEntry(buffer.data() + kDirEntryBytes, {"..         ", 0x10, 0, 0});
+    EXPECT_TRUE(IsFolderStart(buffer));
+    EXPECT_FALSE(IsFolderStart(std::span(buffer).first(2 * kDirEntryBytes - 1)));
+    EXPECT_FALSE(IsFolderStart(std::span(buffer).first(kDirEntryBytes)));
+}
+
 struct BufferFixture {
     RecoveryContext ctx;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(512, 0);
