@@ -7,6 +7,7 @@
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
 
@@ -34,8 +35,9 @@ bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0)
 // boot sector puts it, starting with the media byte and two 0xFF bytes.
 bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
     if (!IsFat16BootSector(boot.span()) && !IsFat32BootSector(boot.span())) return true;
-    std::vector<uint8_t> table = BytesAt(ctx, uint64_t{boot.u16(14)} * sectorSize);
-    return table[0] == boot.u8(21) && table[1] == 0xFF && table[2] == 0xFF;
+    std::vector<uint8_t> table =
+        BytesAt(ctx, uint64_t{boot.u16(fat_boot::kReservedSectors)} * sectorSize);
+    return table[0] == boot.u8(fat_boot::kMedia) && table[1] == 0xFF && table[2] == 0xFF;
 }
 
 // Whether an image's boot sector checks out at this size: it declares the
@@ -43,7 +45,7 @@ bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t 
 // sector that declares no valid size is taken as well, as it always was.
 bool ChecksOutAt(RecoveryContext& ctx, const std::vector<uint8_t>& sector, uint32_t sectorSize) {
     const LeReader boot(sector.data(), sector.size());
-    const uint32_t declared = boot.u16(11);
+    const uint32_t declared = boot.u16(fat_boot::kBytesPerSector);
     if (sectorSize == 512 && !IsValidSectorSize(declared)) return true;
     return declared == sectorSize && FatTableWhereDeclared(ctx, boot, sectorSize);
 }

@@ -8,6 +8,7 @@
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
 
@@ -47,12 +48,13 @@ VolumeInfo FoundRecord(std::span<const uint8_t> sector, uint64_t lba, uint16_t d
                        uint8_t mediaCode) {
     LeReader s(sector);
     VolumeInfo v;
-    v.bytesPerSector = s.u16(11) != 0 ? s.u16(11) : diskSectorBytes;
+    v.bytesPerSector =
+        s.u16(fat_boot::kBytesPerSector) != 0 ? s.u16(fat_boot::kBytesPerSector) : diskSectorBytes;
     v.partitionStartLba = lba;
     v.foundTag = mediaCode;
     const uint8_t kind = RecogniseBootSector(sector, v);
-    if (kind == KIND_FAT16) v.serialNumber = s.u32(39);
-    if (kind == KIND_FAT32) v.serialNumber = s.u32(67);
+    if (kind == KIND_FAT16) v.serialNumber = s.u32(fat_boot::kFat16Serial);
+    if (kind == KIND_FAT32) v.serialNumber = s.u32(fat_boot::kFat32Serial);
     // FAT16 keeps no boot-sector copy.
     if (kind != KIND_FAT16) v.backupBootLba = lba;
     return v;

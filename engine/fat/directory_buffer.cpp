@@ -2,6 +2,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/fat/code_page_437.h"
+#include "engine/fat/long_name_layout.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
 
@@ -15,14 +16,11 @@ constexpr uint8_t kAttrVolumeLabel = 0x08;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kAttrFolder = 0x10;
 
-// Offsets of the 13 UTF-16 units of a long-name piece.
-constexpr size_t kLongNameUnits[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
 // Padding is trimmed from the piece that ends the name (the first one met);
 // a space that ends an inner piece is part of the name.
 std::u16string LongNamePiece(const LeReader& r, size_t offset, bool endsName) {
     std::u16string piece;
-    for (size_t unitOffset : kLongNameUnits) {
+    for (size_t unitOffset : long_name::kUnits) {
         char16_t unit = r.u16(offset + unitOffset);
         if (unit == 0) break;
         piece.push_back(unit);
@@ -50,22 +48,23 @@ bool AcceptableCaseByte(uint8_t value) {
 // without the archive bit.
 bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
                     const VolumeInfo& v) {
-    uint8_t attribute = r.u8(o + 11);
+    uint8_t attribute = r.u8(o + dir_entry::kAttribute);
     return cluster <= v.kind || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
-           attribute > 0x38 || attribute == 0x18 || !AcceptableCaseByte(r.u8(o + 12));
+           attribute > 0x38 || attribute == 0x18 ||
+           !AcceptableCaseByte(r.u8(o + dir_entry::kCaseByte));
 }
 
 ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, uint32_t cluster,
                              std::u16string name, const ItemNode* folder) {
     ItemNode* node = ctx.itemTree.newNode();
     node->name = std::move(name);
-    node->creationDate = r.u16(o + 16);
-    node->lastDate = r.u16(o + 18);
-    node->size = r.u32(o + 28);
+    node->creationDate = r.u16(o + dir_entry::kCreationDate);
+    node->lastDate = r.u16(o + dir_entry::kLastDate);
+    node->size = r.u32(o + dir_entry::kSize);
     node->key = cluster;
     node->parentKey = folder->key;
-    bool deleted = r.u8(o) == kDeletedMark;
-    bool isFolder = (r.u8(o + 11) & kAttrFolder) != 0;
+    bool deleted = r.u8(o + dir_entry::kName) == kDeletedMark;
+    bool isFolder = (r.u8(o + dir_entry::kAttribute) & kAttrFolder) != 0;
     node->flags = static_cast<uint8_t>((isFolder ? ITEM_FOLDER : 0) | (deleted ? 0 : ITEM_PRESENT));
     if (isFolder) node->size = 0;
     if (folder->flags == ITEM_FOLDER) node->flags &= static_cast<uint8_t>(~ITEM_PRESENT);
@@ -100,21 +99,25 @@ bool IsFolderStart(std::span<const uint8_t> buffer) {
 
 uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
     LeReader r(buffer, size);
-    return (static_cast<uint32_t>(r.u16(offset + 20)) << 16) | r.u16(offset + 26);
+    return (static_cast<uint32_t>(r.u16(offset + dir_entry::kClusterHigh)) << 16) |
+           r.u16(offset + dir_entry::kClusterLow);
 }
 
 std::u16string ShortEntryName(std::span<const uint8_t> entry) {
-    const LeReader r = LeReader(entry).bytes(0, 11);
+    const LeReader r = LeReader(entry).bytes(dir_entry::kName, dir_entry::kNameBytes);
     if (r.failed()) return {};
-    size_t baseLength = 8;
+    constexpr size_t kExtensionBytes = dir_entry::kNameBytes - dir_entry::kExtension;
+    size_t baseLength = dir_entry::kExtension;
     while (baseLength > 0 && r.u8(baseLength - 1) == ' ') --baseLength;
-    size_t extensionLength = 3;
-    while (extensionLength > 0 && r.u8(8 + extensionLength - 1) == ' ') --extensionLength;
+    size_t extensionLength = kExtensionBytes;
+    while (extensionLength > 0 && r.u8(dir_entry::kExtension + extensionLength - 1) == ' ')
+        --extensionLength;
     std::u16string name;
     for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(r.u8(i)));
     if (extensionLength > 0) {
         name.push_back(u'.');
-        for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(r.u8(8 + i)));
+        for (size_t i = 0; i < extensionLength; ++i)
+            name.push_back(Cp437ToUtf16(r.u8(dir_entry::kExtension + i)));
     }
     if (r.u8(0) == kDeletedMark && !name.empty()) name[0] = u'X';
     if (r.u8(0) == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
@@ -128,7 +131,7 @@ bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* fo
     uint32_t self = EntryCluster(buffer, size, 0);
     uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
     if (parent == 0) parent = v.kind;
-    uint16_t parentDate = r.u16(kDirEntryBytes + 16);
+    uint16_t parentDate = r.u16(kDirEntryBytes + dir_entry::kCreationDate);
     return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
 }
 
@@ -137,7 +140,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
     const VolumeInfo& v = ctx.volume;
     LeReader r(buffer, size);
     size_t o = 0;
-    if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
+    if (r.u8(dir_entry::kAttribute) == kAttrVolumeLabel) o = kDirEntryBytes;
     if (IsFolderStart({buffer, size})) {
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
@@ -149,15 +152,15 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
     }
     while (true) {
         if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
-        if (r.u8(o) == 0) return BufferEnd::FolderEnded;
-        uint8_t attribute = r.u8(o + 11);
+        if (r.u8(o + dir_entry::kName) == 0) return BufferEnd::FolderEnded;
+        uint8_t attribute = r.u8(o + dir_entry::kAttribute);
         if (attribute > 0x30 || attribute == 0x18) return BufferEnd::FolderEnded;
-        if (attribute == kAttrLongName && r.u8(o + 12) == 0) {
+        if (attribute == kAttrLongName && r.u8(o + long_name::kType) == 0) {
             do {
                 PrependPiece(longName, LongNamePiece(r, o, longName.empty()));
                 o += kDirEntryBytes;
                 if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
-            } while (r.u8(o + 11) == kAttrLongName);
+            } while (r.u8(o + long_name::kAttribute) == kAttrLongName);
         }
         uint32_t cluster = EntryCluster(buffer, size, o);
         size_t entry = o;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "engine/fat/dir_entry_layout.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -16,8 +18,6 @@ struct VolumeInfo;
 // and are checked against their own "." and ".." entries. Found drive:
 // folders come from the data-area search; entries only name and date them.
 enum WalkMode : int { WALK_FOUND_DRIVE = 0, WALK_MOUNTED = 2 };
-
-constexpr size_t kDirEntryBytes = 32;
 
 // True when the buffer starts with a folder's "." and ".." entries.
 bool IsFolderStart(std::span<const uint8_t> buffer);

@@ -131,7 +131,7 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
             LeReader r(sector.data(), sector.size());
             ItemNode* node = ctx.itemTree.newNode();
             node->flags = ITEM_FOLDER;
-            node->creationDate = r.u16(16);
+            node->creationDate = r.u16(dir_entry::kCreationDate);
             node->key = n;
             node->parentKey = parent == 0 ? rootKey : parent;
             node->name = PlaceholderName(n);

@@ -7,13 +7,14 @@
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute.h"
+#include "engine/ntfs/attribute_layout.h"
 #include "engine/ntfs/mft_stream.h"
 
 namespace rekovo {
 namespace {
 
 bool HeaderFits(const LeReader& r, size_t size) {
-    if (size < 0x40 || !r.equals(0, "FILE")) return false;
+    if (size < kRecordMinBytes || !r.equals(kRecordSignature, "FILE")) return false;
     uint16_t usa = r.u16(kRecordUsaOffset);
     uint16_t count = r.u16(kRecordUsaCount);
     if (usa != kUsaOffsetOld && usa != kUsaOffsetNew) return false;
@@ -47,9 +48,11 @@ bool RepairBlockEnds(uint8_t* record, size_t size) {
 bool AttributeIsSound(const Attribute& a, size_t inUse) {
     if (!IsKnownAttributeType(a.type)) return false;
     if (a.length == 0 || a.length % 8 != 0 || a.offset + a.length > inUse) return false;
-    if (a.nonResident) return a.type != ATTR_STANDARD_INFORMATION && a.length >= 0x40 &&
-                              a.length >= a.runListOffset;
-    return a.length >= 0x18 && a.length >= uint64_t{a.valueOffset} + a.valueLength;
+    if (a.nonResident)
+        return a.type != ATTR_STANDARD_INFORMATION &&
+               a.length >= attribute_header::kNonResidentBytes && a.length >= a.runListOffset;
+    return a.length >= attribute_header::kResidentBytes &&
+           a.length >= uint64_t{a.valueOffset} + a.valueLength;
 }
 
 bool AttributesAreSound(const uint8_t* record, size_t size) {
@@ -58,8 +61,8 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
     size_t offset = r.u16(kRecordFirstAttribute);
     size_t count = 0;
     while (offset < inUse) {
-        if (r.u32(offset) == ATTR_END) return count > 0;
-        uint8_t residence = r.u8(offset + 8);
+        if (r.u32(offset + attribute_header::kType) == ATTR_END) return count > 0;
+        uint8_t residence = r.u8(offset + attribute_header::kNonResident);
         if (residence > 1) return false;
         Attribute a = ReadAttributeHeader(r, offset);
         if (!AttributeIsSound(a, inUse)) return false;
