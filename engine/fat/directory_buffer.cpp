@@ -106,8 +106,9 @@ uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
 std::u16string ShortEntryName(std::span<const uint8_t> entry) {
     const LeReader r = LeReader(entry).bytes(dir_entry::kName, dir_entry::kNameBytes);
     if (r.failed()) return {};
-    constexpr size_t kExtensionBytes = dir_entry::kNameBytes - dir_entry::kExtension;
-    size_t baseLength = dir_entry::kExtension;
+    constexpr size_t kBaseBytes = dir_entry::kExtension;
+    constexpr size_t kExtensionBytes = dir_entry::kNameBytes - kBaseBytes;
+    size_t baseLength = kBaseBytes;
     while (baseLength > 0 && r.u8(baseLength - 1) == ' ') --baseLength;
     size_t extensionLength = kExtensionBytes;
     while (extensionLength > 0 && r.u8(dir_entry::kExtension + extensionLength - 1) == ' ')
