@@ -97,8 +97,8 @@ bool IsFolderStart(std::span<const uint8_t> buffer) {
            r.equals(kDirEntryBytes, "..         ");
 }
 
-uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
-    LeReader r(buffer, size);
+uint32_t EntryCluster(std::span<const uint8_t> buffer, size_t offset) {
+    const LeReader r(buffer);
     return (static_cast<uint32_t>(r.u16(offset + dir_entry::kClusterHigh)) << 16) |
            r.u16(offset + dir_entry::kClusterLow);
 }
@@ -125,29 +125,30 @@ std::u16string ShortEntryName(std::span<const uint8_t> entry) {
     return name;
 }
 
-bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
+bool FolderStartBelongsTo(std::span<const uint8_t> buffer, const ItemNode* folder,
                           const VolumeInfo& v) {
-    if (!IsFolderStart({buffer, size})) return false;
-    LeReader r(buffer, size);
-    uint32_t self = EntryCluster(buffer, size, 0);
-    uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
+    if (!IsFolderStart(buffer)) return false;
+    const LeReader r(buffer);
+    uint32_t self = EntryCluster(buffer, 0);
+    uint32_t parent = EntryCluster(buffer, kDirEntryBytes);
     if (parent == 0) parent = v.kind;
     uint16_t parentDate = r.u16(kDirEntryBytes + dir_entry::kCreationDate);
     return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
 }
 
-BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, WalkMode mode, std::u16string& longName) {
+BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, std::span<const uint8_t> buffer,
+                               ItemNode* folder, WalkMode mode, std::u16string& longName) {
     const VolumeInfo& v = ctx.volume;
-    LeReader r(buffer, size);
+    const LeReader r(buffer);
     size_t o = 0;
     if (r.u8(dir_entry::kAttribute) == kAttrVolumeLabel) o = kDirEntryBytes;
-    if (IsFolderStart({buffer, size})) {
+    if (IsFolderStart(buffer)) {
         o = 2 * kDirEntryBytes;
         if (mode == WALK_MOUNTED) {
             // A deleted folder's clusters may belong to another folder now;
             // an existing folder's are its own, whatever its dot entries say.
-            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return BufferEnd::FolderEnded;
+            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, folder, v))
+                return BufferEnd::FolderEnded;
             FindOrInsertFolder(ctx, folder);
         }
     }
@@ -163,7 +164,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size
                 if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
             } while (r.u8(o + long_name::kAttribute) == kAttrLongName);
         }
-        uint32_t cluster = EntryCluster(buffer, size, o);
+        uint32_t cluster = EntryCluster(buffer, o);
         size_t entry = o;
         o += kDirEntryBytes;
         if (SkipShortEntry(r, entry, cluster, folder, v)) {

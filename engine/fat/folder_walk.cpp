@@ -22,7 +22,7 @@ bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     std::vector<uint8_t> buffer(static_cast<size_t>(v.rootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
     std::u16string longName;
-    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
+    ParseDirectoryBuffer(ctx, buffer, folder, mode, longName);
     return true;
 }
 
@@ -43,10 +43,9 @@ bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, WalkMode mode, bo
         if (i == 0 && !isRoot) {
             if (!IsFolderStart(buffer)) break;
             taken = mode != WALK_MOUNTED || folder->isPresent() ||
-                    FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
+                    FolderStartBelongsTo(buffer, folder, v);
         }
-        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) ==
-            BufferEnd::FolderEnded)
+        if (ParseDirectoryBuffer(ctx, buffer, folder, mode, longName) == BufferEnd::FolderEnded)
             break;
     }
     return taken || isRoot;
@@ -126,9 +125,9 @@ void FindDirectoryClusters(RecoveryContext& ctx, Frontend* dialog) {
             if (dialog) dialog->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector)) continue;
-            if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;
-            uint32_t parent = EntryCluster(sector.data(), sector.size(), kDirEntryBytes);
-            LeReader r(sector.data(), sector.size());
+            if (EntryCluster(sector, 0) != n) continue;
+            uint32_t parent = EntryCluster(sector, kDirEntryBytes);
+            const LeReader r(sector);
             ItemNode* node = ctx.itemTree.newNode();
             node->flags = ITEM_FOLDER;
             node->creationDate = r.u16(dir_entry::kCreationDate);

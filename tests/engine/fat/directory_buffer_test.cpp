@@ -39,7 +39,8 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
     std::u16string longName;
-    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WALK_MOUNTED, longName), BufferEnd::FolderEnded);
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer, ctx.rootItem, WALK_MOUNTED, longName),
+              BufferEnd::FolderEnded);
     ItemNode* first = ctx.rootItem->firstChild;
     if (!c.listed) {
         EXPECT_EQ(first->name, u"Lost");
@@ -132,7 +133,7 @@ struct BufferFixture {
     }
     std::u16string longName;  // kept across the buffers of one folder
     BufferEnd parse(ItemNode* folder, WalkMode mode = WALK_MOUNTED) {
-        return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
+        return ParseDirectoryBuffer(ctx, buffer, folder, mode, longName);
     }
 };
 
