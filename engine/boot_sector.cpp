@@ -5,66 +5,85 @@
 
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/dir_entry_layout.h"
+#include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/mft_run_list.h"
+#include "engine/ntfs/ntfs_boot_layout.h"
 #include "engine/ntfs/ntfs_geometry.h"
 
 namespace rekovo {
 namespace {
 
+namespace fb = fat_boot;
+namespace nb = ntfs_boot;
+
 // Fewer clusters than this make a FAT12 volume, which is not read here.
 constexpr uint64_t kMinFat16Clusters = 4085;
 
-bool JumpTest(const LeReader& s) { return s.u8(0) != 0 && s.u8(1) != 0 && s.u8(2) == 0x90; }
+bool JumpTest(const LeReader& s) {
+    return s.u8(fb::kJump) != 0 && s.u8(fb::kJump + 1) != 0 && s.u8(fb::kJump + 2) == 0x90;
+}
 
 bool SectorSizeTest(const LeReader& s) {
-    uint16_t size = s.u16(11);
+    uint16_t size = s.u16(fb::kBytesPerSector);
     if (size == 0) return true;
     if (size % 512 != 0) return false;
     return size == 512 || (size / 512) % 2 == 0;
 }
 
 bool ClusterSizeTest(const LeReader& s) {
-    uint8_t perCluster = s.u8(13);
+    uint8_t perCluster = s.u8(fb::kSectorsPerCluster);
     return perCluster != 0 && (perCluster == 1 || perCluster % 2 == 0);
 }
 
 // The sector size a FAT boot sector was made for; 0 stands for 512.
-uint64_t FatSectorBytes(const LeReader& s) { return s.u16(11) != 0 ? s.u16(11) : 512; }
+uint64_t FatSectorBytes(const LeReader& s) {
+    return s.u16(fb::kBytesPerSector) != 0 ? s.u16(fb::kBytesPerSector) : 512;
+}
 
 // The root directory fills whole sectors: ceil(32 x entries / sector size).
 uint64_t FatRootSectors(const LeReader& s, uint64_t sectorBytes) {
-    return (32ull * s.u16(17) + sectorBytes - 1) / sectorBytes;
+    return (uint64_t{kDirEntryBytes} * s.u16(fb::kRootEntries) + sectorBytes - 1) / sectorBytes;
 }
 
 // Root entry counts other than 512 are made by tools (224 on floppy-sized
 // volumes) and fill whole sectors.
 bool FatRootEntriesFit(const LeReader& s) {
-    uint64_t perSector = FatSectorBytes(s) / 32;
-    return s.u16(17) != 0 && s.u16(17) % perSector == 0;
+    uint64_t perSector = FatSectorBytes(s) / kDirEntryBytes;
+    return s.u16(fb::kRootEntries) != 0 && s.u16(fb::kRootEntries) % perSector == 0;
 }
 
 // Data clusters of a FAT12/FAT16 boot sector (its 16-bit FAT size), behind
 // the reserved sectors, both FATs and the root directory; 0 when they do not
 // fit.
 uint64_t Fat16DataClusters(const LeReader& s) {
-    uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
-    uint64_t used = s.u8(16) * uint64_t{s.u16(22)} + s.u16(14) + FatRootSectors(s, FatSectorBytes(s));
-    if (s.u8(13) == 0 || s.u16(22) == 0 || total <= used) return 0;
-    return (total - used) / s.u8(13);
+    uint64_t total =
+        s.u16(fb::kTotalSectors16) != 0 ? s.u16(fb::kTotalSectors16) : s.u32(fb::kTotalSectors32);
+    uint64_t used = s.u8(fb::kFatCount) * uint64_t{s.u16(fb::kSectorsPerFat16)} +
+                    s.u16(fb::kReservedSectors) + FatRootSectors(s, FatSectorBytes(s));
+    if (s.u8(fb::kSectorsPerCluster) == 0 || s.u16(fb::kSectorsPerFat16) == 0 || total <= used)
+        return 0;
+    return (total - used) / s.u8(fb::kSectorsPerCluster);
 }
 
 // The size sits in the 32-bit count at offset 32 (its high half at 34 not 0)
 // or, under 65536 sectors, in the 16-bit count at offset 19. FAT12 passes
 // every other test of FAT16: its cluster count tells it apart.
 bool Fat16Size(const LeReader& s) {
-    return (s.u16(34) != 0 || s.u16(19) != 0) && Fat16DataClusters(s) >= kMinFat16Clusters;
+    return (s.u16(fb::kTotalSectors32High) != 0 || s.u16(fb::kTotalSectors16) != 0) &&
+           Fat16DataClusters(s) >= kMinFat16Clusters;
 }
+
+// The boot sector's own 512 bytes; a failed reader when fewer are given.
+LeReader BootBytes(std::span<const uint8_t> sector) { return LeReader(sector).bytes(0, kBootSectorBytes); }
 
 // NTFS writes clusters above 64 KiB as a power of two (see
 // NtfsSectorsPerCluster); other values take the common test.
 bool NtfsClusterSizeTest(const LeReader& s) {
-    return s.u8(13) > 0x80 ? NtfsSectorsPerCluster(s.u8(13)) != 0 : ClusterSizeTest(s);
+    return s.u8(fb::kSectorsPerCluster) > 0x80
+               ? NtfsSectorsPerCluster(s.u8(fb::kSectorsPerCluster)) != 0
+               : ClusterSizeTest(s);
 }
 
 bool UsableNtfsNumber(uint64_t value) { return value != 0 && value != ~0ull; }
@@ -85,19 +104,19 @@ void NtfsRecordSize(int8_t count, const VolumeInfo& v, uint32_t& bytes, uint8_t&
 }
 
 void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, VolumeKind kind) {
-    uint64_t reserved = s.u16(14);
+    uint64_t reserved = s.u16(fb::kReservedSectors);
     v.totalSectors = total;
     v.fatLba = reserved;
     v.fat2Lba = reserved + perFat;
     v.rootLba = reserved + 2 * perFat;
     v.sectorsPerFat = static_cast<uint32_t>(perFat);
-    v.sectorsPerCluster = s.u8(13);
+    v.sectorsPerCluster = s.u8(fb::kSectorsPerCluster);
     v.rootSectors = 0;
     if (kind == VolumeKind::Fat16)
         v.rootSectors = static_cast<uint32_t>(
             FatRootSectors(s, v.bytesPerSector != 0 ? v.bytesPerSector : FatSectorBytes(s)));
     // A damaged size smaller than the tables leaves no cluster at all.
-    uint64_t used = s.u8(16) * perFat + reserved + v.rootSectors;
+    uint64_t used = s.u8(fb::kFatCount) * perFat + reserved + v.rootSectors;
     v.clusterCount = total > used ? static_cast<uint32_t>(std::min<uint64_t>(
                                         (total - used) / v.sectorsPerCluster, UINT32_MAX))
                                   : 0;
@@ -105,58 +124,64 @@ void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, 
 }
 
 void FillNtfs(const LeReader& s, VolumeInfo& v) {
-    v.totalSectors = s.u64(0x28);
-    v.mftLcn = s.u64(0x30);
-    v.mftMirrLcn = s.u64(0x38);
-    v.serialNumber = s.u64(0x48);
-    v.sectorsPerCluster = NtfsSectorsPerCluster(s.u8(13));
+    v.totalSectors = s.u64(nb::kTotalSectors);
+    v.mftLcn = s.u64(nb::kMftLcn);
+    v.mftMirrLcn = s.u64(nb::kMftMirrLcn);
+    v.serialNumber = s.u64(nb::kSerialNumber);
+    v.sectorsPerCluster = NtfsSectorsPerCluster(s.u8(fb::kSectorsPerCluster));
     v.kind = VolumeKind::Ntfs;
     uint32_t mftBytes = 0;
-    NtfsRecordSize(s.s8(0x40), v, mftBytes, v.sectorsPerMftRecord);
+    NtfsRecordSize(s.s8(nb::kMftRecordSize), v, mftBytes, v.sectorsPerMftRecord);
     v.mftRecordBytes = static_cast<uint16_t>(mftBytes);
-    NtfsRecordSize(s.s8(0x44), v, v.indexRecordBytes, v.sectorsPerIndexRecord);
+    NtfsRecordSize(s.s8(nb::kIndexRecordSize), v, v.indexRecordBytes, v.sectorsPerIndexRecord);
 }
 
 }  // namespace
 
-bool IsFat16BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && Fat16Size(s) && s.u32(57) != 0 &&
-           SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) && FatRootEntriesFit(s) &&
-           s.u16(14) != 0;
+bool IsFat16BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && Fat16Size(s) && s.u32(fb::kFat16TypeTail) != 0 &&
+           SectorSizeTest(s) && s.u8(fb::kFatCount) == 2 && ClusterSizeTest(s) &&
+           FatRootEntriesFit(s) && s.u16(fb::kReservedSectors) != 0;
 }
 
-bool IsFat32BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && SectorSizeTest(s) && s.u8(16) == 2 && ClusterSizeTest(s) &&
-           s.u32(44) == 2 && s.u16(50) == 6 && s.u16(48) == 1;
+bool IsFat32BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && SectorSizeTest(s) && s.u8(fb::kFatCount) == 2 &&
+           ClusterSizeTest(s) && s.u32(fb::kRootCluster) == 2 &&
+           s.u16(fb::kBackupBootSector) == 6 && s.u16(fb::kFsInfoSector) == 1;
 }
 
-bool IsNtfsBootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    return JumpTest(s) && s.u32(32) == 0 && s.u16(36) == 0x0080 && SectorSizeTest(s) &&
-           NtfsClusterSizeTest(s) && s.u8(0x40) != 0 && s.u8(0x44) != 0 &&
-           UsableNtfsNumber(s.u64(0x30)) && UsableNtfsNumber(s.u64(0x38)) &&
-           UsableNtfsNumber(s.u64(0x28));
+bool IsNtfsBootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    return !s.failed() && JumpTest(s) && s.u32(nb::kUnusedTotal32) == 0 &&
+           s.u16(nb::kDriveNumber) == 0x0080 && SectorSizeTest(s) && NtfsClusterSizeTest(s) &&
+           s.u8(nb::kMftRecordSize) != 0 && s.u8(nb::kIndexRecordSize) != 0 &&
+           UsableNtfsNumber(s.u64(nb::kMftLcn)) && UsableNtfsNumber(s.u64(nb::kMftMirrLcn)) &&
+           UsableNtfsNumber(s.u64(nb::kTotalSectors));
 }
 
-bool IsFat12BootSector(const uint8_t* sector) {
-    LeReader s(sector, kBootSectorBytes);
-    if (!JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) || s.u8(16) == 0) return false;
+bool IsFat12BootSector(std::span<const uint8_t> sector) {
+    LeReader s = BootBytes(sector);
+    if (s.failed() || !JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) ||
+        s.u8(fb::kFatCount) == 0)
+        return false;
     uint64_t clusters = Fat16DataClusters(s);
     return clusters != 0 && clusters < kMinFat16Clusters;
 }
 
-VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume) {
-    LeReader s(sector, kBootSectorBytes);
+VolumeKind RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volume) {
+    LeReader s = BootBytes(sector);
     if (IsFat16BootSector(sector)) {
-        uint64_t total = s.u16(19) != 0 ? s.u16(19) : s.u32(32);
-        FillFat(s, volume, total, s.u16(22), VolumeKind::Fat16);
+        uint64_t total = s.u16(fb::kTotalSectors16) != 0 ? s.u16(fb::kTotalSectors16)
+                                                         : s.u32(fb::kTotalSectors32);
+        FillFat(s, volume, total, s.u16(fb::kSectorsPerFat16), VolumeKind::Fat16);
     } else if (IsFat32BootSector(sector)) {
         // A count of 0 is no count: the caller's size (the device's, or for a
         // found drive the copy's) stands.
-        uint64_t total = s.u32(32) != 0 ? s.u32(32) : volume.totalSectors;
-        FillFat(s, volume, total, s.u32(36), VolumeKind::Fat32);
+        uint64_t total =
+            s.u32(fb::kTotalSectors32) != 0 ? s.u32(fb::kTotalSectors32) : volume.totalSectors;
+        FillFat(s, volume, total, s.u32(fb::kSectorsPerFat32), VolumeKind::Fat32);
     } else if (IsNtfsBootSector(sector)) {
         FillNtfs(s, volume);
     } else {
@@ -173,8 +198,8 @@ VolumeLoad LoadVolume(RecoveryContext& ctx) {
     try {
         ReadSectors(ctx, sector.data(), v.bytesPerSector, v.partitionStartLba);
         auto accepted = [&] {
-            return IsFat16BootSector(sector.data()) || IsFat32BootSector(sector.data()) ||
-                   IsNtfsBootSector(sector.data());
+            return IsFat16BootSector(sector) || IsFat32BootSector(sector) ||
+                   IsNtfsBootSector(sector);
         };
         if (!accepted() && v.backupBootLba != 0) {
             std::fill(sector.begin(), sector.end(), 0);
@@ -183,7 +208,7 @@ VolumeLoad LoadVolume(RecoveryContext& ctx) {
     } catch (const AbortException&) {
         return VolumeLoad::Unreadable;
     }
-    if (RecogniseBootSector(sector.data(), v) == VolumeKind::None) return VolumeLoad::NotRecognised;
+    if (RecogniseBootSector(sector, v) == VolumeKind::None) return VolumeLoad::NotRecognised;
     if (v.kind == VolumeKind::Ntfs && !LoadMftRunList(ctx)) return VolumeLoad::NoMftRunList;
     return VolumeLoad::Loaded;
 }

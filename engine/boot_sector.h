@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/volume_info.h"
 
@@ -12,18 +13,19 @@ struct RecoveryContext;
 
 constexpr size_t kBootSectorBytes = 512;
 
-// Each validator reads the first 512 bytes of `sector` and changes nothing.
-bool IsFat16BootSector(const uint8_t* sector);
-bool IsFat32BootSector(const uint8_t* sector);
-bool IsNtfsBootSector(const uint8_t* sector);
+// Each validator reads the first 512 bytes of `sector` and changes nothing;
+// fewer than 512 bytes are no boot sector.
+bool IsFat16BootSector(std::span<const uint8_t> sector);
+bool IsFat32BootSector(std::span<const uint8_t> sector);
+bool IsNtfsBootSector(std::span<const uint8_t> sector);
 
 // A FAT boot sector whose cluster count makes it FAT12 (not read here).
-bool IsFat12BootSector(const uint8_t* sector);
+bool IsFat12BootSector(std::span<const uint8_t> sector);
 
 // Fills `volume` from a boot sector one of the validators accepted; keeps
 // bytesPerSector and partitionStartLba. Returns the kind recognised, or
 // VolumeKind::None (volume untouched).
-VolumeKind RecogniseBootSector(const uint8_t* sector, VolumeInfo& volume);
+VolumeKind RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volume);
 
 // What reading the opened device's boot sector came to.
 enum class VolumeLoad {

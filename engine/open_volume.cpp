@@ -7,6 +7,7 @@
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr uint32_t kImageSectorSizes[] = {4096, 2048, 1024, 512};
 
-bool IsRecognised(const uint8_t* sector) {
+bool IsRecognised(std::span<const uint8_t> sector) {
     return IsFat16BootSector(sector) || IsFat32BootSector(sector) || IsNtfsBootSector(sector);
 }
 
@@ -28,14 +29,15 @@ std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
 
 // A FAT12 boot sector can pass the NTFS test (its drive number sits where
 // NTFS keeps 0x80), so it is refused before the volume is loaded.
-bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0).data()); }
+bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0)); }
 
 // A FAT volume read at the right sector size finds its first table where the
 // boot sector puts it, starting with the media byte and two 0xFF bytes.
 bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
-    if (!IsFat16BootSector(boot.data()) && !IsFat32BootSector(boot.data())) return true;
-    std::vector<uint8_t> table = BytesAt(ctx, uint64_t{boot.u16(14)} * sectorSize);
-    return table[0] == boot.u8(21) && table[1] == 0xFF && table[2] == 0xFF;
+    if (!IsFat16BootSector(boot.span()) && !IsFat32BootSector(boot.span())) return true;
+    std::vector<uint8_t> table =
+        BytesAt(ctx, uint64_t{boot.u16(fat_boot::kReservedSectors)} * sectorSize);
+    return table[0] == boot.u8(fat_boot::kMedia) && table[1] == 0xFF && table[2] == 0xFF;
 }
 
 // Whether an image's boot sector checks out at this size: it declares the
@@ -43,7 +45,7 @@ bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t 
 // sector that declares no valid size is taken as well, as it always was.
 bool ChecksOutAt(RecoveryContext& ctx, const std::vector<uint8_t>& sector, uint32_t sectorSize) {
     const LeReader boot(sector.data(), sector.size());
-    const uint32_t declared = boot.u16(11);
+    const uint32_t declared = boot.u16(fat_boot::kBytesPerSector);
     if (sectorSize == 512 && !IsValidSectorSize(declared)) return true;
     return declared == sectorSize && FatTableWhereDeclared(ctx, boot, sectorSize);
 }
@@ -56,7 +58,7 @@ std::optional<BootSectorChoice> BootSectorAtSize(RecoveryContext& ctx, uint32_t 
     const uint64_t sectors = ctx.deviceHandle->sizeBytes() / sectorSize;
     for (uint64_t lba : {uint64_t{0}, uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
         std::vector<uint8_t> sector = BytesAt(ctx, lba * sectorSize);
-        if (!IsRecognised(sector.data())) continue;
+        if (!IsRecognised(sector)) continue;
         if (!sizeFromDevice && !ChecksOutAt(ctx, sector, sectorSize)) return std::nullopt;
         return BootSectorChoice{sectorSize, lba};
     }

@@ -1,14 +1,15 @@
 #include "search/lost_partition_search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
 
@@ -43,16 +44,17 @@ void ReportProgress(Frontend& frontend, uint64_t done, uint64_t total) {
 
 // A found drive's record, from its boot sector alone. The sector size comes
 // from the boot sector too; a boot sector that leaves it 0 gets the disk's.
-VolumeInfo FoundRecord(const uint8_t* sector, uint64_t lba, uint16_t diskSectorBytes,
+VolumeInfo FoundRecord(std::span<const uint8_t> sector, uint64_t lba, uint16_t diskSectorBytes,
                        uint8_t mediaCode) {
-    LeReader s(sector, kBootSectorBytes);
+    LeReader s(sector);
     VolumeInfo v;
-    v.bytesPerSector = s.u16(11) != 0 ? s.u16(11) : diskSectorBytes;
+    v.bytesPerSector =
+        s.u16(fat_boot::kBytesPerSector) != 0 ? s.u16(fat_boot::kBytesPerSector) : diskSectorBytes;
     v.partitionStartLba = lba;
     v.foundTag = mediaCode;
     const VolumeKind kind = RecogniseBootSector(sector, v);
-    if (kind == VolumeKind::Fat16) v.serialNumber = s.u32(39);
-    if (kind == VolumeKind::Fat32) v.serialNumber = s.u32(67);
+    if (kind == VolumeKind::Fat16) v.serialNumber = s.u32(fat_boot::kFat16Serial);
+    if (kind == VolumeKind::Fat32) v.serialNumber = s.u32(fat_boot::kFat32Serial);
     // FAT16 keeps no boot-sector copy.
     if (kind != VolumeKind::Fat16) v.backupBootLba = lba;
     return v;
@@ -106,7 +108,8 @@ void AddNtfs(std::vector<VolumeInfo>& found, const VolumeInfo& record) {
     if (!matched) TryAppend(found, record);
 }
 
-void ExamineSector(RecoveryContext& ctx, const uint8_t* sector, uint64_t lba, uint8_t mediaCode) {
+// `sector` holds the validators' 512 bytes, however small the disk's sectors.
+void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, uint8_t mediaCode) {
     const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
     if (IsFat16BootSector(sector)) {
         TryAppend(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
@@ -137,7 +140,7 @@ void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
             if (count < kSearchBlockSectors)
                 std::fill(block.begin() + static_cast<std::ptrdiff_t>(count * sectorBytes), block.end(), 0);
             for (uint64_t i = 0; i < count; ++i, ++lba)
-                ExamineSector(ctx, block.data() + i * sectorBytes, lba, mediaCode);
+                ExamineSector(ctx, std::span(block).subspan(i * sectorBytes, kBootSectorBytes), lba, mediaCode);
             ReportProgress(*ctx.frontend, lba, total);
         }
     } catch (const AbortException&) {
@@ -183,13 +186,13 @@ void ConfirmFatDrives(RecoveryContext& ctx) {
 
 }  // namespace
 
-uint8_t FatStartKind(const uint8_t* sector) {
-    static const uint8_t kFat16Start[] = {0xF8, 0xFF, 0xFF, 0xFF};
-    static const uint8_t kFat32Start[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF};
-    if (std::memcmp(sector, kFat16Start, sizeof kFat16Start) == 0) return 1;
+uint8_t FatStartKind(std::span<const uint8_t> sector) {
+    using namespace std::string_view_literals;
+    const LeReader r(sector);
+    if (r.equals(0, "\xF8\xFF\xFF\xFF"sv)) return 1;
     // The top four bits of a FAT32 entry are reserved: tools write the
     // second entry as 0x0FFFFFFF as well as 0xFFFFFFFF.
-    if (std::memcmp(sector, kFat32Start, sizeof kFat32Start) == 0 && (sector[7] & 0x0F) == 0x0F)
+    if (r.equals(0, "\xF8\xFF\xFF\x0F\xFF\xFF\xFF"sv) && (r.u8(7) & 0x0F) == 0x0F && !r.failed())
         return 2;
     return 0;
 }

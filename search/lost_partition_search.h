@@ -4,6 +4,7 @@
 // or a file allocation table where the boot sector puts one).
 
 #include <cstdint>
+#include <span>
 
 #include "frontend/frontend.h"
 
@@ -20,8 +21,9 @@ constexpr uint8_t kMediaRemovable = 0;
 constexpr uint8_t kMediaFixed = 12;
 
 // What the first bytes of a sector say about it starting a FAT: 1 for a
-// FAT16 table, 2 for a FAT32 table, 0 for neither.
-uint8_t FatStartKind(const uint8_t* sector);
+// FAT16 table, 2 for a FAT32 table, 0 for neither (also for fewer bytes
+// than the marks take).
+uint8_t FatStartKind(std::span<const uint8_t> sector);
 
 // Searches the open disk (ctx.volume.totalSectors sectors of
 // ctx.volume.bytesPerSector bytes) as one operation and replaces

@@ -38,8 +38,8 @@ bool WantsMore(const RecoveryContext& ctx, const ContentLimits& limits) {
 void WriteShrunkUnit(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
                      Unit& unit) {
     const size_t u = unit.input.size();
-    if (IsLznt1Stream(unit.input.data(), unit.filled))
-        Lznt1Decompress(unit.input.data(), unit.filled, unit.output.data(), u);
+    const std::span<const uint8_t> stream = std::span(unit.input).first(unit.filled);
+    if (IsLznt1Stream(stream)) Lznt1Decompress(stream, std::span(unit.output).first(u));
     CountUnreadable(ctx, limits, unit);
     WriteContent(ctx, sink, limits, unit.output.data(), u);
     std::fill(unit.input.begin(), unit.input.end(), 0);

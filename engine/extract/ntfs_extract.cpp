@@ -74,7 +74,7 @@ ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, Output
         // Only the extent that starts the stream holds its sizes.
         if (a->startVcn == 0) initialized = a->initializedSize;
         RunList runs;
-        DecodeRunList(record + a->offset, a->length, a->runListOffset, runs);
+        DecodeRunList(AttributeBytes({record, size}, *a), a->runListOffset, runs);
         if (a->isCompressed())
             return WriteCompressedRuns(ctx, node, sink, runs, a->compressionExponent, initialized);
         return WritePlainRuns(ctx, node, sink, runs, initialized);

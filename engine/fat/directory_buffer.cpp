@@ -1,10 +1,9 @@
 #include "engine/fat/directory_buffer.h"
 
-#include <cstring>
-
 #include "engine/context/recovery_context.h"
 #include "engine/fat/code_page_437.h"
 #include "engine/fat/fat_geometry.h"
+#include "engine/fat/long_name_layout.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
 
@@ -18,18 +17,11 @@ constexpr uint8_t kAttrVolumeLabel = 0x08;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kAttrFolder = 0x10;
 
-// Offsets of the 13 UTF-16 units of a long-name piece.
-constexpr size_t kLongNameUnits[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-bool NameBytesAre(const uint8_t* entry, const char* name11) {
-    return std::memcmp(entry, name11, 11) == 0;
-}
-
 // Padding is trimmed from the piece that ends the name (the first one met);
 // a space that ends an inner piece is part of the name.
 std::u16string LongNamePiece(const LeReader& r, size_t offset, bool endsName) {
     std::u16string piece;
-    for (size_t unitOffset : kLongNameUnits) {
+    for (size_t unitOffset : long_name::kUnits) {
         char16_t unit = r.u16(offset + unitOffset);
         if (unit == 0) break;
         piece.push_back(unit);
@@ -57,22 +49,23 @@ bool AcceptableCaseByte(uint8_t value) {
 // without the archive bit.
 bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
                     const VolumeInfo& v) {
-    uint8_t attribute = r.u8(o + 11);
+    uint8_t attribute = r.u8(o + dir_entry::kAttribute);
     return cluster <= FatRootKey(v) || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
-           attribute > 0x38 || attribute == 0x18 || !AcceptableCaseByte(r.u8(o + 12));
+           attribute > 0x38 || attribute == 0x18 ||
+           !AcceptableCaseByte(r.u8(o + dir_entry::kCaseByte));
 }
 
 ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, uint32_t cluster,
                              std::u16string name, const ItemNode* folder) {
     ItemNode* node = ctx.itemTree.newNode();
     node->name = std::move(name);
-    node->creationDate = r.u16(o + 16);
-    node->lastDate = r.u16(o + 18);
-    node->size = r.u32(o + 28);
+    node->creationDate = r.u16(o + dir_entry::kCreationDate);
+    node->lastDate = r.u16(o + dir_entry::kLastDate);
+    node->size = r.u32(o + dir_entry::kSize);
     node->key = cluster;
     node->parentKey = folder->key;
-    bool deleted = r.u8(o) == kDeletedMark;
-    bool isFolder = (r.u8(o + 11) & kAttrFolder) != 0;
+    bool deleted = r.u8(o + dir_entry::kName) == kDeletedMark;
+    bool isFolder = (r.u8(o + dir_entry::kAttribute) & kAttrFolder) != 0;
     node->flags = static_cast<uint8_t>((isFolder ? ITEM_FOLDER : 0) | (deleted ? 0 : ITEM_PRESENT));
     if (isFolder) node->size = 0;
     if (folder->flags == ITEM_FOLDER) node->flags &= static_cast<uint8_t>(~ITEM_PRESENT);
@@ -99,78 +92,87 @@ void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entr
 
 }  // namespace
 
-bool IsFolderStart(const uint8_t* buffer, size_t size) {
-    return size >= 2 * kDirEntryBytes && NameBytesAre(buffer, ".          ") &&
-           NameBytesAre(buffer + kDirEntryBytes, "..         ");
+bool IsFolderStart(std::span<const uint8_t> buffer) {
+    const LeReader r(buffer);
+    return r.fits(0, 2 * kDirEntryBytes) && r.equals(0, ".          ") &&
+           r.equals(kDirEntryBytes, "..         ");
 }
 
-uint32_t EntryCluster(const uint8_t* buffer, size_t size, size_t offset) {
-    LeReader r(buffer, size);
-    return (static_cast<uint32_t>(r.u16(offset + 20)) << 16) | r.u16(offset + 26);
+uint32_t EntryCluster(std::span<const uint8_t> buffer, size_t offset) {
+    const LeReader r(buffer);
+    return (static_cast<uint32_t>(r.u16(offset + dir_entry::kClusterHigh)) << 16) |
+           r.u16(offset + dir_entry::kClusterLow);
 }
 
-std::u16string ShortEntryName(const uint8_t* entry) {
-    size_t baseLength = 8;
-    while (baseLength > 0 && entry[baseLength - 1] == ' ') --baseLength;
-    size_t extensionLength = 3;
-    while (extensionLength > 0 && entry[8 + extensionLength - 1] == ' ') --extensionLength;
+std::u16string ShortEntryName(std::span<const uint8_t> entry) {
+    const LeReader r = LeReader(entry).bytes(dir_entry::kName, dir_entry::kNameBytes);
+    if (r.failed()) return {};
+    constexpr size_t kBaseBytes = dir_entry::kExtension;
+    constexpr size_t kExtensionBytes = dir_entry::kNameBytes - kBaseBytes;
+    size_t baseLength = kBaseBytes;
+    while (baseLength > 0 && r.u8(baseLength - 1) == ' ') --baseLength;
+    size_t extensionLength = kExtensionBytes;
+    while (extensionLength > 0 && r.u8(dir_entry::kExtension + extensionLength - 1) == ' ')
+        --extensionLength;
     std::u16string name;
-    for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(entry[i]));
+    for (size_t i = 0; i < baseLength; ++i) name.push_back(Cp437ToUtf16(r.u8(i)));
     if (extensionLength > 0) {
         name.push_back(u'.');
-        for (size_t i = 0; i < extensionLength; ++i) name.push_back(Cp437ToUtf16(entry[8 + i]));
+        for (size_t i = 0; i < extensionLength; ++i)
+            name.push_back(Cp437ToUtf16(r.u8(dir_entry::kExtension + i)));
     }
-    if (entry[0] == kDeletedMark && !name.empty()) name[0] = u'X';
-    if (entry[0] == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
+    if (r.u8(0) == kDeletedMark && !name.empty()) name[0] = u'X';
+    if (r.u8(0) == kEscapedE5) name[0] = Cp437ToUtf16(kDeletedMark);
     return name;
 }
 
-bool FolderStartBelongsTo(const uint8_t* buffer, size_t size, const ItemNode* folder,
+bool FolderStartBelongsTo(std::span<const uint8_t> buffer, const ItemNode* folder,
                           const VolumeInfo& v) {
-    if (!IsFolderStart(buffer, size)) return false;
-    LeReader r(buffer, size);
-    uint32_t self = EntryCluster(buffer, size, 0);
-    uint32_t parent = EntryCluster(buffer, size, kDirEntryBytes);
+    if (!IsFolderStart(buffer)) return false;
+    const LeReader r(buffer);
+    uint32_t self = EntryCluster(buffer, 0);
+    uint32_t parent = EntryCluster(buffer, kDirEntryBytes);
     if (parent == 0) parent = FatRootKey(v);
-    uint16_t parentDate = r.u16(kDirEntryBytes + 16);
+    uint16_t parentDate = r.u16(kDirEntryBytes + dir_entry::kCreationDate);
     return self == folder->key && parent == folder->parentKey && parentDate == folder->creationDate;
 }
 
-BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, const uint8_t* buffer, size_t size,
-                         ItemNode* folder, WalkMode mode, std::u16string& longName) {
+BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, std::span<const uint8_t> buffer,
+                               ItemNode* folder, WalkMode mode, std::u16string& longName) {
     const VolumeInfo& v = ctx.volume;
-    LeReader r(buffer, size);
+    const LeReader r(buffer);
     size_t o = 0;
-    if (r.u8(11) == kAttrVolumeLabel) o = kDirEntryBytes;
-    if (IsFolderStart(buffer, size)) {
+    if (r.u8(dir_entry::kAttribute) == kAttrVolumeLabel) o = kDirEntryBytes;
+    if (IsFolderStart(buffer)) {
         o = 2 * kDirEntryBytes;
         if (mode == WalkMode::Mounted) {
             // A deleted folder's clusters may belong to another folder now;
             // an existing folder's are its own, whatever its dot entries say.
-            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, size, folder, v)) return BufferEnd::FolderEnded;
+            if (!folder->isPresent() && !FolderStartBelongsTo(buffer, folder, v))
+                return BufferEnd::FolderEnded;
             FindOrInsertFolder(ctx, folder);
         }
     }
     while (true) {
         if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
-        if (r.u8(o) == 0) return BufferEnd::FolderEnded;
-        uint8_t attribute = r.u8(o + 11);
+        if (r.u8(o + dir_entry::kName) == 0) return BufferEnd::FolderEnded;
+        uint8_t attribute = r.u8(o + dir_entry::kAttribute);
         if (attribute > 0x30 || attribute == 0x18) return BufferEnd::FolderEnded;
-        if (attribute == kAttrLongName && r.u8(o + 12) == 0) {
+        if (attribute == kAttrLongName && r.u8(o + long_name::kType) == 0) {
             do {
                 PrependPiece(longName, LongNamePiece(r, o, longName.empty()));
                 o += kDirEntryBytes;
                 if (!r.fits(o, kDirEntryBytes)) return BufferEnd::NextCluster;
-            } while (r.u8(o + 11) == kAttrLongName);
+            } while (r.u8(o + long_name::kAttribute) == kAttrLongName);
         }
-        uint32_t cluster = EntryCluster(buffer, size, o);
+        uint32_t cluster = EntryCluster(buffer, o);
         size_t entry = o;
         o += kDirEntryBytes;
         if (SkipShortEntry(r, entry, cluster, folder, v)) {
             longName.clear();
             continue;
         }
-        std::u16string name = longName.empty() ? ShortEntryName(buffer + entry) : longName;
+        std::u16string name = longName.empty() ? ShortEntryName(r.bytes(entry, kDirEntryBytes).span()) : longName;
         longName.clear();
         ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
         if (mode == WalkMode::Mounted || !node->isFolder()) {

@@ -22,7 +22,7 @@ bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     std::vector<uint8_t> buffer(static_cast<size_t>(v.rootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
     std::u16string longName;
-    ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
+    ParseDirectoryBuffer(ctx, buffer, folder, mode, longName);
     return true;
 }
 
@@ -41,12 +41,11 @@ bool ReadChainedFolder(RecoveryContext& ctx, ItemNode* folder, WalkMode mode, bo
     for (size_t i = 0; i < chain.size(); ++i) {
         ReadSectors(ctx, buffer.data(), buffer.size(), FatClusterLba(v, chain[i]));
         if (i == 0 && !isRoot) {
-            if (!IsFolderStart(buffer.data(), buffer.size())) break;
+            if (!IsFolderStart(buffer)) break;
             taken = mode != WalkMode::Mounted || folder->isPresent() ||
-                    FolderStartBelongsTo(buffer.data(), buffer.size(), folder, v);
+                    FolderStartBelongsTo(buffer, folder, v);
         }
-        if (ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName) ==
-            BufferEnd::FolderEnded)
+        if (ParseDirectoryBuffer(ctx, buffer, folder, mode, longName) == BufferEnd::FolderEnded)
             break;
     }
     return taken || isRoot;
@@ -123,13 +122,13 @@ void FindDirectoryClusters(RecoveryContext& ctx) {
         for (uint32_t n = v.kind == VolumeKind::Fat32 ? 3 : 2; n < end && ctx.running(); ++n) {
             ctx.frontend->progress(n, v.clusterCount);
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
-            if (!IsFolderStart(sector.data(), sector.size())) continue;
-            if (EntryCluster(sector.data(), sector.size(), 0) != n) continue;
-            uint32_t parent = EntryCluster(sector.data(), sector.size(), kDirEntryBytes);
-            LeReader r(sector.data(), sector.size());
+            if (!IsFolderStart(sector)) continue;
+            if (EntryCluster(sector, 0) != n) continue;
+            uint32_t parent = EntryCluster(sector, kDirEntryBytes);
+            const LeReader r(sector);
             ItemNode* node = ctx.itemTree.newNode();
             node->flags = ITEM_FOLDER;
-            node->creationDate = r.u16(16);
+            node->creationDate = r.u16(dir_entry::kCreationDate);
             node->key = n;
             node->parentKey = parent == 0 ? rootKey : parent;
             node->name = PlaceholderName(n);

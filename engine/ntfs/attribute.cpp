@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ntfs/attribute_layout.h"
+
 namespace rekovo {
+
+namespace ah = attribute_header;
 
 bool IsKnownAttributeType(uint32_t type) {
     return type >= 0x10 && type <= 0x100 && type % 0x10 == 0;
@@ -12,32 +16,37 @@ bool IsKnownAttributeType(uint32_t type) {
 Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
     // The header is copied once so that the reads below are checked against
     // a fixed size the compiler knows; bytes past the record read as zero.
-    uint8_t bytes[0x40];
+    uint8_t bytes[ah::kNonResidentBytes];
     size_t available = r.fits(offset, 0) ? std::min(sizeof bytes, r.size() - offset) : 0;
     if (available < sizeof bytes) std::memset(bytes, 0, sizeof bytes);
     if (available > 0) std::memcpy(bytes, r.data() + offset, available);
     LeReader h(bytes, sizeof bytes);
     Attribute a;
     a.offset = offset;
-    a.type = h.u32(0);
-    a.length = h.u32(4);
-    a.nonResident = h.u8(8) != 0;
-    a.nameLength = h.u8(9);
-    a.nameOffset = h.u16(10);
-    a.flags = h.u16(12);
-    a.id = h.u16(14);
+    a.type = h.u32(ah::kType);
+    a.length = h.u32(ah::kLength);
+    a.nonResident = h.u8(ah::kNonResident) != 0;
+    a.nameLength = h.u8(ah::kNameLength);
+    a.nameOffset = h.u16(ah::kNameOffset);
+    a.flags = h.u16(ah::kFlags);
+    a.id = h.u16(ah::kId);
     if (a.nonResident) {
-        a.startVcn = h.u64(0x10);
-        a.lastVcn = h.u64(0x18);
-        a.runListOffset = h.u16(0x20);
-        a.compressionExponent = h.u16(0x22);
-        a.dataSize = h.u64(0x30);
-        a.initializedSize = h.u64(0x38);
+        a.startVcn = h.u64(ah::kStartVcn);
+        a.lastVcn = h.u64(ah::kLastVcn);
+        a.runListOffset = h.u16(ah::kRunListOffset);
+        a.compressionExponent = h.u16(ah::kCompressionExponent);
+        a.dataSize = h.u64(ah::kDataSize);
+        a.initializedSize = h.u64(ah::kInitializedSize);
     } else {
-        a.valueLength = h.u32(0x10);
-        a.valueOffset = h.u16(0x14);
+        a.valueLength = h.u32(ah::kValueLength);
+        a.valueOffset = h.u16(ah::kValueOffset);
     }
     return a;
+}
+
+std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a) {
+    if (a.offset > record.size()) return {};
+    return record.subspan(a.offset, std::min<size_t>(a.length, record.size() - a.offset));
 }
 
 LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a) {
@@ -53,16 +62,16 @@ AttributeWalk::AttributeWalk(const uint8_t* record, size_t size)
       limit_(std::min<size_t>(size, record_.u32(kRecordBytesInUse))) {}
 
 std::optional<Attribute> AttributeWalk::next() {
-    if (done_ || offset_ >= limit_ || !record_.fits(offset_, 4)) {
+    if (done_ || offset_ >= limit_ || !record_.fits(offset_, sizeof(uint32_t))) {
         done_ = true;
         return std::nullopt;
     }
-    if (record_.u32(offset_) == ATTR_END) {
+    if (record_.u32(offset_ + ah::kType) == ATTR_END) {
         done_ = metEnd_ = true;
         return std::nullopt;
     }
     Attribute a = ReadAttributeHeader(record_, offset_);
-    if (a.length == 0 || !record_.fits(offset_, a.length) || a.length < 16) {
+    if (a.length == 0 || !record_.fits(offset_, a.length) || a.length < ah::kCommonBytes) {
         done_ = true;
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/le_reader.h"
 
@@ -22,6 +23,7 @@ constexpr uint16_t ATTR_COMPRESSION_MASK = 0x00FF;
 constexpr uint8_t FILE_NAME_DOS = 2;
 
 // Record header fields.
+constexpr size_t kRecordSignature = 0x00;  // "FILE"
 constexpr size_t kRecordUsaOffset = 0x04;
 constexpr size_t kRecordUsaCount = 0x06;
 constexpr size_t kRecordFirstAttribute = 0x14;
@@ -30,6 +32,8 @@ constexpr size_t kRecordBytesInUse = 0x18;
 constexpr size_t kRecordBytesAllocated = 0x1C;
 constexpr size_t kRecordBaseReference = 0x20;
 constexpr size_t kRecordOwnNumber = 0x2C;
+// No record is shorter than its header and the update sequence behind it.
+constexpr size_t kRecordMinBytes = 0x40;
 // Record flags; the scan copies them into the item's flags as they are.
 constexpr uint16_t RECORD_IN_USE = 0x0001;
 constexpr uint16_t RECORD_DIRECTORY = 0x0002;
@@ -71,6 +75,9 @@ struct Attribute {
 };
 
 Attribute ReadAttributeHeader(const LeReader& record, size_t offset);
+
+// The bytes of `a` itself, cut to the record's.
+std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a);
 
 // The resident value of `a`, cut to the attribute's own bytes.
 LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a);

@@ -5,13 +5,14 @@
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
+#include "engine/ntfs/attribute_list_layout.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
 
 namespace rekovo {
 namespace {
 
-constexpr size_t kEntryHeaderBytes = 26;
+namespace entry = attribute_list_entry;
 
 // The clusters of a non-resident list, read whole so that entries crossing a
 // cluster boundary stay intact.
@@ -21,8 +22,7 @@ std::vector<uint8_t> NonResidentBytes(RecoveryContext& ctx, const uint8_t* recor
     std::vector<uint8_t> bytes;
     if (!UsableNtfsGeometry(v)) return bytes;
     RunList runs;
-    DecodeRunList(record + a.offset, std::min<size_t>(a.length, size - a.offset), a.runListOffset,
-                  runs);
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(a.dataSize, kMaxAttributeListBytes));
     for (const DataRun& run : runs) {
         if (run.lcn == 0) continue;
@@ -52,17 +52,18 @@ std::vector<AttrListEntry> ParseAttributeListEntries(const uint8_t* bytes, size_
     LeReader r(bytes, size);
     std::vector<AttrListEntry> entries;
     size_t offset = 0;
-    while (r.fits(offset, kEntryHeaderBytes)) {
+    while (r.fits(offset, entry::kHeaderBytes)) {
         AttrListEntry e;
-        e.type = r.u32(offset);
-        uint16_t length = r.u16(offset + 4);
-        if (!IsKnownAttributeType(e.type) || length < kEntryHeaderBytes || !r.fits(offset, length))
+        e.type = r.u32(offset + entry::kType);
+        uint16_t length = r.u16(offset + entry::kLength);
+        if (!IsKnownAttributeType(e.type) || length < entry::kHeaderBytes ||
+            !r.fits(offset, length))
             break;
-        e.nameLength = r.u8(offset + 6);
-        e.nameOffset = r.u8(offset + 7);
-        e.startVcn = r.u64(offset + 8);
-        e.recordNumber = r.u32(offset + 16);
-        e.attributeId = r.u16(offset + 24);
+        e.nameLength = r.u8(offset + entry::kNameLength);
+        e.nameOffset = r.u8(offset + entry::kNameOffset);
+        e.startVcn = r.u64(offset + entry::kStartVcn);
+        e.recordNumber = r.u32(offset + entry::kRecord);
+        e.attributeId = r.u16(offset + entry::kAttributeId);
         entries.push_back(e);
         offset += length;
     }

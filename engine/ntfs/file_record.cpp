@@ -7,13 +7,14 @@
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute.h"
+#include "engine/ntfs/attribute_layout.h"
 #include "engine/ntfs/mft_stream.h"
 
 namespace rekovo {
 namespace {
 
 bool HeaderFits(const LeReader& r, size_t size) {
-    if (size < 0x40 || std::memcmp(r.data(), "FILE", 4) != 0) return false;
+    if (size < kRecordMinBytes || !r.equals(kRecordSignature, "FILE")) return false;
     uint16_t usa = r.u16(kRecordUsaOffset);
     uint16_t count = r.u16(kRecordUsaCount);
     if (usa != kUsaOffsetOld && usa != kUsaOffsetNew) return false;
@@ -35,8 +36,10 @@ bool RepairBlockEnds(uint8_t* record, size_t size) {
     for (size_t i = 1; i * kUpdateSequenceStride <= inUse; ++i) {
         size_t end = i * kUpdateSequenceStride - 2;
         size_t entry = usa + 2 * i;
-        if (!r.fits(entry, 2) || !r.fits(usa, 2)) return false;
-        if (std::memcmp(record + end, record + usa, 2) != 0) return false;
+        // The block end carries the sequence number; the entry holds the
+        // bytes it replaced. Either outside the record refuses it.
+        r.u16(entry);
+        if (r.u16(end) != r.u16(usa) || r.failed()) return false;
         std::memcpy(record + end, record + entry, 2);
     }
     return true;
@@ -45,9 +48,11 @@ bool RepairBlockEnds(uint8_t* record, size_t size) {
 bool AttributeIsSound(const Attribute& a, size_t inUse) {
     if (!IsKnownAttributeType(a.type)) return false;
     if (a.length == 0 || a.length % 8 != 0 || a.offset + a.length > inUse) return false;
-    if (a.nonResident) return a.type != ATTR_STANDARD_INFORMATION && a.length >= 0x40 &&
-                              a.length >= a.runListOffset;
-    return a.length >= 0x18 && a.length >= uint64_t{a.valueOffset} + a.valueLength;
+    if (a.nonResident)
+        return a.type != ATTR_STANDARD_INFORMATION &&
+               a.length >= attribute_header::kNonResidentBytes && a.length >= a.runListOffset;
+    return a.length >= attribute_header::kResidentBytes &&
+           a.length >= uint64_t{a.valueOffset} + a.valueLength;
 }
 
 bool AttributesAreSound(const uint8_t* record, size_t size) {
@@ -56,8 +61,8 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
     size_t offset = r.u16(kRecordFirstAttribute);
     size_t count = 0;
     while (offset < inUse) {
-        if (r.u32(offset) == ATTR_END) return count > 0;
-        uint8_t residence = r.u8(offset + 8);
+        if (r.u32(offset + attribute_header::kType) == ATTR_END) return count > 0;
+        uint8_t residence = r.u8(offset + attribute_header::kNonResident);
         if (residence > 1) return false;
         Attribute a = ReadAttributeHeader(r, offset);
         if (!AttributeIsSound(a, inUse)) return false;
@@ -69,9 +74,10 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
 
 }  // namespace
 
-bool ValidateFileRecord(uint8_t* record, size_t size) {
-    LeReader r(record, size);
-    return HeaderFits(r, size) && RepairBlockEnds(record, size) && AttributesAreSound(record, size);
+bool ValidateFileRecord(std::span<uint8_t> record) {
+    const LeReader r(record);
+    return HeaderFits(r, record.size()) && RepairBlockEnds(record.data(), record.size()) &&
+           AttributesAreSound(record.data(), record.size());
 }
 
 bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& record) {
@@ -81,7 +87,7 @@ bool ReadFileRecord(RecoveryContext& ctx, uint64_t lba, std::vector<uint8_t>& re
         ReadMftSectors(ctx, *at, record.data(), ctx.volume.sectorsPerMftRecord);
     else
         ReadSectors(ctx, record.data(), record.size(), lba);
-    return ValidateFileRecord(record.data(), record.size());
+    return ValidateFileRecord(record);
 }
 
 }  // namespace rekovo

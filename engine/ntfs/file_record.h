@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace rekovo {
@@ -17,7 +18,7 @@ constexpr uint32_t kUpdateSequenceStride = 512;
 // Repairs the 512-byte block ends in place (also when it then rejects the
 // record) and returns whether the record is sound enough for every later
 // reader.
-bool ValidateFileRecord(uint8_t* record, size_t size);
+bool ValidateFileRecord(std::span<uint8_t> record);
 
 // Reads one MFT record at `lba` into `record` (resized to the record size)
 // and checks it. A record that starts in a run of the $MFT and runs past its

@@ -1,7 +1,6 @@
 #include "engine/ntfs/lznt1.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/le_reader.h"
 
@@ -19,8 +18,9 @@ unsigned LengthBits(size_t q) {
 }
 
 // One compressed chunk of input [i, end) appended at output o.
-size_t ExpandChunk(const LeReader& in, size_t i, size_t end, uint8_t* out, size_t o, size_t capacity) {
+size_t ExpandChunk(const LeReader& in, size_t i, size_t end, std::span<uint8_t> out, size_t o) {
     const size_t start = o;
+    const size_t capacity = out.size();
     while (i < end && o < capacity) {
         uint8_t flags = in.u8(i++);
         for (int bit = 0; bit < 8 && i < end && o < capacity; ++bit, flags >>= 1) {
@@ -44,35 +44,39 @@ size_t ExpandChunk(const LeReader& in, size_t i, size_t end, uint8_t* out, size_
 
 }  // namespace
 
-bool IsLznt1Stream(const uint8_t* buffer, size_t length) {
-    LeReader r(buffer, length);
+bool IsLznt1Stream(std::span<const uint8_t> stream) {
+    const LeReader r(stream);
+    const size_t length = stream.size();
     size_t p = 0;
     while (true) {
         uint16_t header = r.u16(p);
         p += 2;
-        if (header == 0) return length >= p;
+        // A header cut off by the end reads as 0 and fails the reader.
+        if (header == 0) return !r.failed();
         p += (header & kSizeMask) + 1u;
         if (length <= p) return length == p;
     }
 }
 
-size_t Lznt1Decompress(const uint8_t* input, size_t inputLength, uint8_t* output, size_t capacity) {
-    LeReader in(input, inputLength);
+size_t Lznt1Decompress(std::span<const uint8_t> input, std::span<uint8_t> output) {
+    const LeReader in(input);
+    const size_t capacity = output.size();
     size_t i = 0;
     size_t o = 0;
-    while (i + 2 <= inputLength && o < capacity) {
+    while (in.fits(i, 2) && o < capacity) {
         uint16_t header = in.u16(i);
         i += 2;
         // Only a zero header ends the stream: a size field of 3 is a chunk of
         // 4 bytes, as 4 KiB of one repeated byte compress to.
         if (header == 0) break;
         size_t c = (header & kSizeMask) + 1u;
-        size_t end = std::min(i + c, inputLength);
+        size_t end = std::min(i + c, input.size());
         if (header & kCompressedChunk) {
-            o = ExpandChunk(in, i, end, output, o, capacity);
+            o = ExpandChunk(in, i, end, output, o);
         } else if (o + c <= capacity) {
-            std::memcpy(output + o, input + i, end - i);
-            std::memset(output + o + (end - i), 0, c - (end - i));  // a cut-off chunk
+            std::span<const uint8_t> stored = in.bytes(i, end - i).span();
+            std::copy(stored.begin(), stored.end(), output.subspan(o).begin());
+            std::fill_n(output.subspan(o + stored.size()).begin(), c - stored.size(), 0);  // a cut-off chunk
             o += c;
         } else {
             o = capacity;

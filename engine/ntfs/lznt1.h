@@ -3,15 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace rekovo {
 
-// True when the chunk sizes add up exactly to `length`, or a zero header
-// ends the stream inside it.
-bool IsLznt1Stream(const uint8_t* buffer, size_t length);
+// True when the chunk sizes add up exactly to the stream's length, or a zero
+// header ends the stream inside it.
+bool IsLznt1Stream(std::span<const uint8_t> stream);
 
 // Expands `input` into `output` up to a zero header or the end of the input;
-// returns the bytes produced (at most `capacity`). Malformed input gives a shorter result, never an overrun.
-size_t Lznt1Decompress(const uint8_t* input, size_t inputLength, uint8_t* output, size_t capacity);
+// returns the bytes produced (at most output.size()). Malformed input gives a
+// shorter result, never an overrun.
+size_t Lznt1Decompress(std::span<const uint8_t> input, std::span<uint8_t> output);
 
 }  // namespace rekovo

@@ -23,7 +23,7 @@ void AddRecordCount(RecoveryContext& ctx, uint64_t clusters) {
 }
 
 void DecodeAttributeRuns(const std::vector<uint8_t>& record, const Attribute& a, RunList& list) {
-    DecodeRunList(record.data() + a.offset, a.length, a.runListOffset, list);
+    DecodeRunList(AttributeBytes(record, a), a.runListOffset, list);
 }
 
 bool ReadMftRecordZero(RecoveryContext& ctx, std::vector<uint8_t>& record) {

@@ -12,11 +12,11 @@
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/attribute_values.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
-#include "engine/ntfs/ntfs_time.h"
 #include "frontend/frontend.h"
 
 namespace rekovo {
@@ -29,15 +29,6 @@ constexpr std::array<std::u16string_view, 11> kSystemNames = {
 bool IsSystemName(const std::u16string& name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end();
 }
-
-// File-name value: parent reference, then at 0x40 the length and at 0x42
-// the UTF-16 name.
-void TakeFileName(const LeReader& value, ItemNode& node) {
-    node.parentKey = value.u32(0);
-    value.utf16(0x42, std::min<size_t>(value.u8(0x40), MAX_NAME_UNITS), node.name);
-}
-
-bool IsDosName(const LeReader& value) { return value.u8(0x41) == FILE_NAME_DOS; }
 
 std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const AttrListEntry& e) {
     std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
@@ -62,15 +53,6 @@ bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& 
     return found;
 }
 
-// The key a small folder index tells: the parent reference of its first
-// entry's file name is the folder itself.
-void TakeIndexRootKey(const LeReader& value, ItemNode& node) {
-    uint32_t total = value.u32(0x14);
-    uint32_t allocated = value.u32(0x18);
-    if (value.u32(0) == ATTR_FILE_NAME && total == allocated && total > 0x28 && value.fits(0x30, 4))
-        node.key = value.u32(0x30);
-}
-
 enum class Step { Next, Finish };
 
 Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, const Attribute& a,
@@ -78,8 +60,7 @@ Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, co
     LeReader value = ResidentValue(record, size, a);
     switch (a.type) {
         case ATTR_STANDARD_INFORMATION:
-            node.creationDate = NtfsTimeToFatDate(value.u64(0));
-            node.lastDate = NtfsTimeToFatDate(value.u64(8));
+            TakeStandardInformation(value, node);
             node.flags = recordFlags;
             return Step::Next;
         case ATTR_ATTRIBUTE_LIST:
@@ -135,7 +116,7 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
 void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n) {
     LeReader header(record, size);
     if (header.u64(kRecordBaseReference) != 0) return;
-    if (!ValidateFileRecord(record, size)) return;
+    if (!ValidateFileRecord({record, size})) return;
     ItemNode* node = ctx.itemTree.newNode();
     if (!ParseFileRecord(ctx, record, size, *node)) {
         ctx.itemTree.freeNode(node);

@@ -5,10 +5,10 @@
 namespace rekovo {
 namespace {
 
-bool AllOnes(const uint8_t* bytes, size_t count) {
-    if (count == 0) return false;
-    for (size_t i = 0; i < count; ++i)
-        if (bytes[i] != 0xFF) return false;
+bool AllOnes(const LeReader& field) {
+    if (field.size() == 0) return false;
+    for (size_t i = 0; i < field.size(); ++i)
+        if (field.u8(i) != 0xFF) return false;
     return true;
 }
 
@@ -22,27 +22,30 @@ uint64_t SignExtended(uint64_t value, size_t bytes) {
 
 }  // namespace
 
-void DecodeRunList(const uint8_t* buffer, size_t bufferSize, size_t offset, RunList& list) {
-    LeReader r(buffer, bufferSize);
+void DecodeRunList(std::span<const uint8_t> bytes, size_t offset, RunList& list) {
+    LeReader r(bytes);
+    r.seek(offset);
     uint64_t cluster = 0;
-    while (r.fits(offset, 1)) {
-        uint8_t header = r.u8(offset);
+    while (true) {
+        // Each run: a header byte whose halves give the sizes of the length
+        // and offset fields that follow it.
+        uint8_t header = r.nextU8();
         size_t lengthBytes = header & 0x0F;
         size_t offsetBytes = header >> 4;
-        if (header == 0 || lengthBytes > kMaxRunFieldBytes || offsetBytes > kMaxRunFieldBytes) return;
-        if (!r.fits(offset + 1, lengthBytes + offsetBytes)) return;
-        const uint8_t* field = buffer + offset + 1;
-        if (AllOnes(field, lengthBytes) || AllOnes(field + lengthBytes, offsetBytes)) return;
-        uint64_t length = r.read(offset + 1, lengthBytes);
+        if (r.failed() || header == 0 || lengthBytes > kMaxRunFieldBytes || offsetBytes > kMaxRunFieldBytes)
+            return;
+        LeReader lengthField = r.nextBytes(lengthBytes);
+        LeReader offsetField = r.nextBytes(offsetBytes);
+        if (r.failed() || AllOnes(lengthField) || AllOnes(offsetField)) return;
+        uint64_t length = lengthField.read(0, lengthBytes);
         DataRun& run = list.emplace_back();
         if (offsetBytes > 0) {
-            cluster += SignExtended(r.read(offset + 1 + lengthBytes, offsetBytes), offsetBytes);
+            cluster += SignExtended(offsetField.read(0, offsetBytes), offsetBytes);
             run.length = length;
             run.lcn = cluster;
         } else {
             run.sparseLength = length;
         }
-        offset += 1 + lengthBytes + offsetBytes;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace rekovo {
@@ -20,8 +21,9 @@ using RunList = std::vector<DataRun>;
 // clusters need more than 4.
 constexpr size_t kMaxRunFieldBytes = 8;
 
-// Appends the runs of the mapping-pairs array at `offset` to `list`; ends
-// quietly at a malformed header or the end of the buffer.
-void DecodeRunList(const uint8_t* buffer, size_t bufferSize, size_t offset, RunList& list);
+// Appends the runs of the mapping-pairs array at `offset` of `bytes` (an
+// attribute's own bytes) to `list`; ends quietly at a malformed header or
+// at the end of the bytes.
+void DecodeRunList(std::span<const uint8_t> bytes, size_t offset, RunList& list);
 
 }  // namespace rekovo

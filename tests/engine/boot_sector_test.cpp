@@ -52,9 +52,9 @@ class Validators : public testing::TestWithParam<ValidatorCase> {};
 TEST_P(Validators, AcceptAndReject) {
     const ValidatorCase& c = GetParam();
     std::vector<uint8_t> sector = c.build();
-    EXPECT_EQ(IsFat16BootSector(sector.data()), c.fat16);
-    EXPECT_EQ(IsFat32BootSector(sector.data()), c.fat32);
-    EXPECT_EQ(IsNtfsBootSector(sector.data()), c.ntfs);
+    EXPECT_EQ(IsFat16BootSector(sector), c.fat16);
+    EXPECT_EQ(IsFat32BootSector(sector), c.fat32);
+    EXPECT_EQ(IsNtfsBootSector(sector), c.ntfs);
 }
 
 auto Same = [](FatBootFields&) {};
@@ -285,7 +285,33 @@ TEST(IsFat12BootSector, CountsClustersBehindTheRoot) {
         f.sectorsPerCluster = 8;
         f.sectorsPerFat16 = 16;
         std::vector<uint8_t> sector = test::FatBootSector(f);
-        EXPECT_EQ(IsFat12BootSector(sector.data()), clusters < 4085) << clusters;
+        EXPECT_EQ(IsFat12BootSector(sector), clusters < 4085) << clusters;
+    }
+}
+
+// A boot sector is 512 bytes: one byte short, a sound one is refused by
+// every validator and recognised as nothing, the volume left as it was.
+TEST(BootSectorValidators, RefuseFewerThan512Bytes) {
+    FatBootFields fat12;
+    fat12.totalSectors32 = 0;
+    fat12.totalSectors16 = 1 + 32 + 32 + 100 * 8;
+    fat12.sectorsPerCluster = 8;
+    fat12.sectorsPerFat16 = 16;
+    for (std::vector<uint8_t> sector : {Fat16With(Same), Fat32With(Same), test::NtfsBootSector(NtfsBootFields{}),
+                                        test::FatBootSector(fat12)}) {
+        ASSERT_TRUE(IsFat16BootSector(sector) || IsFat32BootSector(sector) || IsNtfsBootSector(sector) ||
+                    IsFat12BootSector(sector));
+        sector.resize(kBootSectorBytes - 1);
+        EXPECT_FALSE(IsFat16BootSector(sector));
+        EXPECT_FALSE(IsFat32BootSector(sector));
+        EXPECT_FALSE(IsNtfsBootSector(sector));
+        EXPECT_FALSE(IsFat12BootSector(sector));
+        VolumeInfo volume;
+        volume.bytesPerSector = 512;
+        volume.kind = VolumeKind::Fat16;
+        EXPECT_EQ(RecogniseBootSector(sector, volume), VolumeKind::None);
+        EXPECT_EQ(volume.kind, VolumeKind::Fat16);
+        EXPECT_EQ(volume.totalSectors, 0u);
     }
 }
 
@@ -394,7 +420,7 @@ TEST_P(NtfsRecordSizes, FromSignedCounts) {
     std::vector<uint8_t> sector = test::NtfsBootSector(f);
     VolumeInfo info;
     info.bytesPerSector = 512;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), info), VolumeKind::Ntfs);
+    ASSERT_EQ(RecogniseBootSector(sector, info), VolumeKind::Ntfs);
     EXPECT_EQ(info.mftRecordBytes, c.expectedMftBytes);
     EXPECT_EQ(info.sectorsPerMftRecord, c.expectedMftSectors);
     EXPECT_EQ(info.indexRecordBytes, c.expectedIndexBytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "fuzz_support.h"
 
@@ -9,10 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace rekovo;
     std::vector<uint8_t> sector(kBootSectorBytes, 0);
     std::memcpy(sector.data(), data, std::min(size, kBootSectorBytes));
-    IsFat12BootSector(sector.data());
+    IsFat12BootSector(sector);
+    // The input as it is: fewer bytes than a boot sector are refused, never
+    // read past.
+    const std::span<const uint8_t> input(data, size);
+    const bool accepted = IsFat16BootSector(input) || IsFat32BootSector(input) || IsNtfsBootSector(input) ||
+                          IsFat12BootSector(input);
+    fuzz::Check(size >= kBootSectorBytes || !accepted);
     VolumeInfo volume;
     volume.bytesPerSector = 512;
-    VolumeKind kind = RecogniseBootSector(sector.data(), volume);
+    VolumeKind kind = RecogniseBootSector(sector, volume);
     fuzz::Check(kind == volume.kind);
 
     std::vector<uint8_t> bytes(data, data + size);

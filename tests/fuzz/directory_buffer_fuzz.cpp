@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // possibly running from the first into the second.
     std::u16string longName;
     const size_t half = buffer.size() / 2;
-    if (ParseDirectoryBuffer(ctx, buffer.data(), half, folder, mode, longName) == BufferEnd::NextCluster)
-        ParseDirectoryBuffer(ctx, buffer.data() + half, buffer.size() - half, folder, mode, longName);
+    const std::span<const uint8_t> bytes(buffer);
+    if (ParseDirectoryBuffer(ctx, bytes.first(half), folder, mode, longName) ==
+        BufferEnd::NextCluster)
+        ParseDirectoryBuffer(ctx, bytes.subspan(half), folder, mode, longName);
     ForEachItem(ctx.rootItem, [](const ItemNode* node, size_t) {
         fuzz::Check(node->name.size() <= MAX_NAME_UNITS);
         return true;

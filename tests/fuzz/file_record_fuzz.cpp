@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint32_t kRecordSizes[] = {1024, 4096};
     std::vector<uint8_t> record(kRecordSizes[data[0] % 2], 0);
     std::copy(data + 1, data + std::min<size_t>(size, record.size() + 1), record.begin());
-    if (!ValidateFileRecord(record.data(), record.size())) return 0;
+    if (!ValidateFileRecord(record)) return 0;
 
     std::vector<uint8_t> volume(data, data + size);
     auto ctx = fuzz::ContextOver(volume);

@@ -7,9 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace rekovo;
     if (size < 1) return 0;
     std::vector<uint8_t> input(data + 1, data + size);
-    IsLznt1Stream(input.data(), input.size());
+    IsLznt1Stream(input);
     std::vector<uint8_t> output(size_t{4096} * (1 + data[0] % 16));
-    size_t produced = Lznt1Decompress(input.data(), input.size(), output.data(), output.size());
+    size_t produced = Lznt1Decompress(input, output);
     fuzz::Check(produced <= output.size());
     return 0;
 }

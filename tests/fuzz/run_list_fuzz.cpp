@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     std::vector<uint8_t> buffer(data + 1, data + size);
     RunList runs;
-    DecodeRunList(buffer.data(), buffer.size(), data[0] % 8, runs);
+    DecodeRunList(buffer, data[0] % 8, runs);
     // Every run takes at least a header byte and one field byte.
     fuzz::Check(runs.size() <= buffer.size() / 2);
     return 0;

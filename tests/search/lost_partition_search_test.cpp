@@ -30,7 +30,7 @@ class FatStartKindTest : public testing::TestWithParam<MarkerCase> {};
 TEST_P(FatStartKindTest, Recognises) {
     std::vector<uint8_t> sector(512, 0);
     std::copy(GetParam().start.begin(), GetParam().start.end(), sector.begin());
-    EXPECT_EQ(FatStartKind(sector.data()), GetParam().kind);
+    EXPECT_EQ(FatStartKind(sector), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,6 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkerCase{"OtherMedia", {0xF0, 0xFF, 0xFF, 0xFF}, 0},
                     MarkerCase{"Zeros", {}, 0}),
     test::CaseName());
+
+// The marks are read through the field reader: bytes that end inside a
+// mark, or before the FAT32 entry's last byte, start no table.
+TEST(FatStartKind, ShortBytesStartNoTable) {
+    const std::vector<uint8_t> fat16 = {0xF8, 0xFF, 0xFF, 0xFF};
+    const std::vector<uint8_t> fat32 = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+    EXPECT_EQ(FatStartKind(fat16), 1);
+    EXPECT_EQ(FatStartKind(std::span(fat16).first(3)), 0);
+    EXPECT_EQ(FatStartKind(fat32), 2);
+    EXPECT_EQ(FatStartKind(std::span(fat32).first(7)), 0);
+    EXPECT_EQ(FatStartKind({}), 0);
+}
 
 // ---------------------------------------------------------------- the disk fixture
 

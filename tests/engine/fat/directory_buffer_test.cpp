@@ -39,7 +39,8 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
     std::vector<uint8_t> buffer(512, 0);
     test::WriteNamedEntry(buffer.data(), c.longName, c.entry);
     std::u16string longName;
-    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), ctx.rootItem, WalkMode::Mounted, longName), BufferEnd::FolderEnded);
+    EXPECT_EQ(ParseDirectoryBuffer(ctx, buffer, ctx.rootItem, WalkMode::Mounted, longName),
+              BufferEnd::FolderEnded);
     ItemNode* first = ctx.rootItem->firstChild;
     if (!c.listed) {
         EXPECT_EQ(first->name, u"Lost");
@@ -98,6 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                   u"", false, {u"", 0, 0, 0}}),
     test::CaseName());
 
+// The dot entries and the 8.3 name are read through the field reader: a
+// buffer that ends inside them names nothing.
+TEST(ShortEntryName, FewerThanElevenBytesNameNothing) {
+    std::vector<uint8_t> entry(kDirEntryBytes, 0);
+    test::WriteEntry(entry.data(), {"README  TXT", 0x20, 20, 10});
+    EXPECT_EQ(ShortEntryName(entry), u"README.TXT");
+    EXPECT_EQ(ShortEntryName(std::span(entry).first(11)), u"README.TXT");
+    EXPECT_EQ(ShortEntryName(std::span(entry).first(10)), u"");
+}
+
+TEST(IsFolderStart, NeedsBothDotEntriesWhole) {
+    std::vector<uint8_t> buffer(2 * kDirEntryBytes, 0);
+    test::WriteEntry(buffer.data(), {".          ", 0x10, 5, 0});
+    test::WriteEntry(buffer.data() + kDirEntryBytes, {"..         ", 0x10, 0, 0});
+    EXPECT_TRUE(IsFolderStart(buffer));
+    EXPECT_FALSE(IsFolderStart(std::span(buffer).first(2 * kDirEntryBytes - 1)));
+    EXPECT_FALSE(IsFolderStart(std::span(buffer).first(kDirEntryBytes)));
+}
+
 struct BufferFixture {
     RecoveryContext ctx;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(512, 0);
@@ -113,7 +133,7 @@ struct BufferFixture {
     }
     std::u16string longName;  // kept across the buffers of one folder
     BufferEnd parse(ItemNode* folder, WalkMode mode = WalkMode::Mounted) {
-        return ParseDirectoryBuffer(ctx, buffer.data(), buffer.size(), folder, mode, longName);
+        return ParseDirectoryBuffer(ctx, buffer, folder, mode, longName);
     }
 };
 

@@ -238,9 +238,9 @@ TEST(RealVolumes, Fat12JustBelowTheLimitIsRefused) {
     ImageVolume volume("fat12-4071", 512);
     std::vector<uint8_t> sector(512);
     ASSERT_EQ(ReadRaw(volume.ctx, sector.data(), sector.size(), 0), 0);
-    EXPECT_TRUE(IsFat12BootSector(sector.data()));
-    EXPECT_FALSE(IsFat16BootSector(sector.data()));
-    EXPECT_FALSE(IsFat32BootSector(sector.data()));
+    EXPECT_TRUE(IsFat12BootSector(sector));
+    EXPECT_FALSE(IsFat16BootSector(sector));
+    EXPECT_FALSE(IsFat32BootSector(sector));
     // Searched as a disk, it is no found drive either.
     volume.ctx.volume.totalSectors = volume.ctx.deviceHandle->sizeBytes() / 512;
     SearchLostDrives(volume.ctx, kMediaFixed);

@@ -36,7 +36,7 @@ class Lznt1Streams : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(Lznt1Streams, Recognised) {
     const StreamCase& c = GetParam();
-    EXPECT_EQ(IsLznt1Stream(c.bytes.data(), c.bytes.size()), c.accepted);
+    EXPECT_EQ(IsLznt1Stream(c.bytes), c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,15 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"SizeThreeChunks", {0x03, 0xB0, 0, 'A', 0x07, 0x00, 0x03, 0xB0, 0, 'B', 0x07, 0x00}, true},
                     StreamCase{"SizeThreeChunkThenGarbage", {0x03, 0xB0, 9, 9, 9, 9, 0xEE}, false},
                     StreamCase{"ChunkOverrunsBuffer", {0x10, 0xB0, 1, 2, 3}, false},
+                    // A header the end cuts in half reads as nothing and
+                    // fails the reader: no stream.
+                    StreamCase{"HeaderCutOffByTheEnd", {0x02, 0xB0, 1, 2, 3, 0x00}, false},
+                    StreamCase{"OneByte", {0x00}, false},
                     StreamCase{"Empty", {}, false}),
     test::CaseName());
 
 TEST(Lznt1, RoundTripOfRealStreams) {
     for (const Bytes& data : {Pattern(12000), Random(5000, 3), Pattern(300)}) {
         Bytes packed = test::Lznt1Compress(data);
-        ASSERT_TRUE(IsLznt1Stream(packed.data(), packed.size()));
+        ASSERT_TRUE(IsLznt1Stream(packed));
         Bytes out(data.size() + 100, 0xCC);
-        EXPECT_EQ(Lznt1Decompress(packed.data(), packed.size(), out.data(), data.size()), data.size());
+        EXPECT_EQ(Lznt1Decompress(packed, std::span(out).first(data.size())), data.size());
         EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
         EXPECT_EQ(out[data.size()], 0xCC);  // nothing past the capacity
     }
@@ -67,7 +71,7 @@ TEST(Lznt1, HandAssembledChunkWithOverlappingCopy) {
     Bytes stream = {static_cast<uint8_t>(chunk.size() - 1), 0xB0};
     stream.insert(stream.end(), chunk.begin(), chunk.end());
     Bytes out(16, 0);
-    ASSERT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 8u);
+    ASSERT_EQ(Lznt1Decompress(stream, out), 8u);
     EXPECT_EQ(std::string(out.begin(), out.begin() + 8), "abababab");
 }
 
@@ -84,11 +88,20 @@ TEST_P(Lznt1Ends, HeaderEndsDecompression) {
     stream.push_back(static_cast<uint8_t>(GetParam().header >> 8));
     stream.insert(stream.end(), {0x02, 0x30, 'p', 'q', 'r'});
     Bytes out(64, 0);
-    EXPECT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 3u);
+    EXPECT_EQ(Lznt1Decompress(stream, out), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lznt1Ends, testing::Values(EndCase{"Zero", 0x0000}),
                          test::CaseName());
+
+// Half a header at the end of the input is not read: the chunks before it
+// are the result.
+TEST(Lznt1, HalfAHeaderAtTheEndEndsDecompression) {
+    Bytes stream = {0x02, 0x30, 'x', 'y', 'z', 0x02};
+    Bytes out(64, 0);
+    EXPECT_EQ(Lznt1Decompress(stream, out), 3u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{'x', 'y', 'z'}));
+}
 
 // 4 KiB of one byte compress to 4 bytes (size field 3): literal, then one
 // copy of 4095 from 1 back.
@@ -99,10 +112,10 @@ TEST(Lznt1, ChunksOfSizeThreeAreRepeatedBytes) {
         stream.insert(stream.end(), chunk.begin(), chunk.end());
     }
     Bytes out(8192, 0xCC);
-    ASSERT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 8192u);
+    ASSERT_EQ(Lznt1Decompress(stream, out), 8192u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 4096), Bytes(4096, 'A'));
     EXPECT_EQ(Bytes(out.begin() + 4096, out.end()), Bytes(4096, 'B'));
-    EXPECT_TRUE(IsLznt1Stream(stream.data(), stream.size()));
+    EXPECT_TRUE(IsLznt1Stream(stream));
 }
 
 TEST(Lznt1, UncompressedChunkOverflowingTheCapacity) {
@@ -110,7 +123,7 @@ TEST(Lznt1, UncompressedChunkOverflowingTheCapacity) {
     Bytes data = Random(4096, 1);
     stream.insert(stream.end(), data.begin(), data.end());
     Bytes out(1000, 0);
-    EXPECT_EQ(Lznt1Decompress(stream.data(), stream.size(), out.data(), out.size()), 1000u);
+    EXPECT_EQ(Lznt1Decompress(stream, out), 1000u);
     EXPECT_EQ(out, Bytes(1000, 0));  // the chunk is not copied
 }
 
@@ -118,7 +131,7 @@ TEST(Lznt1, GarbageNeverOverruns) {
     for (unsigned seed = 0; seed < 200; ++seed) {
         Bytes in = Random(3000, seed);
         Bytes out(4096 + 16, 0xCC);
-        EXPECT_LE(Lznt1Decompress(in.data(), in.size(), out.data(), 4096), 4096u);
+        EXPECT_LE(Lznt1Decompress(in, std::span(out).first(4096)), 4096u);
         EXPECT_EQ(out[4096], 0xCC);
     }
 }

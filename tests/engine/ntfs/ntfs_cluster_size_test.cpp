@@ -26,11 +26,11 @@ TEST_P(NtfsClusterBytes, RecognisedWithTheirSize) {
     test::NtfsBootFields f;
     f.sectorsPerCluster = c.byte;
     std::vector<uint8_t> sector = test::NtfsBootSector(f);
-    EXPECT_EQ(IsNtfsBootSector(sector.data()), c.accepted);
+    EXPECT_EQ(IsNtfsBootSector(sector), c.accepted);
     if (!c.accepted) return;
     VolumeInfo v;
     v.bytesPerSector = 512;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), v), VolumeKind::Ntfs);
+    ASSERT_EQ(RecogniseBootSector(sector, v), VolumeKind::Ntfs);
     EXPECT_EQ(v.sectorsPerCluster, c.sectorsPerCluster);
     EXPECT_EQ(v.bytesPerCluster, c.bytesPerCluster);
     EXPECT_EQ(v.mftRecordBytes, 1024u);
@@ -58,7 +58,7 @@ TEST(NtfsClusterBytes, PowerPastTwoMiBWithLargeSectorsIsUnusable) {
     std::vector<uint8_t> sector = test::NtfsBootSector(f);
     VolumeInfo v;
     v.bytesPerSector = 4096;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), v), VolumeKind::Ntfs);
+    ASSERT_EQ(RecogniseBootSector(sector, v), VolumeKind::Ntfs);
     EXPECT_FALSE(UsableNtfsGeometry(v));
 }
 

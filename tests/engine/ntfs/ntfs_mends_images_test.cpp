@@ -101,7 +101,7 @@ TEST_P(MendsImage, FoundDriveIsPrepared) {
     ReadSectors(ctx, sector.data(), sector.size(), 0);
     VolumeInfo found;
     found.bytesPerSector = GetParam().bytesPerSector;
-    ASSERT_EQ(RecogniseBootSector(sector.data(), found), VolumeKind::Ntfs);
+    ASSERT_EQ(RecogniseBootSector(sector, found), VolumeKind::Ntfs);
     ctx.foundDrives = {found};
     EXPECT_TRUE(PrepareFoundDrive(ctx, 0));
     EXPECT_TRUE(ui.messages.empty());
@@ -190,7 +190,7 @@ TEST_F(Mends512, TailPastTheInitialisedSizeIsZeros) {
     while (auto a = walk.next())
         if (a->isUnnamedData()) {
             EXPECT_EQ(a->initializedSize, 3000u);
-            DecodeRunList(record.data() + a->offset, a->length, a->runListOffset, runs);
+            DecodeRunList(AttributeBytes(record, *a), a->runListOffset, runs);
         }
     ASSERT_FALSE(runs.empty());
     ASSERT_EQ(runs[0].length, 6u);

@@ -37,7 +37,7 @@ class ValidateRecord : public testing::TestWithParam<ValidateCase> {};
 
 TEST_P(ValidateRecord, AcceptsOnlySoundRecords) {
     Bytes r = GetParam().build();
-    EXPECT_EQ(ValidateFileRecord(r.data(), r.size()), GetParam().accepted);
+    EXPECT_EQ(ValidateFileRecord(r), GetParam().accepted);
 }
 
 Bytes Patched(Bytes r, size_t offset, uint16_t value) {
@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         // bytes (count 9), not every sector (count 2).
         ValidateCase{"FourKiBRecordFixedUpEvery512Bytes", [] { return RecordBuilder(4096, 512).standardInfo(0, 0).fileName(5, u"a").residentData(Bytes(3000, 1)).build(); }, true},
         ValidateCase{"FourKiBRecordFixedUpPerFourKiBSector", [] { return RecordBuilder(4096, 4096).standardInfo(0, 0).fileName(5, u"a").build(); }, false},
+        // Fewer bytes than a record header are no record.
+        ValidateCase{"SignatureOnly", [] { return Bytes{'F', 'I', 'L', 'E'}; }, false},
+        ValidateCase{"HeaderCutShort", [] { Bytes r = PlainFile().build(); r.resize(0x3F); return r; }, false},
+        ValidateCase{"Empty", [] { return Bytes{}; }, false},
         ValidateCase{"BadSignature", [] { return Patched(PlainFile().build(), 0, 0x4142); }, false},
         ValidateCase{"UsaOffsetOdd", [] { return Patched(PlainFile().build(), 4, 0x28); }, false},
         ValidateCase{"UsaCountWrong", [] { return Patched(PlainFile().build(), 6, 4); }, false},
@@ -80,7 +84,7 @@ TEST(ValidateFileRecord, ThirdSectorMismatchRejectedAfterRepairingTheFirstTwo) {
     Bytes r = RecordBuilder(2048).standardInfo(0, 0).residentData(Bytes(1600, 0x11)).build();
     Put16(r, 3 * 512 - 2, 0x9999);
     Bytes expected = r;
-    ASSERT_FALSE(ValidateFileRecord(r.data(), r.size()));
+    ASSERT_FALSE(ValidateFileRecord(r));
     EXPECT_EQ(r[510], 0x11);
     EXPECT_EQ(r[1022], 0x11);
     EXPECT_EQ(r[1534], 0x99);
@@ -90,7 +94,7 @@ TEST(ValidateFileRecord, RepairRestoresTheSectorEnds) {
     Bytes original = RecordBuilder().standardInfo(0, 0).residentData(Bytes(800, 0x5C)).build();
     Bytes r = original;
     EXPECT_EQ(r[510], 0x0B);  // protected by the update sequence number
-    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size()));
+    ASSERT_TRUE(ValidateFileRecord(r));
     EXPECT_EQ(r[510], 0x5C);
     EXPECT_EQ(r[511], 0x5C);
 }
@@ -106,7 +110,7 @@ class DecodeRuns : public testing::TestWithParam<RunCase> {};
 TEST_P(DecodeRuns, Decodes) {
     const RunCase& c = GetParam();
     RunList list;
-    DecodeRunList(c.bytes.data(), c.bytes.size(), 0, list);
+    DecodeRunList(c.bytes, 0, list);
     ASSERT_EQ(list.size(), c.expected.size());
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].length, c.expected[i].length) << i;
@@ -136,13 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AllOnesLengthEnds", {0x11, 0x02, 0x10, 0x11, 0xFF, 0x05, 0x00}, {{2, 16, 0}}},
         RunCase{"AllOnesOffsetEnds", {0x11, 0x02, 0x10, 0x11, 0x03, 0xFF, 0x00}, {{2, 16, 0}}},
         RunCase{"CutOffByTheBuffer", {0x11, 0x02, 0x10, 0x32, 0x01}, {{2, 16, 0}}},
-        RunCase{"NoTerminator", {0x11, 0x02, 0x10}, {{2, 16, 0}}}),
+        RunCase{"NoTerminator", {0x11, 0x02, 0x10}, {{2, 16, 0}}},
+        // The length field is whole, the offset field cut off after it.
+        RunCase{"OffsetFieldCutOff", {0x11, 0x02, 0x10, 0x21, 0x04, 0x20}, {{2, 16, 0}}}),
     test::CaseName());
 
 TEST(DecodeRunList, AppendsToAnExistingList) {
     RunList list{{3, 99, 0}};
     Bytes b = test::RunListBytes({{5, 200}});
-    DecodeRunList(b.data(), b.size(), 0, list);
+    DecodeRunList(b, 0, list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].lcn, 200u);  // each call starts from cluster 0
 }
@@ -241,7 +247,7 @@ TEST(AttributeList, ReadBothFormsAndStopAtUnknownType) {
     RecordBuilder b;
     b.standardInfo(0, 0).residentAttributeList(list).fileName(5, u"x");
     Bytes r = b.build();
-    ASSERT_TRUE(ValidateFileRecord(r.data(), r.size()));
+    ASSERT_TRUE(ValidateFileRecord(r));
     EXPECT_TRUE(HasAttributeList(r.data(), r.size()));
     test::NtfsTestVolume v(4096, 1, 16, 0);
     std::vector<AttrListEntry> entries = ReadAttributeList(v.ctx, r.data(), r.size());
