@@ -434,6 +434,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NtfsRecordSizes,
                                          RecordSizeCase{"Minus12", -12, -12, 8, 4096, 8, 4096, 8}),
                          test::CaseName());
 
+TEST(LoadVolume, NtfsWithoutItsMftRecordIsNotLoaded) {
+    MemoryVolume v(200);
+    NtfsBootFields f;
+    f.totalSectors = 199;
+    v.Put(0, test::NtfsBootSector(f));
+    // Nothing at cluster 4, where the boot sector puts the $MFT.
+    EXPECT_EQ(LoadVolume(v.ctx), VolumeLoad::NoMftRunList);
+    EXPECT_TRUE(v.ctx.mftRunList.empty());
+}
+
 TEST(LoadVolume, NothingRecognisedKeepsTheCallersKind) {
     MemoryVolume v(16);
     v.ctx.volume.kind = VolumeKind::Fat32;
