@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/context/recovery_context.h"
@@ -52,9 +53,10 @@ struct FindTree {
     }
 };
 
-FindCriteria Pattern(const char16_t* pattern) {
+FindCriteria Pattern(std::u16string pattern) {
     FindCriteria c;
-    c.pattern = pattern;
+    // Moved in whole: gcc 12 at -O3 warns wrongly about assigning a literal.
+    c.pattern = std::move(pattern);
     return c;
 }
 
