@@ -2,6 +2,7 @@
 // What the GUI tests share: fixture images unpacked once per test program,
 // message boxes answered from a queue and recorded, screenshots.
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -148,5 +150,31 @@ void WhenModal(Act act) {
     });
     poll->start();
 }
+
+// The checks and whole-screen shots of a scripted run under Xvfb, which
+// has no Qt Test runner to count its failures.
+struct ScriptedRunLog {
+    explicit ScriptedRunLog(const char* shotPrefix) : prefix(shotPrefix) {}
+
+    void check(bool ok, const char* what) {
+        if (ok) return;
+        std::fprintf(stderr, "FAIL: %s\n", what);
+        ++failures;
+    }
+
+    // The whole screen, as the user sees it, as PREFIX-NN-NAME.png.
+    void shot(const char* name) {
+        QApplication::processEvents();
+        QTest::qWait(150);
+        const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
+        const QString file =
+            QDir(folder).filePath(QString::asprintf("%s-%02d-%s.png", prefix, ++shots, name));
+        QApplication::primaryScreen()->grabWindow(0).save(file);
+    }
+
+    const char* prefix;
+    int failures = 0;
+    int shots = 0;
+};
 
 }  // namespace rekovo::test

@@ -35,23 +35,8 @@ using namespace rekovo::test;
 
 namespace {
 
-int failures = 0;
-int shots = 0;
+ScriptedRunLog runLog("save-run");
 QString destination;
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "FAIL: %s\n", what);
-    ++failures;
-}
-
-void Shot(const char* name) {
-    QApplication::processEvents();
-    QTest::qWait(150);
-    const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
-    const QString file = QDir(folder).filePath(QString::asprintf("save-run-%02d-%s.png", ++shots, name));
-    QApplication::primaryScreen()->grabWindow(0).save(file);
-}
 
 QPushButton* ButtonTexted(QWidget* window, const QString& text) {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -65,10 +50,10 @@ void CheckSavedFiles() {
     for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
         if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-"))
             continue;
-        Check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5, "a saved file equals its record");
+        runLog.check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5, "a saved file equals its record");
         ++checked;
     }
-    Check(checked > 0, "the record names deleted files");
+    runLog.check(checked > 0, "the record names deleted files");
 }
 
 void OnResults(int round);
@@ -97,38 +82,38 @@ void WhenBox(const QString& caption, const QString& text, Act act) {
 // The sheet: the folder chosen with "...", then OK and the disclaimer.
 void OnSheet(int round) {
     WhenModal<SavingSheet>([round](SavingSheet* sheet) {
-        Shot(round == 0 ? "sheet" : "sheet-again");
+        runLog.shot(round == 0 ? "sheet" : "sheet-again");
         WhenModal<QFileDialog>([](QFileDialog* browser) {
-            Check(browser->windowTitle() == QStringLiteral("Please choose location to save data"), "the browser's title");
+            runLog.check(browser->windowTitle() == QStringLiteral("Please choose location to save data"), "the browser's title");
             browser->setDirectory(destination);
-            Shot("folder-browser");
+            runLog.shot("folder-browser");
             // "Choose", as the user presses it.
             QMetaObject::invokeMethod(browser, "accept", Qt::QueuedConnection);
         });
         sheet->localPage()->browseButton()->click();
-        Check(sheet->localPage()->pathField()->text() == destination, "the chosen folder is in the path field");
-        Check(sheet->okButton()->isEnabled(), "OK is enabled with a path");
-        Shot(round == 0 ? "sheet-folder-chosen" : "sheet-again-folder-chosen");
+        runLog.check(sheet->localPage()->pathField()->text() == destination, "the chosen folder is in the path field");
+        runLog.check(sheet->okButton()->isEnabled(), "OK is enabled with a path");
+        runLog.shot(round == 0 ? "sheet-folder-chosen" : "sheet-again-folder-chosen");
         WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure"), [round](QMessageBox* disclaimer) {
-            Check(disclaimer->button(QMessageBox::Cancel) != nullptr, "the disclaimer offers Cancel");
-            Shot(round == 0 ? "disclaimer" : "disclaimer-again");
+            runLog.check(disclaimer->button(QMessageBox::Cancel) != nullptr, "the disclaimer offers Cancel");
+            runLog.shot(round == 0 ? "disclaimer" : "disclaimer-again");
             disclaimer->button(QMessageBox::Ok)->click();
             if (round == 1) {
                 WhenModal<RenameDialog>([](RenameDialog* rename) {
-                    Check(!rename->header()->text().isEmpty(), "the rename dialog names the item");
-                    Shot("rename");
+                    runLog.check(!rename->header()->text().isEmpty(), "the rename dialog names the item");
+                    runLog.shot("rename");
                     rename->skipAllButton()->click();
                     WhenModal<SaveReportDialog>([](SaveReportDialog* report) {
                         const QString text = report->text()->toPlainText();
-                        Check(text.contains(QStringLiteral("Left out, as the collision policy chose")), "the report lists what was left out");
-                        Shot("save-report");
+                        runLog.check(text.contains(QStringLiteral("Left out, as the collision policy chose")), "the report lists what was left out");
+                        runLog.shot("save-report");
                         report->accept();
                     });
                 });
             }
             WhenBox(QStringLiteral("Information"), QStringLiteral("Saving operation"), [round](QMessageBox* done) {
-                Check(done->text() == QStringLiteral("Saving operation completed successfully"), "the save's final box");
-                Shot(round == 0 ? "save-completed" : "second-save-completed");
+                runLog.check(done->text() == QStringLiteral("Saving operation completed successfully"), "the save's final box");
+                runLog.shot(round == 0 ? "save-completed" : "second-save-completed");
                 done->button(QMessageBox::Ok)->click();
                 OnResults(round + 1);
             });
@@ -140,20 +125,20 @@ void OnSheet(int round) {
 void OnResults(int round) {
     WhenModal<ResultsDialog>([round](ResultsDialog* results) {
         QTest::qWait(100);
-        Shot(round == 0 ? "results" : round == 1 ? "results-after-save" : "results-after-second-save");
+        runLog.shot(round == 0 ? "results" : round == 1 ? "results-after-save" : "results-after-second-save");
         if (round > 0) CheckSavedFiles();
         if (round == 2) {
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
             return;
         }
         results->viewButton()->click();
-        Shot(round == 0 ? "deleted-view" : "deleted-view-again");
+        runLog.shot(round == 0 ? "deleted-view" : "deleted-view-again");
         QTreeView* tree = results->treeView();
         const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
         const int left = rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
-        Check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
-        Shot(round == 0 ? "ticked" : "ticked-again");
+        runLog.check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
+        runLog.shot(round == 0 ? "ticked" : "ticked-again");
         OnSheet(round);
         results->saveButton()->click();
     });
@@ -173,20 +158,20 @@ int main(int argc, char** argv) {
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
-        Shot("drive-page");
+        runLog.shot("drive-page");
         DriveTree* tree = page->tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
-            Check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
-            Shot("scan-completed");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.shot("scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
         page->nextButton()->click();
     });
     const int code = app.run({image});
-    Check(code == 0, "the program ends normally after Exit");
-    Check(FileMd5(image) == imageBefore, "the image is unchanged");
-    std::fprintf(stderr, "%d screenshots, %d failures\n", shots, failures);
-    return failures == 0 && shots > 10 ? 0 : 1;
+    runLog.check(code == 0, "the program ends normally after Exit");
+    runLog.check(FileMd5(image) == imageBefore, "the image is unchanged");
+    std::fprintf(stderr, "%d screenshots, %d failures\n", runLog.shots, runLog.failures);
+    return runLog.failures == 0 && runLog.shots > 10 ? 0 : 1;
 }

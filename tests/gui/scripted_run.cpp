@@ -26,52 +26,36 @@ using namespace rekovo::test;
 
 namespace {
 
-int failures = 0;
-int shots = 0;
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "FAIL: %s\n", what);
-    ++failures;
-}
-
-// The whole screen, as the user sees it.
-void Shot(const char* name) {
-    QApplication::processEvents();
-    QTest::qWait(150);
-    const QString folder = qEnvironmentVariable("REKOVO_SCREENSHOTS");
-    const QString file = QDir(folder).filePath(QString::asprintf("run-%02d-%s.png", ++shots, name));
-    QApplication::primaryScreen()->grabWindow(0).save(file);
-}
+ScriptedRunLog runLog("run");
 
 void OnResults(int round);
 
 void OnDrivePage(int round) {
     WhenModal<DrivePage>([round](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
-        Shot(round == 0 ? "drive-page" : "drive-page-again");
+        runLog.shot(round == 0 ? "drive-page" : "drive-page-again");
         if (round == 1) {
             for (QPushButton* button : page->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("&Exit")) button->click();
             return;
         }
-        Check(page->records().size() == 1, "the sample image is listed");
+        runLog.check(page->records().size() == 1, "the sample image is listed");
         // Help first: its window opens beside the page.
         for (QPushButton* button : page->findChildren<QPushButton*>())
             if (button->toolTip() == QStringLiteral("Help")) button->click();
-        Check(HelpWindow() && HelpWindow()->isVisible(), "the help window opens");
-        Shot("help");
+        runLog.check(HelpWindow() && HelpWindow()->isVisible(), "the help window opens");
+        runLog.shot("help");
         if (HelpWindow()) HelpWindow()->close();
         DriveTree* tree = page->tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
-        Check(tree->markedIndex() == 0, "a click on the state image marks the drive");
-        Check(page->nextButton()->isEnabled(), "Next is enabled once a drive is marked");
-        Shot("drive-marked");
+        runLog.check(tree->markedIndex() == 0, "a click on the state image marks the drive");
+        runLog.check(page->nextButton()->isEnabled(), "Next is enabled once a drive is marked");
+        runLog.shot("drive-marked");
         WhenModal<QMessageBox>([](QMessageBox* box) {
-            Check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
-            Check(qobject_cast<ProcessingDialog*>(box->parentWidget()) != nullptr,
+            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(qobject_cast<ProcessingDialog*>(box->parentWidget()) != nullptr,
                   "the box belongs to the processing dialog");
-            Shot("processing-scan-completed");
+            runLog.shot("processing-scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
@@ -81,8 +65,8 @@ void OnDrivePage(int round) {
 
 void OnResults(int round) {
     WhenModal<ResultsDialog>([round](ResultsDialog* results) {
-        Check(results->totalsLine(0).startsWith(QStringLiteral("Total File(s)")), "the results say what was found");
-        Shot("results");
+        runLog.check(results->totalsLine(0).startsWith(QStringLiteral("Total File(s)")), "the results say what was found");
+        runLog.shot("results");
         OnDrivePage(round + 1);
         for (QPushButton* button : results->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("&Back")) button->click();
@@ -97,8 +81,8 @@ int main(int argc, char** argv) {
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
     OnDrivePage(0);
     const int code = app.run({Fixture(QStringLiteral("sample"))});
-    Check(code == 0, "the program ends normally after Exit");
-    Check(shots == 6, "every window was seen");
-    std::fprintf(stderr, "%d screenshots, %d failures\n", shots, failures);
-    return failures == 0 ? 0 : 1;
+    runLog.check(code == 0, "the program ends normally after Exit");
+    runLog.check(runLog.shots == 6, "every window was seen");
+    std::fprintf(stderr, "%d screenshots, %d failures\n", runLog.shots, runLog.failures);
+    return runLog.failures == 0 ? 0 : 1;
 }
