@@ -45,18 +45,7 @@ ifeq ($(strip $(ARGS)),)
 	  echo "Starting rekovo with the sample volume $(SAMPLE) listed among the drives"; \
 	  $(BUILD)/rekovo $(SAMPLE); \
 	else \
-	  echo; \
-	  echo "== The sample volume $(SAMPLE): a small FAT32 image from which files were deleted."; \
-	  echo "== Every item found on it, existing and deleted (size in bytes, dates, path):"; \
-	  $(BUILD)/rekovo-cli scan $(SAMPLE) && \
-	  echo && \
-	  echo "== Saving the deleted items into $(CURDIR)/recovered-sample/:" && \
-	  rm -rf recovered-sample && \
-	  $(BUILD)/rekovo-cli recover $(SAMPLE) --deleted --to recovered-sample && \
-	  echo && \
-	  echo "== The deleted items of the sample are now in $(CURDIR)/recovered-sample/:" && \
-	  (cd recovered-sample && find . -type f | sed 's|^\./|   |' | sort) && \
-	  echo "== Try it on your own drive: $(BUILD)/rekovo-cli --help"; \
+	  $(MAKE) --no-print-directory cli-demo; \
 	fi
 else
 	$(BUILD)/rekovo-cli $(ARGS)
