@@ -94,8 +94,7 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t sector = lba;
     for (size_t position = 0; position < byteCount; position += sectorSize, ++sector) {
-        // A preview reads after the scan, when keepRunning is 0: it goes on.
-        if (!ctx.running() && ctx.previewExtraction == 0) {
+        if (!ctx.running()) {
             std::memset(out + position, 0, byteCount - position);
             AddGap(ctx, position, byteCount - position);
             return 0;

@@ -64,7 +64,6 @@ struct RecoveryContext {
     PauseGate pauseGate;
     bool operationFailed = false;  // set by the worker when an error ended it
     uint32_t lastOperationScan = 0;
-    uint8_t previewExtraction = 0;
     // How the reader waits before the next sector after a busy device.
     std::function<void(unsigned milliseconds)> pause;
     // What the last ReadSectors could not read.

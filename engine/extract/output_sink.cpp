@@ -33,7 +33,7 @@ int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t
 }
 
 bool ExtractionMayContinue(const RecoveryContext& ctx) {
-    return ctx.running() || ctx.previewExtraction != 0;
+    return ctx.running();
 }
 
 }  // namespace rekovo

@@ -45,7 +45,8 @@ public:
 // "Error" box and throws AbortException.
 int WriteOutput(RecoveryContext& ctx, OutputSink& sink, const void* data, size_t count);
 
-// True while an extraction loop may go on: not stopped, or a preview.
+// True while an extraction loop may go on: its operation was not stopped (a
+// paused one waits here). Previews run as operations of their own.
 bool ExtractionMayContinue(const RecoveryContext& ctx);
 
 }  // namespace rekovo

@@ -141,20 +141,6 @@ TEST(ReadSectors, StopDuringFallbackReturnsZero) {
     EXPECT_TRUE(f.ui.messages.empty());
 }
 
-// A preview reads after the scan, when keepRunning is 0: one bad sector
-// leaves only itself zero.
-TEST(ReadSectors, PreviewReadsOnOverABadSectorAfterAStop) {
-    Fixture f;
-    f.ctx.keepRunning = 0;
-    f.ctx.previewExtraction = 1;
-    f.device->failSector(10, EIO);
-    std::vector<uint8_t> buffer(8 * kSector, 0xCC);
-    EXPECT_EQ(ReadSectors(f.ctx, buffer.data(), buffer.size(), 8), 1);
-    for (uint64_t s = 0; s < 8; ++s)
-        EXPECT_EQ(buffer[s * kSector], s == 2 ? 0 : static_cast<uint8_t>(8 + s + 1)) << "sector " << s;
-    EXPECT_EQ(f.device->reads().size(), 1u + 8u);
-}
-
 TEST(ReadSectors, ZeroByteCountReturnsAtOnce) {
     Fixture f;
     f.device->failSector(0, EACCES);

@@ -83,7 +83,7 @@ TEST(FatExtraction, ConsecutiveClustersGoInOneReadOfUpToSixteen) {
     EXPECT_EQ(dataReads, (std::vector<size_t>{16, 4, 1}));
 }
 
-TEST(FatExtraction, StopEndsExtractionButPreviewIgnoresIt) {
+TEST(FatExtraction, StopEndsExtraction) {
     test::FatVolumeBuilder volume(VolumeKind::Fat16, 200, 8);
     RecoveryContext ctx;
     volume.install(ctx);
@@ -94,10 +94,6 @@ TEST(FatExtraction, StopEndsExtractionButPreviewIgnoresIt) {
     BufferOutputSink stopped;
     ExtractFatFile(ctx, node, stopped);
     EXPECT_TRUE(stopped.bytes.empty());
-    ctx.previewExtraction = 1;
-    BufferOutputSink preview;
-    ExtractFatFile(ctx, node, preview);
-    EXPECT_EQ(preview.bytes.size(), node.size);
 }
 
 // A sink that fails like a full disk.

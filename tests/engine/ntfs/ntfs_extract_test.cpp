@@ -177,15 +177,12 @@ TEST_F(ExtractNtfs, InitialisedSizeOfTheFirstExtentHoldsForTheNext) {
     EXPECT_EQ(Extract(40, 3 * 4096), expected);
 }
 
-TEST_F(ExtractNtfs, StopEndsTheRunsButThePreviewGoesOn) {
+TEST_F(ExtractNtfs, StopEndsTheRuns) {
     Bytes data = Random(4096, 8);
     v.putCluster(700, data);
     v.putRecord(40, File().nonResidentData(test::RunListBytes({{1, 700}}), 4096, 0, 0).build());
     v.ctx.keepRunning = 0;
     EXPECT_TRUE(Extract(40, 4096, ExtractResult::Written).empty());
-    // The preview reads on past the stop; the writers still say it was asked for.
-    v.ctx.previewExtraction = 1;
-    EXPECT_EQ(Extract(40, 4096, ExtractResult::Stopped), data);
 }
 
 TEST_F(ExtractNtfs, RunPastTheVolumeEnds) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "disk/block_device.h"
@@ -65,6 +67,25 @@ TEST_F(HexPreviewOfHole, IsReadUpToTheLimitAndRefusedOneByteOver) {
         EXPECT_EQ(v.ctx.keepRunning.load(), 0u);
         EXPECT_EQ(v.ctx.currentFileBytes, 0u);
     }
+}
+
+// A preview runs as an operation of its own, so one bad sector under the
+// file leaves only that sector's bytes zero, not the rest of its block.
+TEST(HexPreview, ABadSectorLeavesOnlyItselfZero) {
+    test::NtfsTestVolume v{65536, 8, 4, 64};
+    Bytes data(2 * 4096, 'x');
+    v.putCluster(1000, data);
+    test::RecordBuilder b;
+    b.standardInfo(0, 0).fileName(5, u"bad.bin");
+    b.nonResidentData(test::RunListBytes({{2, 1000}}), data.size(), 0, 1);
+    v.putRecord(40, b.build());
+    ItemNode node;
+    node.recordLba = v.recordLba(40);
+    node.size = data.size();
+    v.faults->failSector(1000 * 8 + 1, EIO);
+    ASSERT_EQ(PrepareHexPreview(v.ctx, node), PreviewOutcome::Ready);
+    std::fill(data.begin() + 512, data.begin() + 1024, 0);
+    EXPECT_EQ(v.ctx.previewBuffer, data);
 }
 
 // Clears keepRunning, as the Stop button does, at the first read of data.
