@@ -9,11 +9,15 @@
 
 namespace rekovo {
 
-// Calls visit(node, depth) for every item below `root` (depth 0 for the
-// root's children); visit returns whether to go into the node's children.
-template <class Node, class Visit>
-void ForEachItem(Node* root, Visit visit) {
-    if (!root) return;
+// What a walk does after visiting a node.
+enum class WalkStep { EnterChildren, SkipChildren, Stop };
+
+// Calls step(node, depth) for every item below `root` (depth 0 for the
+// root's children), each item before its children and its children before
+// its next sibling; returns the node at which step said Stop, or null.
+template <class Node, class Step>
+Node* WalkItems(Node* root, Step step) {
+    if (!root) return nullptr;
     std::vector<Node*> next{root->firstChild};
     while (!next.empty()) {
         Node* node = next.back();
@@ -22,8 +26,20 @@ void ForEachItem(Node* root, Visit visit) {
             continue;
         }
         next.back() = node->nextSibling;
-        if (visit(node, next.size() - 1) && node->firstChild) next.push_back(node->firstChild);
+        WalkStep what = step(node, next.size() - 1);
+        if (what == WalkStep::Stop) return node;
+        if (what == WalkStep::EnterChildren && node->firstChild) next.push_back(node->firstChild);
     }
+    return nullptr;
+}
+
+// Calls visit(node, depth) for every item below `root`; visit returns
+// whether to go into the node's children.
+template <class Node, class Visit>
+void ForEachItem(Node* root, Visit visit) {
+    WalkItems(root, [&visit](Node* node, size_t depth) {
+        return visit(node, depth) ? WalkStep::EnterChildren : WalkStep::SkipChildren;
+    });
 }
 
 }  // namespace rekovo

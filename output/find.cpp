@@ -1,9 +1,8 @@
 #include "output/find.h"
 
-#include <vector>
-
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
+#include "engine/item_walk.h"
 #include "output/pattern_match.h"
 
 namespace rekovo {
@@ -72,22 +71,15 @@ void ForgetFound(RecoveryContext& ctx) {
 ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewMode view) {
     ctx.highlightedItem = nullptr;
     if (!ctx.rootItem) return nullptr;
-    // Each item before its children, its children before its next sibling;
-    // every folder is entered in both views.
-    std::vector<ItemNode*> next{ctx.rootItem->firstChild};
-    while (!next.empty()) {
-        ItemNode* item = next.back();
-        if (!item) {
-            next.pop_back();
-            continue;
-        }
-        next.back() = item->nextSibling;
-        if (!ctx.foundItems.contains(item) && MatchesCriteria(criteria, *item, view)) {
-            ctx.foundItems.insert(item);
-            ctx.highlightedItem = item;
-            return item;
-        }
-        if (item->firstChild) next.push_back(item->firstChild);
+    // Every folder is entered in both views.
+    ItemNode* hit = WalkItems(ctx.rootItem, [&](ItemNode* item, size_t) {
+        bool isHit = !ctx.foundItems.contains(item) && MatchesCriteria(criteria, *item, view);
+        return isHit ? WalkStep::Stop : WalkStep::EnterChildren;
+    });
+    if (hit) {
+        ctx.foundItems.insert(hit);
+        ctx.highlightedItem = hit;
+        return hit;
     }
     ctx.foundItems.clear();
     return nullptr;
