@@ -11,6 +11,7 @@
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/item_tree.h"
+#include "engine/item_walk.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
 
@@ -66,8 +67,6 @@ bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
 }
 
 void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
-    // Each level of the walk remembers the next child to visit.
-    std::vector<ItemNode*> nextChild;
     // A damaged folder can name one subfolder from many entries, at every
     // level, and the tree would grow exponentially; entries can also lead
     // back to a folder above. A folder's clusters are read once through an
@@ -81,7 +80,7 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
         uint8_t deleted = 0;
     };
     std::unordered_map<uint32_t, Reads> reads;
-    auto enter = [&](ItemNode* f) {
+    auto read = [&](ItemNode* f) {
         Reads& done = reads[f->key];
         if (f->isPresent()) {
             if (!done.existing && ReadDirectory(ctx, f, mode)) done.existing = true;
@@ -89,25 +88,21 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
             ++done.deleted;
         }
         CountFiles(ctx, f);
-        nextChild.push_back(f->firstChild);
     };
-    enter(folder);
-    while (!nextChild.empty()) {
-        ItemNode* child = nextChild.back();
-        if (!child) {
-            nextChild.pop_back();
-            continue;
-        }
-        nextChild.back() = child->nextSibling;
+    read(folder);
+    // A folder's children exist once it has been read, so it is read when
+    // visited, before the walk goes into it.
+    WalkItems(folder, [&](ItemNode* child, size_t) {
         ctx.frontend->progress(static_cast<uint32_t>(ctx.filesVisited),
                                static_cast<uint32_t>(ctx.filesFound));
-        if (!ctx.running()) break;
-        if (child->isFolder()) {
-            enter(child);
-        } else {
+        if (!ctx.running()) return WalkStep::Stop;
+        if (!child->isFolder()) {
             ++ctx.filesVisited;
+            return WalkStep::SkipChildren;
         }
-    }
+        read(child);
+        return WalkStep::EnterChildren;
+    });
 }
 
 void FindDirectoryClusters(RecoveryContext& ctx) {
