@@ -5,6 +5,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+}  // namespace
+
 void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -23,7 +25,7 @@ void AppendCodePoint(std::string& out, char32_t c) {
     }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c) {
+void AppendCodePoint(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
     } else {
@@ -32,8 +34,6 @@ void AppendUtf16(std::u16string& out, char32_t c) {
         out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
     }
 }
-
-}  // namespace
 
 std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
@@ -72,7 +72,7 @@ std::u16string Utf8ToUtf16(const std::string& text) {
         auto byte = static_cast<unsigned char>(text[i]);
         size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
         if (length == 0 || i + length > text.size()) {
-            AppendUtf16(out, kReplacement);
+            AppendCodePoint(out, kReplacement);
             ++i;
             continue;
         }
@@ -84,11 +84,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
             c = (c << 6) | (next & 0x3F);
         }
         if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            AppendUtf16(out, kReplacement);
+            AppendCodePoint(out, kReplacement);
             ++i;
             continue;
         }
-        AppendUtf16(out, c);
+        AppendCodePoint(out, c);
         i += length;
     }
     return out;

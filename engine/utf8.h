@@ -9,6 +9,9 @@ namespace rekovo {
 std::string Utf16ToUtf8(const std::u16string& text);
 // The same, appended to `out`.
 void AppendUtf8(std::string& out, const std::u16string& text);
+// One code point appended as UTF-8, or as UTF-16.
+void AppendCodePoint(std::string& out, char32_t c);
+void AppendCodePoint(std::u16string& out, char32_t c);
 // Invalid bytes become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 
