@@ -19,6 +19,7 @@
 #include "engine/utf8.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
+#include "support/terminal_run.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -250,6 +251,24 @@ TEST(CliHiddenNamesJson, IsProperJsonWithEveryUnitOfTheNameAndThePathAsListed) {
                          &checked),
               0);
     EXPECT_EQ(checked, "['sur\\\\udc81.txt']\n");
+}
+
+// On a terminal the collision question and the report name the file
+// escaped: the ESC sequence in the name neither retitles the terminal nor
+// reaches it at all.
+TEST(CliHiddenNamesMessages, TheCollisionQuestionOnATerminalNamesTheFileEscaped) {
+    const std::string image = test::Decompressed(test::FixturePath("hidden-names-ntfs.img.xz"));
+    const TempFolder destination;
+    const std::string recover = Cli() + " recover " + ShellQuote(image) + " --to " +
+                                ShellQuote(destination.path) + " --select " +
+                                ShellQuote("esc\\x1b]0;pwned\\x07.txt");
+    ASSERT_EQ(RunCommand(recover + " </dev/null", nullptr, nullptr), 0);
+    test::TerminalRun run = test::RunOnTerminal(recover, "skip [a]ll? ", "a\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Rename: esc\\x1b]0;pwned\\x07.txt\r\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  esc\\x1b]0;pwned\\x07.txt\r\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("\x1b]0;"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
 }
 
 TEST(CliHiddenNamesMessages, AMissingPathIsToldEscaped) {
