@@ -87,9 +87,9 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& liste
         out += ",\"created\":" + JsonString(FatDateText(node.creationDate));
         out += ",\"accessed\":" + JsonString(FatDateText(node.lastDate));
         out += ",\"path\":" + JsonString(*names);
-        out += ",\"listed\":" + JsonString(listed);
         out += ",\"key\":";
         AppendNumber(out, node.key);
+        out += ",\"listed\":" + JsonString(listed);
         out += "}";
         return;
     }

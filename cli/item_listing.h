@@ -13,7 +13,7 @@ namespace rekovo::cli {
 
 // Prints on stdout one line per item below the root: kind, state, size, created, accessed,
 // path (tab-separated, each name of the path escaped as NameEscaping::Listed
-// says), or a JSON array of the same fields, the path as listed and the key.
+// says), or a JSON array of the same fields, the key and the path as listed.
 // An empty "Lost" folder is left out.
 // With deletedOnly, only items of the deleted-items view (MarkDeletedItems
 // must have run).

@@ -238,7 +238,7 @@ TEST(CliHiddenNamesJson, IsProperJsonWithEveryUnitOfTheNameAndThePathAsListed) {
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " scan --json " + ShellQuote(image), &out), 0);
     ExpectNothingHidden(out);
-    EXPECT_NE(out.find("\"path\":\"high\\ud83d.txt\",\"listed\":\"high\\\\ud83d.txt\""),
+    EXPECT_NE(out.find("\"path\":\"high\\ud83d.txt\",\"key\":42,\"listed\":\"high\\\\ud83d.txt\""),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\"path\":\"esc\\u001b]0;pwned\\u0007.txt\""), std::string::npos) << out;

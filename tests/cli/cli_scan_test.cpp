@@ -110,8 +110,7 @@ TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
               0);
     EXPECT_EQ(out.front(), '[');
     EXPECT_NE(out.find("{\"kind\":\"f\",\"state\":\"deleted\",\"size\":512,\"created\":"
-                       "\"2003-08-21\",\"accessed\":\"2003-08-21\",\"path\":\"XILE5.DAT\",\"listed\":\"XILE5.DAT\","
-                       "\"key\":"),
+                       "\"2003-08-21\",\"accessed\":\"2003-08-21\",\"path\":\"XILE5.DAT\",\"key\":"),
               std::string::npos);
     std::string checked;
     ASSERT_EQ(test::RunCommand("python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<'EOF'\n" +
