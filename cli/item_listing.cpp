@@ -18,15 +18,11 @@ const char* const kListingHeader = "kind\tstate\tsize\tcreated\taccessed\tpath";
 std::string JsonString(const std::u16string& text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        if (pair) {
-            AppendUtf8(out, text.substr(i++, 2));
-        } else if (c == '"' || c == '\\') {
+        const char32_t c = CodePointAt(text, i);
+        if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (IsHiddenCharacter(c) || (c >= 0xD800 && c <= 0xDFFF)) {
+        } else if (IsHiddenCharacter(c) || IsSurrogate(c)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
             out += escaped;

@@ -7,10 +7,6 @@
 namespace rekovo {
 namespace {
 
-bool IsSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
 bool NeedsEscape(char32_t c, NameEscaping how) {
     if (c == '\n' && how == NameEscaping::Message) return false;
     if (IsHiddenCharacter(c) || IsSurrogate(c)) return true;
@@ -19,24 +15,14 @@ bool NeedsEscape(char32_t c, NameEscaping how) {
 
 template <class String>
 void AppendEscape(String& out, char32_t c) {
-    char text[8];
-    switch (c) {
-        case '\t':
-            std::snprintf(text, sizeof text, "\\t");
-            break;
-        case '\n':
-            std::snprintf(text, sizeof text, "\\n");
-            break;
-        case '\r':
-            std::snprintf(text, sizeof text, "\\r");
-            break;
-        case '\\':
-            std::snprintf(text, sizeof text, "\\\\");
-            break;
-        default:
-            std::snprintf(text, sizeof text, c < 0x80 ? "\\x%02x" : "\\u%04x",
-                          static_cast<unsigned>(c));
-    }
+    char hex[8];
+    const char* text = c == '\t'   ? "\\t"
+                       : c == '\n' ? "\\n"
+                       : c == '\r' ? "\\r"
+                       : c == '\\' ? "\\\\"
+                                   : hex;
+    if (text == hex)
+        std::snprintf(hex, sizeof hex, c < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
     for (const char* at = text; *at; ++at)
         out.push_back(static_cast<typename String::value_type>(*at));
 }
@@ -44,12 +30,7 @@ void AppendEscape(String& out, char32_t c) {
 template <class String>
 void AppendEscaped(String& out, const std::u16string& name, NameEscaping how) {
     for (size_t i = 0; i < name.size(); ++i) {
-        char32_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            ++i;
-        }
+        const char32_t c = CodePointAt(name, i);
         if (NeedsEscape(c, how))
             AppendEscape(out, c);
         else

@@ -3,7 +3,7 @@
 // controls a terminal obeys (ESC retitles or clears it), marks that reorder
 // the text around them ("gpj.exe" shown as "exe.jpg"), lone UTF-16
 // surrogates of NTFS, even a '/' or a NUL. Every front end writes a found
-// name through EscapeName, in the form that fits where it goes:
+// name through AppendEscapedName, in the form that fits where it goes:
 //
 //   \t \n \r         tab, newline, carriage return
 //   \xHH             any other character below U+0080 that is escaped

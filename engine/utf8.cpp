@@ -41,6 +41,14 @@ std::string Utf16ToUtf8(const std::u16string& text) {
     return out;
 }
 
+char32_t CodePointAt(const std::u16string& text, size_t& i) {
+    const char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF)
+        return 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    return c;
+}
+
 void AppendUtf8(std::string& out, const std::u16string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         // Names are mostly ASCII: copy such a run in one go.
@@ -53,15 +61,8 @@ void AppendUtf8(std::string& out, const std::u16string& text) {
             i = run - 1;
             continue;
         }
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendCodePoint(out, c);
+        const char32_t c = CodePointAt(text, i);
+        AppendCodePoint(out, IsSurrogate(c) ? kReplacement : c);
     }
 }
 
