@@ -1,61 +1,39 @@
 #include "cli/item_listing.h"
 
 #include <charconv>
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "cli/stdout_text.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
 #include "engine/item_walk.h"
+#include "engine/name_escape.h"
+#include "engine/utf8.h"
 
 namespace rekovo::cli {
 
 const char* const kListingHeader = "kind\tstate\tsize\tcreated\taccessed\tpath";
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(const std::u16string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = CodePointAt(text, i);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else if (IsHiddenCharacter(c) || IsSurrogate(c)) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
             out += escaped;
         } else {
-            out += static_cast<char>(c);
+            AppendCodePoint(out, c);
         }
     }
     return out + "\"";
 }
 
-void AppendEscapedPath(std::string& out, const std::string& path) {
-    for (char c : path) {
-        switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
-        }
-    }
-}
-
-std::string UnescapeListedPath(const std::string& listed) {
-    std::string path;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const char next = i + 1 < listed.size() ? listed[i + 1] : '\0';
-        const char* escaped = listed[i] == '\\' ? std::strchr("tnr\\", next) : nullptr;
-        if (!escaped || next == '\0') {
-            path += listed[i];  // a lone backslash stands for itself
-            continue;
-        }
-        path += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
-        ++i;
-    }
-    return path;
-}
+std::string JsonString(const std::string& text) { return JsonString(Utf8ToUtf16(text)); }
 
 namespace {
 
@@ -89,11 +67,13 @@ void AppendNumber(std::string& out, uint64_t value) {
     out.append(digits, end);
 }
 
-// One item as a tab-separated line or a JSON object.
-void AppendItem(std::string& out, const ItemNode& node, const std::string& path, bool json) {
+// One item as a tab-separated line or a JSON object; `names` is its path of
+// names as they are, for JSON only.
+void AppendItem(std::string& out, const ItemNode& node, const std::string& listed,
+                const std::u16string* names) {
     const char* kind = node.isFolder() ? "d" : "f";
     const char* state = node.isPresent() ? "existing" : "deleted";
-    if (json) {
+    if (names) {
         out += "{\"kind\":\"";
         out += kind;
         out += "\",\"state\":\"";
@@ -102,9 +82,10 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& path,
         AppendNumber(out, node.size);
         out += ",\"created\":" + JsonString(FatDateText(node.creationDate));
         out += ",\"accessed\":" + JsonString(FatDateText(node.lastDate));
-        out += ",\"path\":" + JsonString(path);
+        out += ",\"path\":" + JsonString(*names);
         out += ",\"key\":";
         AppendNumber(out, node.key);
+        out += ",\"listed\":" + JsonString(listed);
         out += "}";
         return;
     }
@@ -118,7 +99,7 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& path,
     out += '\t';
     AppendFatDate(out, node.lastDate);
     out += '\t';
-    AppendEscapedPath(out, path);
+    out += listed;
     out += '\n';
 }
 
@@ -135,17 +116,18 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
     ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
-    ItemPathBuilder<std::string> paths;
+    ItemPathBuilder<std::string, AppendListedName> listedPaths;
+    ItemPathBuilder<std::u16string> namePaths;
     bool first = true;
     const ItemNode* lost = LastChild(root);
     if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
         if (deletedOnly && !node->deletedMark) return false;
         if (node == lost && !node->firstChild) return false;
-        const std::string& path = paths.at(*node, depth);
+        const std::string& listed = listedPaths.at(*node, depth);
         if (json) text += first ? "\n" : ",\n";
         first = false;
-        AppendItem(text, *node, path, json);
+        AppendItem(text, *node, listed, json ? &namePaths.at(*node, depth) : nullptr);
         ++counts.items;
         if (!node->isPresent()) ++counts.deleted;
         if (text.size() >= kFlushBytes) {

@@ -12,9 +12,9 @@ struct ItemNode;
 namespace rekovo::cli {
 
 // Prints on stdout one line per item below the root: kind, state, size, created, accessed,
-// path (tab-separated, with tab, newline, carriage return and backslash in
-// the path written \t \n \r \\), or a JSON array of the same fields and the
-// key. An empty "Lost" folder is left out.
+// path (tab-separated, each name of the path escaped as NameEscaping::Listed
+// says), or a JSON array of the same fields, the key and the path as listed.
+// An empty "Lost" folder is left out.
 // With deletedOnly, only items of the deleted-items view (MarkDeletedItems
 // must have run).
 // Returns how many items were listed, and how many of them are deleted.
@@ -27,12 +27,11 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json);
 // The names of the tab-separated listing's fields, as one line.
 extern const char* const kListingHeader;
 
-// A path as the tab-separated listing writes it, and back. A backslash
-// before any other character stands for itself.
-void AppendEscapedPath(std::string& out, const std::string& path);
-std::string UnescapeListedPath(const std::string& listed);
-
-// A JSON string literal of a UTF-8 text.
+// A JSON string literal of a text: controls, the marks that reorder text
+// and lone surrogates as \u escapes, so that printed JSON is safe on a
+// terminal and names keep every UTF-16 unit.
+std::string JsonString(const std::u16string& text);
+// The same for UTF-8 text.
 std::string JsonString(const std::string& text);
 
 // "YYYY-MM-DD" of a FAT date, "-" for 0.

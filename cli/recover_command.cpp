@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
-#include "cli/item_listing.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
+#include "engine/name_escape.h"
 #include "engine/utf8.h"
 #include "output/save_request.h"
 
@@ -33,8 +33,10 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         return EXIT_STOPPED;
     }
     options.deletedView = args.has("--deleted");
+    // Patterns match paths as listed; written again in that form, so that a
+    // name typed as it is matches too.
     for (const std::string& pattern : args.all("--select"))
-        options.select.push_back(Utf8ToUtf16(UnescapeListedPath(pattern)));
+        options.select.push_back(Utf8ToUtf16(ListedPath(ParseListedPath(pattern))));
     for (const std::string& type : args.all("--exclude")) options.excludedTypes.push_back(Utf8ToUtf16(type));
     options.compress = args.has("--zip");
 

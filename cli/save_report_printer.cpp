@@ -1,18 +1,13 @@
 #include "cli/save_report_printer.h"
 
-#include "cli/item_listing.h"
 #include "output/save_report_text.h"
 
 namespace rekovo::cli {
 
 // Paths as the listing writes them, so that a name holding a newline stays
-// on its line.
+// on its line and no control reaches the terminal.
 std::string SaveReportText(const SaveReport& report) {
-    return rekovo::SaveReportText(report, [](const std::string& path) {
-        std::string out;
-        AppendEscapedPath(out, path);
-        return out;
-    });
+    return rekovo::SaveReportText(report, NameEscaping::Listed);
 }
 
 void PrintSaveReport(const SaveReport& report, std::FILE* out) {

@@ -13,6 +13,7 @@
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
+#include "engine/name_escape.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
@@ -63,14 +64,15 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
 int CatCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
-    const std::string& path = args.positional[1];
     // The path as listed; a name that itself holds "\\t" may come unescaped.
-    const ItemNode* node = FindItemByPath(ctx.rootItem, UnescapeListedPath(path));
-    if (!node) node = FindItemByPath(ctx.rootItem, path);
+    const ItemNode* node = FindItemByListedPath(ctx.rootItem, args.positional[1]);
+    if (!node) node = FindItemByPath(ctx.rootItem, args.positional[1]);
     if (!node || node->isFolder()) {
-        std::fprintf(stderr, "rekovo-cli: no file %s was found\n", path.c_str());
+        std::fprintf(stderr, "rekovo-cli: no file %s was found\n",
+                     ListedPath(ParseListedPath(args.positional[1])).c_str());
         return EXIT_STOPPED;
     }
+    const std::string path = ListedPathOf(*node);
     FdOutputSink output(STDOUT_FILENO);
     const FileExtraction extracted = ExtractFileAsOperation(ctx, *node, output);
     if (extracted.outcome == OperationOutcome::EndedByError) return EXIT_STOPPED;

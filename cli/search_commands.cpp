@@ -11,6 +11,7 @@
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
+#include "engine/name_escape.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
@@ -40,7 +41,7 @@ void PrintRows(const std::vector<Row>& rows, bool json) {
             if (json)
                 text += std::string("\"") + field.key + "\":" + (field.number ? field.text : JsonString(field.text));
             else
-                text += field.text;
+                text += EscapedText(field.text, NameEscaping::Display);  // labels are the disk's
         }
         text += json ? "}" : "\n";
     }

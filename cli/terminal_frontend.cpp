@@ -12,6 +12,7 @@
 #include "cli/save_report_printer.h"
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/name_escape.h"
 #include "engine/utf8.h"
 #include "output/new_name.h"
 #include "search/size_text.h"
@@ -138,7 +139,9 @@ Answer TerminalFrontend::message(const std::string& text, const std::string& cap
                                  Buttons buttons) {
     const int error = errno;
     finishProgress();
-    std::fprintf(stderr, "%s\n", TerminalText(text, caption, error).c_str());
+    // A box may name a found file: its controls are not for the terminal.
+    const std::string line = EscapedText(TerminalText(text, caption, error), NameEscaping::Message);
+    std::fprintf(stderr, "%s\n", line.c_str());
     if (buttons != Buttons::YesNo) return Answer::Ok;
     return AskYesNo(ctx_);
 }
@@ -194,7 +197,7 @@ RenameAnswer AskOnTerminal(const std::string& conflictName, const RecoveryContex
     using Kind = RenameAnswer::Kind;
     for (;;) {
         std::fprintf(stderr, "Rename: %s\n%s\n[r]ename, r[e]name all, [s]kip, skip [a]ll? ",
-                     conflictName.c_str(), kRenameReasonText);
+                     EscapedText(conflictName, NameEscaping::Listed).c_str(), kRenameReasonText);
         std::string choice;
         if (!ReadLine(choice, ctx)) return {};
         if (choice == "s") return {Kind::Skip, ""};
@@ -227,7 +230,7 @@ RenameAnswer TerminalFrontend::askNewName(const std::string& conflictName, int) 
 
 void TerminalFrontend::status(const std::string& text) {
     finishProgress();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", EscapedText(text, NameEscaping::Message).c_str());
 }
 
 }  // namespace rekovo::cli

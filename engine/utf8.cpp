@@ -5,6 +5,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+}  // namespace
+
 void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -23,7 +25,7 @@ void AppendCodePoint(std::string& out, char32_t c) {
     }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c) {
+void AppendCodePoint(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
     } else {
@@ -33,12 +35,18 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-}  // namespace
-
 std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
     AppendUtf8(out, text);
     return out;
+}
+
+char32_t CodePointAt(const std::u16string& text, size_t& i) {
+    const char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF)
+        return 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    return c;
 }
 
 void AppendUtf8(std::string& out, const std::u16string& text) {
@@ -53,15 +61,8 @@ void AppendUtf8(std::string& out, const std::u16string& text) {
             i = run - 1;
             continue;
         }
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendCodePoint(out, c);
+        const char32_t c = CodePointAt(text, i);
+        AppendCodePoint(out, IsSurrogate(c) ? kReplacement : c);
     }
 }
 
@@ -72,7 +73,7 @@ std::u16string Utf8ToUtf16(const std::string& text) {
         auto byte = static_cast<unsigned char>(text[i]);
         size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
         if (length == 0 || i + length > text.size()) {
-            AppendUtf16(out, kReplacement);
+            AppendCodePoint(out, kReplacement);
             ++i;
             continue;
         }
@@ -84,11 +85,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
             c = (c << 6) | (next & 0x3F);
         }
         if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            AppendUtf16(out, kReplacement);
+            AppendCodePoint(out, kReplacement);
             ++i;
             continue;
         }
-        AppendUtf16(out, c);
+        AppendCodePoint(out, c);
         i += length;
     }
     return out;

@@ -15,7 +15,7 @@ struct SaveReport {
     // An item (with everything below it, for a folder) that is not in the
     // destination.
     struct NotSaved {
-        std::string path;    // found path, '/'-separated from the volume root
+        std::string path;    // found path from the volume root, as listed (FoundPath)
         std::string reason;  // for the user
     };
     // A file that is in the destination but lacks some of its content.
@@ -44,7 +44,9 @@ struct SaveReport {
     bool complete() const { return notSaved.empty() && incomplete.empty(); }
 };
 
-// The item's path from the volume root, as listings show it.
+// The item's path from the volume root, as the command line lists it: each
+// name escaped (engine/name_escape.h), so that the path is unambiguous and
+// safe on a terminal. Windows show it through DisplayPath.
 std::string FoundPath(const ItemNode& item);
 
 }  // namespace rekovo

@@ -1,5 +1,7 @@
 #include "output/save_report_text.h"
 
+#include <functional>
+
 #include "output/save_report.h"
 #include "search/size_text.h"
 
@@ -9,6 +11,9 @@ namespace {
 std::string Count(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+// How a found path (stored as listed) is written.
+using PathText = std::function<std::string(const std::string&)>;
 
 std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& pathText) {
     std::string line = "  " + pathText(file.path) + ":";
@@ -27,11 +32,16 @@ std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& p
 
 }  // namespace
 
-std::string SaveReportText(const SaveReport& report, const PathText& pathText) {
+std::string SaveReportText(const SaveReport& report, NameEscaping how) {
+    const PathText pathText = [how](const std::string& listed) {
+        return how == NameEscaping::Listed ? listed : DisplayPath(listed);
+    };
+    // Names of the destination, as they are there.
+    const auto nameText = [how](const std::string& name) { return EscapedText(name, how); };
     std::string text = Count(report.filesSaved, "file", "files") + " and " +
                        Count(report.foldersSaved, "folder", "folders") + " saved, " +
-                       FoundDriveSizeText(report.bytesSaved) + ", to " + pathText(report.destination) +
-                       "\n";
+                       FoundDriveSizeText(report.bytesSaved) + ", to " +
+                       EscapedText(report.destination, NameEscaping::Display) + "\n";
     if (!report.notSaved.empty()) {
         text += "Not saved (" + std::to_string(report.notSaved.size()) + "):\n";
         for (const SaveReport::NotSaved& item : report.notSaved)
@@ -49,7 +59,7 @@ std::string SaveReportText(const SaveReport& report, const PathText& pathText) {
     if (!report.shortened.empty()) {
         text += "Saved under a shorter name (" + std::to_string(report.shortened.size()) + "):\n";
         for (const SaveReport::Shortened& item : report.shortened)
-            text += "  " + pathText(item.path) + " -> " + pathText(item.savedName) + "\n";
+            text += "  " + pathText(item.path) + " -> " + nameText(item.savedName) + "\n";
     }
     return text;
 }

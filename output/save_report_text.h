@@ -3,18 +3,17 @@
 // not saved, saved incomplete, left out or saved under a shorter name. The
 // command line prints it; the windows show it.
 
-#include <functional>
 #include <string>
+
+#include "engine/name_escape.h"
 
 namespace rekovo {
 
 struct SaveReport;
 
-// How a found item's path is written: as it stands, or escaped as a front
-// end lists paths.
-using PathText = std::function<std::string(const std::string&)>;
-
-// The report's text, every line ending in '\n'.
-std::string SaveReportText(const SaveReport& report, const PathText& pathText);
+// The report's text, every line ending in '\n'. Found paths and saved names
+// are written as the command line lists them (NameEscaping::Listed) or as a
+// window shows them (NameEscaping::Display).
+std::string SaveReportText(const SaveReport& report, NameEscaping how);
 
 }  // namespace rekovo

@@ -42,7 +42,7 @@ size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patt
         return 1;
     }
     size_t matched = 0;
-    ItemPathBuilder<std::u16string> paths;
+    ItemPathBuilder<std::u16string, AppendListedName> paths;
     ForEachItem(ctx.rootItem, [&](ItemNode* node, size_t depth) {
         if (!InView(*node, deletedRule)) return false;
         const std::u16string& path = paths.at(*node, depth);

@@ -19,8 +19,10 @@ void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule);
 void TickSubtree(ItemNode* node, bool deletedRule);
 void TickAncestors(ItemNode* node);
 
-// Ticks the item at every path below the root (names joined by '/') that
-// matches one of `patterns` (case folded), with its subtree and ancestors;
+// Ticks the item at every path below the root that matches one of
+// `patterns` (case folded), with its subtree and ancestors. Paths are as the
+// command line lists them (ListedPath): a '/' in a name, a control or a lone
+// surrogate is escaped, so that a pattern matches each the same way;
 // with no pattern, ticks the root and all of the view. Returns how many
 // items matched.
 size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patterns,

@@ -2,6 +2,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
+#include "engine/name_escape.h"
 #include "engine/utf8.h"
 #include "output/tick_state.h"
 #include "results/item_images.h"
@@ -79,7 +80,8 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     bool isRoot = node == ctx_.rootItem;
     switch (role) {
     case Qt::DisplayRole:
-        return isRoot ? QStringLiteral("Root") : QString::fromStdU16String(node->name);
+        return isRoot ? QStringLiteral("Root")
+                      : QString::fromStdString(EscapedName(node->name, NameEscaping::Display));
     case Qt::DecorationRole: {
         return images_.folderDecoration(TickImageOf(ticks_.treeMark(node)),
                                         isRoot || node->isPresent());

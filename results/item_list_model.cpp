@@ -6,6 +6,7 @@
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
+#include "engine/name_escape.h"
 #include "output/dos_time.h"
 #include "output/tick_state.h"
 #include "results/item_images.h"
@@ -76,7 +77,8 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case ListColumn::Name: return QString::fromStdU16String(node->name);
+        case ListColumn::Name:
+            return QString::fromStdString(EscapedName(node->name, NameEscaping::Display));
         case ListColumn::Size: return QString::number(node->size);
         case ListColumn::AccessDate: return ListDateText(node->lastDate);
         case ListColumn::CreationDate: return ListDateText(node->creationDate);

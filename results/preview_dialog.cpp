@@ -16,7 +16,9 @@
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
+#include "engine/name_escape.h"
 #include "engine/preview/image_file.h"
+#include "engine/utf8.h"
 #include "output/preview_picture.h"
 #include "results/hex_view.h"
 #include "results/image_view.h"
@@ -141,9 +143,10 @@ QWidget* ShowPreview(RecoveryContext& ctx, const ItemNode& node, QWidget* parent
         ShowTooLarge(parent);
         return nullptr;
     }
-    QString name = QString::fromStdU16String(node.name);
-    if (IsImageFile(name.toStdString(), PictureSuffixes())) return ShowPicture(ctx, node, name, parent);
-    return ShowCharacters(ctx, node, name, parent);
+    const QString title = QString::fromStdString(EscapedName(node.name, NameEscaping::Display));
+    if (IsImageFile(Utf16ToUtf8(node.name), PictureSuffixes()))
+        return ShowPicture(ctx, node, title, parent);
+    return ShowCharacters(ctx, node, title, parent);
 }
 
 }  // namespace rekovo

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "engine/name_escape.h"
 #include "shell/progress_text.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
@@ -86,9 +87,10 @@ void QtFrontend::saveTarget(uint32_t mode) {
 Answer QtFrontend::message(const std::string& text, const std::string& caption, Icon icon,
                            Buttons buttons) {
     Answer answer = Answer::Ok;
+    // A box may name a found file: its hidden marks are shown.
+    const QString shown = QString::fromStdString(EscapedText(text, NameEscaping::Message));
     onGuiThread([&] {
-        answer = boxes_(owner_, QString::fromStdString(text), QString::fromStdString(caption), icon,
-                        buttons);
+        answer = boxes_(owner_, shown, QString::fromStdString(caption), icon, buttons);
     });
     return answer;
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "engine/name_escape.h"
 #include "output/new_name.h"
 
 namespace rekovo {
@@ -13,7 +14,10 @@ namespace rekovo {
 RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, QWidget* parent)
     : QDialog(parent), conflictName_(conflictName), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Rename"));
-    header_ = new QLabel(conflictName, this);
+    // The name as it is stays for the new name; it is shown with its hidden
+    // characters made visible.
+    header_ = new QLabel(
+        QString::fromStdString(EscapedText(conflictName.toStdString(), NameEscaping::Display)), this);
     QFont bold = header_->font();
     bold.setBold(true);
     header_->setFont(bold);

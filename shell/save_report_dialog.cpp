@@ -37,7 +37,8 @@ SaveReportDialog::SaveReportDialog(const SaveReport& report, FileChooser chooseF
         report.complete() ? QStringLiteral("Every item was saved; some were left out or renamed.")
                           : QStringLiteral("Not every item was saved in full."),
         this);
-    text_ = new QPlainTextEdit(QString::fromStdString(SaveReportText(report, [](const std::string& path) { return path; })), this);
+    text_ = new QPlainTextEdit(
+        QString::fromStdString(SaveReportText(report, NameEscaping::Display)), this);
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     copy_ = new QPushButton(QStringLiteral("&Copy"), this);

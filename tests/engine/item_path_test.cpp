@@ -84,5 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"CaseMatters", "docs/a.txt", nullptr}),
     test::CaseName());
 
+// Listed paths escape each name, so a '/' inside one is no separator and a
+// lone surrogate survives; the names as they are only split at '/'.
+TEST(FindItemByListedPath, EscapedNamesLeadToTheirItems) {
+    Tree t;
+    ItemNode* slashed = t.node(t.root, u"Docs/a.txt", ITEM_PRESENT);
+    ItemNode* surrogate = t.node(t.docs, u"\xDC80\x1b.txt", ITEM_PRESENT);
+    EXPECT_EQ(ListedPathOf(*slashed), "Docs\\x2fa.txt");
+    EXPECT_EQ(ListedPathOf(*surrogate), "Docs/\\udc80\\x1b.txt");
+    EXPECT_EQ(FindItemByListedPath(t.root, "Docs\\x2fa.txt"), slashed);
+    EXPECT_EQ(FindItemByListedPath(t.root, "Docs/a.txt"), t.a);
+    EXPECT_EQ(FindItemByPath(t.root, "Docs/a.txt"), t.a);
+    EXPECT_EQ(FindItemByListedPath(t.root, ListedPathOf(*surrogate)), surrogate);
+    ItemPathBuilder<std::string, AppendListedName> listed;
+    std::vector<std::string> paths;
+    ForEachItem(t.root, [&](const ItemNode* node, size_t depth) {
+        paths.push_back(listed.at(*node, depth));
+        EXPECT_EQ(paths.back(), ListedPathOf(*node));
+        return true;
+    });
+    EXPECT_EQ(paths.size(), 11u);
+}
+
 }  // namespace
 }  // namespace rekovo

@@ -73,6 +73,15 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Read error"});
     }
 
+    void aBoxThatNamesAFileShowsItsHiddenMarks() {
+        QtFrontend frontend;
+        Boxes boxes(frontend);
+        frontend.message("photo\u202Egpj.exe file cannot be saved in Compressed form.\nDo you want?",
+                         "Information", Icon::Question, Buttons::Ok);
+        QCOMPARE(boxes.texts(),
+                 QStringList{"photo\\u202egpj.exe file cannot be saved in Compressed form.\nDo you want?"});
+    }
+
     void progressStatusAndEndingReachTheView() {
         QtFrontend frontend;
         RecordingView view;

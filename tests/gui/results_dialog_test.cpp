@@ -11,27 +11,34 @@
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
+#include "engine/name_escape.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "output/find.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
+#include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 
 using namespace rekovo;
 
 namespace {
 
-// Scans the sample image the program offers a first-time user.
-bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
-    QString image = dir.filePath(QStringLiteral("sample.img"));
-    QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz");
+// Scans tests/fixtures/NAME.img.xz.
+bool ScanFixture(RecoveryContext& ctx, const QTemporaryDir& dir, const QString& name) {
+    QString image = dir.filePath(name + QStringLiteral(".img"));
+    QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".img.xz");
     if (QProcess::execute(QStringLiteral("sh"),
                           {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
         return false;
     if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) return false;
     return RunScan(ctx, DriveSource::Mounted) == OperationOutcome::Completed;
+}
+
+// Scans the sample image the program offers a first-time user.
+bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
+    return ScanFixture(ctx, dir, QStringLiteral("sample"));
 }
 
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8_t flags,
@@ -116,6 +123,7 @@ private slots:
     void contextMenuSelectsAndGreysPreview();
     void emptyViewShowsTheEmptyText();
     void screenshotsOfTheSample();
+    void hiddenMarksInNamesAreShownVisibly();
 };
 
 void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
@@ -438,6 +446,41 @@ void ResultsDialogTest::screenshotsOfTheSample() {
     dialog.listView()->setCurrentIndex(any);
     QTest::keyClick(dialog.listView(), Qt::Key_Space);
     SaveScreenshot(dialog, QStringLiteral("results-find.png"));
+}
+
+// Names whose bidirectional marks would make "gpj.exe" show as "exe.jpg":
+// the list, the tree and the preview's title show each mark as its escape.
+void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanFixture(ctx, dir, QStringLiteral("hidden-names-fat")));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList names = ListNames(dialog);
+    for (const char* shown : {"photo\\u202egpj.exe", "isolate\\u2066x\\u2069.txt",
+                              "marks\\u200f\\u061c.txt", "csi\\u009b2J.txt", "del\\x7f.txt",
+                              "rlo\\u202edir"})
+        QVERIFY2(names.contains(QString::fromUtf8(shown)), qPrintable(names.join(u'|')));
+    for (const QString& name : names)
+        for (QChar c : name) QVERIFY2(!IsHiddenCharacter(c.unicode()), qPrintable(name));
+
+    QAbstractItemModel* tree = dialog.treeView()->model();
+    const QModelIndex root = tree->index(0, 0);
+    QStringList folders;
+    for (int row = 0; row < tree->rowCount(root); ++row) folders << tree->index(row, 0, root).data().toString();
+    QVERIFY2(folders.contains(QStringLiteral("rlo\\u202edir")), qPrintable(folders.join(u'|')));
+    dialog.treeView()->expandAll();
+    SaveScreenshot(dialog, QStringLiteral("results-hidden-marks.png"));
+
+    ItemListModel* model = dialog.listModel();
+    const ItemNode* photo = model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
+    QVERIFY(photo);
+    QCOMPARE(photo->name, std::u16string(u"photo\u202Egpj.exe"));  // the real name stays
+    QWidget* preview = ShowPreview(ctx, *photo, &dialog);
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("photo\\u202egpj.exe"));
+    preview->close();  // deletes it
 }
 
 QTEST_MAIN(ResultsDialogTest)

@@ -124,6 +124,7 @@ private slots:
     void secondSaveWithRenameAll();
     void cancelledSheetSavesNothing();
     void reportCanBeReadCopiedAndSaved();
+    void reportShowsHiddenMarksVisibly();
 };
 
 void SaveFlowTest::deletedItemsSavedByteIdentical_data() {
@@ -260,6 +261,23 @@ void SaveFlowTest::reportCanBeReadCopiedAndSaved() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), text);
     Screenshot(&dialog, QStringLiteral("save-report-not-saved"));
+}
+
+// The report holds found paths as listed; the window shows the names as
+// they are, but with their hidden marks made visible.
+void SaveFlowTest::reportShowsHiddenMarksVisibly() {
+    SaveReport report;
+    report.destination = "/out";
+    report.notSaved.push_back({"Docs/photo\\u202egpj.exe", "No space left on device"});
+    report.notSaved.push_back({"back\\\\slash\\x2fname.txt", "No space left on device"});
+    report.shortened.push_back({"long\\x1b.txt", "lo~12345678\x1b.txt"});
+    SaveReportDialog dialog(report, [](QWidget*) { return QString(); });
+    dialog.show();
+    const QString text = dialog.text()->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("  Docs/photo\\u202egpj.exe: No space")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  back\\slash/name.txt: No space")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  long\\x1b.txt -> lo~12345678\\x1b.txt")), qPrintable(text));
+    QVERIFY(!text.contains(QChar(0x202E)) && !text.contains(QChar(0x1B)));
 }
 
 QTEST_MAIN(SaveFlowTest)

@@ -105,6 +105,7 @@ private slots:
     void renameDialog();
     void renameDialogButtons_data();
     void renameDialogButtons();
+    void renameDialogShowsHiddenMarksAndKeepsTheRealName();
 };
 
 void SavingSheetTest::okFollowsThePathField_data() {
@@ -431,6 +432,17 @@ void SavingSheetTest::renameDialogButtons() {
     }
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.answer().kind, kind);
+}
+
+// A right-to-left override would show "photo<RLO>gpj.exe" as "photoexe.jpg":
+// the header shows the mark, the new name keeps the real extension.
+void SavingSheetTest::renameDialogShowsHiddenMarksAndKeepsTheRealName() {
+    RenameDialog dialog(QString::fromUtf16(u"photo\u202Egpj.exe"));
+    dialog.show();
+    QCOMPARE(dialog.header()->text(), QStringLiteral("photo\\u202egpj.exe"));
+    Type(dialog.nameField(), QStringLiteral("holiday"));
+    dialog.renameButton()->click();
+    QCOMPARE(QString::fromStdString(dialog.answer().newName), QStringLiteral("holiday.exe"));
 }
 
 QTEST_MAIN(SavingSheetTest)

@@ -171,7 +171,9 @@ TEST(SaveReportText, SummaryThenTheLists) {
     report.leftOut = {"Docs/a.txt"};
     report.notSaved = {{"Docs/b.txt", "No such file or directory"}};
     report.incomplete = {{"big.bin", 1000, 400, 0}, {"bad.bin", 3000, 3000, 512}, {"both.bin", 100, 50, 10}};
-    report.shortened = {{"long.txt", "lo~12345678.txt"}, {"new\nline.txt", "new\nline.txt"}};
+    // Found paths come as listed (FoundPath); saved names as they are on the destination.
+    report.shortened = {{"long.txt", "lo~12345678.txt"}, {"new\\nline.txt", "new\nline.txt"},
+                        {"\\x1b]0;x\\x07.txt", "\x1b]0;x\x07.txt"}};
     EXPECT_EQ(cli::SaveReportText(report),
               "3 files and 1 folder saved, 2.00 KB, to /out\n"
               "Not saved (1):\n"
@@ -183,9 +185,10 @@ TEST(SaveReportText, SummaryThenTheLists) {
               "and are zeros\n"
               "Left out, as the collision policy chose (1):\n"
               "  Docs/a.txt\n"
-              "Saved under a shorter name (2):\n"
+              "Saved under a shorter name (3):\n"
               "  long.txt -> lo~12345678.txt\n"
-              "  new\\nline.txt -> new\\nline.txt\n");
+              "  new\\nline.txt -> new\\nline.txt\n"
+              "  \\x1b]0;x\\x07.txt -> \\x1b]0;x\\x07.txt\n");
     EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}}),
               "1 file and 0 folders saved, 0.01 KB, to /x\n");
 }

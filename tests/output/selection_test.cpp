@@ -42,5 +42,22 @@ TEST(Selection, DeletedRuleReachesOnlyTheDeletedView) {
     EXPECT_EQ(SelectItems(ctx, {u"*here*"}, true), 0u);
 }
 
+// Patterns match paths as listed: a '/' inside a name matches only its
+// escape, a control only its escape.
+TEST(Selection, PatternsMatchThePathAsListed) {
+    RecoveryContext ctx;
+    test::SaveTree tree(ctx);
+    ItemNode* a = tree.folder(tree.root(), u"a");
+    ItemNode* nested = tree.file(a, u"b.txt", 10, 100);
+    ItemNode* slashed = tree.file(tree.root(), u"a/b.txt", 11, 100);
+    ItemNode* control = tree.file(tree.root(), u"x\x1b.txt", 12, 100);
+    EXPECT_EQ(SelectItems(ctx, {u"a\\x2fb*"}, false), 1u);
+    EXPECT_EQ(slashed->ticked, 1);
+    EXPECT_EQ(nested->ticked, 0);
+    EXPECT_EQ(SelectItems(ctx, {u"a/*", u"x\\x1b*"}, false), 2u);
+    EXPECT_EQ(nested->ticked, 1);
+    EXPECT_EQ(control->ticked, 1);
+}
+
 }  // namespace
 }  // namespace rekovo

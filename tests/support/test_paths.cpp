@@ -62,8 +62,15 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     std::string errFile;
     std::string full = command;
     if (err) {
-        static std::string folder = MakeTempDir();
-        errFile = folder + "/stderr";
+        // One folder for the process, removed when it ends.
+        static const struct StderrFolder {
+            std::string path = MakeTempDir();
+            ~StderrFolder() {
+                std::error_code ignored;
+                fs::remove_all(path, ignored);
+            }
+        } folder;
+        errFile = folder.path + "/stderr";
         full = "{ " + command + "\n} 2>" + ShellQuote(errFile);
     }
     FILE* pipe = OpenPipe(full);
