@@ -128,6 +128,42 @@ private slots:
         SaveScreenshot(view, "hex-view-forty-bytes");
     }
 
+    // At its first size the view shows whole lines: the ink of the last
+    // character ends inside the view, with a margin as on the left. Also
+    // where "Courier New" is missing and a proportional font stands in.
+    void hexViewShowsWholeLinesAtItsFirstSize_data() {
+        QTest::addColumn<QString>("standIn");
+        QTest::newRow("the font found") << QString();
+        QTest::newRow("a proportional font") << QStringLiteral("DejaVu Sans");
+    }
+    void hexViewShowsWholeLinesAtItsFirstSize() {
+        QFETCH(QString, standIn);
+        const QString family = QStringLiteral("Courier New");
+        if (!standIn.isEmpty()) {
+            if (QFontInfo(QFont(family)).family() == family) QSKIP("Courier New itself is installed");
+            QFont::insertSubstitution(family, standIn);
+        }
+        auto restore = qScopeGuard([&] { QFont::removeSubstitutions(family); });
+        // Wide letters (W, M, AE), and enough lines for the scroll bar to show.
+        std::vector<uint8_t> bytes(32 * 90);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "WM\xC6"[i / 32 % 3];
+        HexView view(std::move(bytes));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QImage shown = view.viewport()->grab().toImage();
+        int left = shown.width(), right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right >= 0);
+        QVERIFY2(shown.width() - 1 - right >= left, qPrintable(QStringLiteral("ink from %1 to %2 of %3")
+                                                                  .arg(left).arg(right).arg(shown.width())));
+        SaveScreenshot(view, standIn.isEmpty() ? "hex-view-first-size" : "hex-view-first-size-proportional");
+    }
+
     void hexViewOfAnEmptyFileHasNoLines() {
         HexView view({});
         view.show();
