@@ -1,6 +1,7 @@
 // The preview windows offscreen: the character view at the end of the
 // largest preview, pictures of two formats, a damaged picture, and previews
-// opened from a scanned image (whose photos are random bytes). Screenshots go to REKOVO_SCREENSHOTS.
+// opened from scanned images (the sample's photos are real pictures, the
+// fat32 fixture's random bytes). Screenshots go to REKOVO_SCREENSHOTS.
 
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include "disk/block_device.h"
 #include "engine/extract/preview_extract.h"
 #include "engine/item_walk.h"
+#include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "frontend/frontend.h"
 #include "results/hex_view.h"
@@ -262,6 +264,42 @@ private slots:
         });
         QCOMPARE(outcome, PreviewOutcome::Ready);
         QVERIFY(!watcher.shown);
+    }
+
+    // The sample a newcomer starts with: each of its pictures, deleted ones
+    // too, opens as a picture.
+    void everyPictureOfTheSampleShows() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        SilentFrontend ui;
+        RecoveryContext ctx;
+        ctx.frontend = &ui;
+        QTemporaryDir copies;
+        QString imagePath = copies.filePath("sample.img");
+        QProcess xz;
+        xz.setStandardOutputFile(imagePath);
+        xz.start("xz", {"-dc", REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz"});
+        QVERIFY(xz.waitForFinished(60000));
+        QCOMPARE(xz.exitCode(), 0);
+        QCOMPARE(OpenVolume(ctx, imagePath.toStdString()).status, OpenStatus::Opened);
+        ctx.keepRunning = 1;
+        QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
+        ctx.keepRunning = 0;
+        QStringList shown;
+        ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
+            const QString name = QString::fromStdU16String(node->name);
+            if (node->isFolder() || !QRegularExpression("\\.(jpg|png)$", QRegularExpression::CaseInsensitiveOption)
+                                         .match(name).hasMatch())
+                return true;
+            auto* picture = qobject_cast<ImageView*>(ShowPreview(ctx, *node, nullptr));
+            if (picture && !picture->picture().isNull()) shown << name;
+            delete picture;
+            return true;
+        });
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"Beach at Sunset.jpg", "Birthday Cake.jpg", "Group Photo.jpg", "IMG_0412.JPG",
+                                     "Sketch.png"}));
+        QCOMPARE(ui.boxes, 0);
     }
 
     void previewsFromAScannedImage() {
