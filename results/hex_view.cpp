@@ -30,9 +30,11 @@ int WidestLine(const QFontMetrics& metrics, qint64 lineCount) {
     const uint64_t lastLine = lineCount > 0 ? static_cast<uint64_t>(lineCount - 1) : 0;
     const QString blank = QString::fromStdU16String(HexLine(nullptr, 0, lastLine));
     int widest = 0;
-    for (char16_t byte = 0x20; byte <= 0xFF; ++byte) widest = std::max(widest, metrics.horizontalAdvance(QChar(byte)));
+    for (char16_t byte = 0x20; byte <= 0xFF; ++byte)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(byte)));
     const int fields = static_cast<int>(kHexLineBytes);
-    return metrics.horizontalAdvance(blank) + fields * (widest - metrics.horizontalAdvance(QLatin1Char(' ')));
+    return metrics.horizontalAdvance(blank) +
+           fields * (widest - metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "results/results_dialog.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -20,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
@@ -40,7 +39,8 @@ const QString kTickHint =
     QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
 const QString kNotFound = QStringLiteral("Search item not found");
 constexpr int kNameWidth = 150;
-const QString kExitQuestion = QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
+const QString kExitQuestion =
+    QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
 
 // Three pictures side by side for a hover button: normal, hover, pressed.
 QPixmap HoverStrip(QStyle::StandardPixmap which) {
@@ -236,7 +236,8 @@ void ResultsDialog::acceptSave() {
 // Exit, Esc and the close box all end here; the found items go with the
 // window, so a slip of the finger must not cost the whole scan.
 void ResultsDialog::reject() {
-    if (boxes_(this, kExitQuestion, QStringLiteral("Confirm"), Icon::Question, Buttons::YesNo) != Answer::Yes)
+    if (boxes_(this, kExitQuestion, QStringLiteral("Confirm"), Icon::Question, Buttons::YesNo) !=
+        Answer::Yes)
         return;
     outcome_ = Outcome::Exit;
     QDialog::reject();

@@ -47,9 +47,10 @@ bool RekovoApp::showResults() {
                 if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
             });
             // One preview at a time: the window refuses more while this one lives.
-            QObject::connect(&results, &ResultsDialog::previewRequested, &results, [this, &results](ItemNode* file) {
-                results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
-            });
+            QObject::connect(&results, &ResultsDialog::previewRequested, &results,
+                             [this, &results](ItemNode* file) {
+                                 results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
+                             });
             outcome = results.run();
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;

@@ -1,5 +1,3 @@
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -7,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QtTest>
 
 #include "controls/bold_label.h"
 #include "controls/hinted_edit.h"
@@ -101,7 +100,8 @@ private slots:
     // A date reads the same in the pickers as in the list's date columns.
     void findDialogDatesReadAsTheListShowsThem() {
         FindDialog dialog;
-        const QDate days[] = {QDate(2023, 11, 14), QDate(1980, 1, 1), QDate(2107, 12, 31), QDate(2024, 2, 9)};
+        const QDate days[] = {QDate(2023, 11, 14), QDate(1980, 1, 1), QDate(2107, 12, 31),
+                              QDate(2024, 2, 9)};
         for (const QDate& day : days) {
             dialog.fromPicker()->setDate(day);
             const uint16_t dosDate = DosDateOf(day.year(), day.month(), day.day()).value_or(0);

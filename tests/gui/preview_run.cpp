@@ -6,8 +6,6 @@
 // shows as well; Exit asks first. Every step is saved as a screenshot of the
 // screen, in the order seen.
 
-#include <cstdio>
-
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <cstdio>
 
 #include "controls/striped_list.h"
 #include "engine/item_node.h"
@@ -132,7 +131,8 @@ void PictureByDoubleClick(ResultsDialog* results) {
     ImageView* view = WaitFor<ImageView>();
     runLog.check(view != nullptr, "a double click on a photo opens the picture window");
     if (!view) return;
-    runLog.check(view->windowTitle() == QStringLiteral("Beach at Sunset.jpg"), "the window is titled with the name");
+    runLog.check(view->windowTitle() == QStringLiteral("Beach at Sunset.jpg"),
+                 "the window is titled with the name");
     runLog.check(view->statusText() != QStringLiteral("Drawing Failed..."), "the photo is drawn");
     runLog.check(view->picture().size() == QSize(480, 320), "the photo is read whole");
     runLog.check(ShowsItsPicture(view), "the window shows the photo");
@@ -151,7 +151,8 @@ void CharactersFromTheMenu(ResultsDialog* results) {
     const QString letter = QStringLiteral("Letter to Landlord.txt");
     ItemNode* node = nullptr;
     for (int row = 0; row < results->listModel()->rowCount({}); ++row)
-        if (results->listModel()->index(row, 0).data().toString() == letter) node = results->listModel()->nodeAt(row);
+        if (results->listModel()->index(row, 0).data().toString() == letter)
+            node = results->listModel()->nodeAt(row);
     bool offered = false;
     auto* poll = new QTimer;
     poll->setInterval(5);
@@ -178,7 +179,8 @@ void CharactersFromTheMenu(ResultsDialog* results) {
     runLog.check(view != nullptr, "Preview opens the character window");
     if (!view) return;
     runLog.check(view->windowTitle() == letter, "the window is titled with the name");
-    runLog.check(node && view->lineCount() == static_cast<qint64>((node->size + 31) / 32), "every byte is shown");
+    runLog.check(node && view->lineCount() == static_cast<qint64>((node->size + 31) / 32),
+                 "every byte is shown");
     runLog.shot("character-window");
     CloseWindow(view);
 }
@@ -226,7 +228,8 @@ int main(int argc, char** argv) {
         DriveTree* tree = page->tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenModal<QMessageBox>([](QMessageBox* box) {
-            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"),
+                         "the scan's final box");
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });

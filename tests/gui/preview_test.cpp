@@ -3,18 +3,17 @@
 // opened from scanned images (the sample's photos are real pictures, the
 // fat32 fixture's random bytes). Screenshots go to REKOVO_SCREENSHOTS.
 
-#include <QtTest>
-
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include "../support/exercise.h"
 #include "disk/block_device.h"
@@ -142,7 +141,8 @@ private slots:
         QFETCH(QString, standIn);
         const QString family = QStringLiteral("Courier New");
         if (!standIn.isEmpty()) {
-            if (QFontInfo(QFont(family)).family() == family) QSKIP("Courier New itself is installed");
+            if (QFontInfo(QFont(family)).family() == family)
+                QSKIP("Courier New itself is installed");
             QFont::insertSubstitution(family, standIn);
         }
         auto restore = qScopeGuard([&] { QFont::removeSubstitutions(family); });
@@ -161,9 +161,12 @@ private slots:
                     right = std::max(right, x);
                 }
         QVERIFY(right >= 0);
-        QVERIFY2(shown.width() - 1 - right >= left, qPrintable(QStringLiteral("ink from %1 to %2 of %3")
-                                                                  .arg(left).arg(right).arg(shown.width())));
-        SaveScreenshot(view, standIn.isEmpty() ? "hex-view-first-size" : "hex-view-first-size-proportional");
+        QVERIFY2(
+            shown.width() - 1 - right >= left,
+            qPrintable(
+                QStringLiteral("ink from %1 to %2 of %3").arg(left).arg(right).arg(shown.width())));
+        SaveScreenshot(
+            view, standIn.isEmpty() ? "hex-view-first-size" : "hex-view-first-size-proportional");
     }
 
     void hexViewOfAnEmptyFileHasNoLines() {
@@ -288,8 +291,10 @@ private slots:
         QStringList shown;
         ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
             const QString name = QString::fromStdU16String(node->name);
-            if (node->isFolder() || !QRegularExpression("\\.(jpg|png)$", QRegularExpression::CaseInsensitiveOption)
-                                         .match(name).hasMatch())
+            if (node->isFolder() ||
+                !QRegularExpression("\\.(jpg|png)$", QRegularExpression::CaseInsensitiveOption)
+                     .match(name)
+                     .hasMatch())
                 return true;
             auto* picture = qobject_cast<ImageView*>(ShowPreview(ctx, *node, nullptr));
             if (picture && !picture->picture().isNull()) shown << name;
@@ -297,8 +302,8 @@ private slots:
             return true;
         });
         shown.sort();
-        QCOMPARE(shown, (QStringList{"Beach at Sunset.jpg", "Birthday Cake.jpg", "Group Photo.jpg", "IMG_0412.JPG",
-                                     "Sketch.png"}));
+        QCOMPARE(shown, (QStringList{"Beach at Sunset.jpg", "Birthday Cake.jpg", "Group Photo.jpg",
+                                     "IMG_0412.JPG", "Sketch.png"}));
         QCOMPARE(ui.boxes, 0);
     }
 

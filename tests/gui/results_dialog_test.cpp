@@ -375,7 +375,8 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
     // Through the window, as the system sends it: press, release, then a
     // press that is the double click's.
     auto doubleClick = [&](QPoint at) {
-        QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(&dialog, at));
+        QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {},
+                           tree->viewport()->mapTo(&dialog, at));
     };
     doubleClick(TickBoxOf(tree, index));
     QVERIFY(!tree->isExpanded(index));
@@ -396,10 +397,13 @@ void BuildLongNames(RecoveryContext& ctx) {
     ctx.rootItem->name = u".";
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     ItemNode* album = Add(ctx, ctx.rootItem, QStringLiteral("Album"), ITEM_PRESENT | ITEM_FOLDER);
-    Add(ctx, album, QStringLiteral("Holiday photos from the summer at the lake with the whole family"),
+    Add(ctx, album,
+        QStringLiteral("Holiday photos from the summer at the lake with the whole family"),
         ITEM_PRESENT | ITEM_FOLDER);
     for (int i = 1; i <= 40; ++i)
-        Add(ctx, album, QStringLiteral("Holiday at the lake with the whole family, day %1.jpg").arg(i, 2, 10, QChar(u'0')),
+        Add(ctx, album,
+            QStringLiteral("Holiday at the lake with the whole family, day %1.jpg")
+                .arg(i, 2, 10, QChar(u'0')),
             ITEM_PRESENT, 1000 + i);
 }
 
@@ -431,8 +435,10 @@ void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
     QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Holiday photos from the summer at the lake with the whole family"));
     QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(),
-             QStringLiteral("Holiday at the lake with the whole family, day 01.jpg\nDouble click on file to preview"));
-    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Double click on file to preview"));
+             QStringLiteral("Holiday at the lake with the whole family, day 01.jpg\nDouble click "
+                            "on file to preview"));
+    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Double click on file to preview"));
     QVERIFY(!model->index(0, 1).data(Qt::ToolTipRole).isValid());
 }
 
@@ -449,10 +455,11 @@ void ResultsDialogTest::leavingAsksFirst() {
     BuildWideTree(ctx);
     QStringList asked;
     Answer answer = Answer::No;
-    ResultsDialog dialog(ctx, [&](QWidget* owner, const QString& text, const QString& caption, Icon icon,
-                                  Buttons buttons) {
+    ResultsDialog dialog(ctx, [&](QWidget* owner, const QString& text, const QString& caption,
+                                  Icon icon, Buttons buttons) {
         asked << caption + QStringLiteral(": ") + text;
-        if (owner != &dialog || icon != Icon::Question || buttons != Buttons::YesNo) asked << QStringLiteral("wrong box");
+        if (owner != &dialog || icon != Icon::Question || buttons != Buttons::YesNo)
+            asked << QStringLiteral("wrong box");
         return answer;
     });
     dialog.show();
@@ -468,7 +475,8 @@ void ResultsDialogTest::leavingAsksFirst() {
         }
     };
     leave();
-    QCOMPARE(asked, QStringList{QStringLiteral("Confirm: Do you want to exit?\nWhat the scan found will be lost.")});
+    QCOMPARE(asked, QStringList{QStringLiteral(
+                        "Confirm: Do you want to exit?\nWhat the scan found will be lost.")});
     QVERIFY(dialog.isVisible());  // No: the window stays, with what it found
     QVERIFY(ctx.rootItem->firstChild);
     answer = Answer::Yes;
