@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "results/item_list_model.h"
 #include "shell/help.h"
 
 namespace rekovo {
@@ -114,7 +115,7 @@ QDateEdit* FindDialog::makePicker() {
     auto* picker = new QDateEdit(QDate::currentDate());
     picker->setDateRange(QDate(FIRST_FIND_YEAR, 1, 1), QDate(LAST_FIND_YEAR, 12, 31));
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    picker->setDisplayFormat(QString::fromLatin1(kListDateFormat));
     return picker;
 }
 

@@ -22,6 +22,21 @@ QFont CharacterFont() {
     return font;
 }
 
+// The widest a line can draw: its number, then every character field
+// holding the widest glyph a byte shows as. Where "Courier New" is missing
+// the font found instead may be proportional, with letters wider than the
+// spaces of a blank line.
+int WidestLine(const QFontMetrics& metrics, qint64 lineCount) {
+    const uint64_t lastLine = lineCount > 0 ? static_cast<uint64_t>(lineCount - 1) : 0;
+    const QString blank = QString::fromStdU16String(HexLine(nullptr, 0, lastLine));
+    int widest = 0;
+    for (char16_t byte = 0x20; byte <= 0xFF; ++byte)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(byte)));
+    const int fields = static_cast<int>(kHexLineBytes);
+    return metrics.horizontalAdvance(blank) +
+           fields * (widest - metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
 }  // namespace
 
 HexView::HexView(std::vector<uint8_t> bytes, QWidget* parent)
@@ -39,8 +54,7 @@ HexView::HexView(std::vector<uint8_t> bytes, QWidget* parent)
     viewport()->setPalette(colours);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    QFontMetrics metrics(font_);
-    int lineWidth = metrics.horizontalAdvance(QString::fromStdU16String(HexLine(nullptr, 0, 0)));
+    const int lineWidth = WidestLine(QFontMetrics(font_), lineCount_);
     resize(lineWidth + 2 * kMargin + verticalScrollBar()->sizeHint().width(), 30 * lineHeight_);
     updateScrollRange();
 }

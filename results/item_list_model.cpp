@@ -87,9 +87,14 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         if (column != ListColumn::Name) return {};
         return images_.decoration(TickImageOf(ListMarkOf(*node)), ListImageOf(*node));
-    case Qt::ToolTipRole:
-        if (node->isFolder()) return {};
-        return QStringLiteral("Double click on file to preview");
+    case Qt::ToolTipRole: {
+        // The name cell may be elided: its tip holds the whole name.
+        QString name =
+            column == ListColumn::Name ? data(index, Qt::DisplayRole).toString() : QString();
+        if (node->isFolder()) return name.isEmpty() ? QVariant() : name;
+        QString hint = QStringLiteral("Double click on file to preview");
+        return name.isEmpty() ? hint : name + QLatin1Char('\n') + hint;
+    }
     case HighlightRole: return node == ctx_.highlightedItem;
     default: return {};
     }

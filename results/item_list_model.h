@@ -17,6 +17,8 @@ enum class ListColumn { Name = 0, Size = 1, AccessDate = 2, CreationDate = 3 };
 
 // "%02d-%02d-%d" with month, day and year; empty for 0 or a date that does not exist.
 QString ListDateText(uint16_t dosDate);
+// The same form as a date picker's display format, so dates read alike everywhere.
+inline constexpr char kListDateFormat[] = "MM-dd-yyyy";
 
 class ItemListModel : public QAbstractTableModel {
     Q_OBJECT

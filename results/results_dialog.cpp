@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
@@ -37,6 +38,9 @@ const QString kHelpTopic = QStringLiteral("::/rekovoselectdatatorestore.htm");
 const QString kTickHint =
     QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
 const QString kNotFound = QStringLiteral("Search item not found");
+constexpr int kNameWidth = 150;
+const QString kExitQuestion =
+    QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
 
 // Three pictures side by side for a hover button: normal, hover, pressed.
 QPixmap HoverStrip(QStyle::StandardPixmap which) {
@@ -92,8 +96,8 @@ bool OnItemImage(const QAbstractItemView* view, const QModelIndex& index, const 
 
 }  // namespace
 
-ResultsDialog::ResultsDialog(RecoveryContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), ticks_(ctx) {
+ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), ticks_(ctx), boxes_(std::move(boxes)) {
     treeModel_ = new FolderTreeModel(ctx_, ticks_, images_, this);
     listModel_ = new ItemListModel(ctx_, ticks_, images_, this);
     buildControls();
@@ -139,13 +143,16 @@ void ResultsDialog::buildControls() {
     list_->setModel(listModel_);
     list_->setIconSize(ItemImages::decorationSize());
     list_->setEmptyText(QStringLiteral("No item to display in this view"));
-    list_->setColumnWidth(0, 150);
+    list_->setColumnWidth(0, kNameWidth);
     list_->setColumnWidth(1, 122);
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
     list_->header()->setSectionsClickable(true);
     list_->header()->setSortIndicatorShown(false);
     list_->header()->setStretchLastSection(false);
+    // Long names keep both ends, where names in one folder differ most (the
+    // whole name is in the tip).
+    list_->setTextElideMode(Qt::ElideMiddle);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
 
@@ -194,6 +201,9 @@ void ResultsDialog::buildControls() {
 
     connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
     connect(list_->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 0) fitNameColumn();
+    });
     connect(viewButton_, &QPushButton::clicked, this, &ResultsDialog::switchView);
     connect(find_, &HoverButton::clicked, this, &ResultsDialog::find);
     connect(findNext_, &HoverButton::clicked, this, &ResultsDialog::findNext);
@@ -223,7 +233,12 @@ void ResultsDialog::acceptSave() {
     done(QDialog::Accepted);
 }
 
+// Exit, Esc and the close box all end here; the found items go with the
+// window, so a slip of the finger must not cost the whole scan.
 void ResultsDialog::reject() {
+    if (boxes_(this, kExitQuestion, QStringLiteral("Confirm"), Icon::Question, Buttons::YesNo) !=
+        Answer::Yes)
+        return;
     outcome_ = Outcome::Exit;
     QDialog::reject();
 }
@@ -249,6 +264,14 @@ void ResultsDialog::fillList(ItemNode* folder) {
     listModel_->setFolder(folder);
     list_->header()->setSortIndicatorShown(false);
     QApplication::restoreOverrideCursor();
+}
+
+// Name takes the room the other columns leave, and never less than its
+// first width (the list scrolls sideways then).
+void ResultsDialog::fitNameColumn() {
+    const QHeaderView* header = list_->header();
+    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+    list_->setColumnWidth(0, std::max(kNameWidth, list_->viewport()->width() - others));
 }
 
 void ResultsDialog::makeCurrent(const QModelIndex& treeIndex) {
@@ -366,7 +389,7 @@ void ResultsDialog::noHit() {
 }
 
 void ResultsDialog::startPreview(ItemNode* file) {
-    if (previewOpen_) return;
+    if (previewOpen()) return;
     emit previewRequested(file);
 }
 
@@ -375,7 +398,7 @@ void ResultsDialog::showRowMenu(ItemNode* row, const QPoint& globalPos) {
     if (!row->isFolder()) {
         QAction* preview = menu.addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QStringLiteral("&Preview"));
-        preview->setEnabled(!previewOpen_);
+        preview->setEnabled(!previewOpen());
         connect(preview, &QAction::triggered, this, [this, row] { startPreview(row); });
     }
     QAction* select = menu.addAction(row->ticked ? QStringLiteral("&Deselect Item")
@@ -392,15 +415,18 @@ ItemNode* ResultsDialog::selectedRow() const {
 void ResultsDialog::enterPressed() { makeCurrent(tree_->currentIndex()); }
 
 bool ResultsDialog::treeMouse(QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress) return false;
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     QPoint pos = mouse->position().toPoint();
     QModelIndex index = tree_->indexAt(pos);
-    // The click goes on to the tree, which then makes the item current.
-    if (OnTickBox(tree_, index, pos))
-        toggleTreeItem(FolderTreeModel::nodeOf(index), ClickRule(ticks_.view()));
-    return false;
+    if (!OnTickBox(tree_, index, pos)) return false;
+    toggleTreeItem(FolderTreeModel::nodeOf(index), ClickRule(ticks_.view()));
+    // A first click goes on to the tree, which then makes the item current.
+    // The second click of a double click toggles again, as on a check box,
+    // and goes no further: the folder neither opens nor closes.
+    return event->type() == QEvent::MouseButtonDblClick;
 }
 
 bool ResultsDialog::listMouse(QEvent* event) {
@@ -458,7 +484,10 @@ bool ResultsDialog::listKey(QKeyEvent* key) {
 
 bool ResultsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_->viewport()) return treeMouse(event);
-    if (watched == list_->viewport()) return listMouse(event);
+    if (watched == list_->viewport()) {
+        if (event->type() == QEvent::Resize) fitNameColumn();
+        return listMouse(event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == tree_) return treeKey(key);

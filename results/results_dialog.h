@@ -5,10 +5,12 @@
 // about ticks, totals and hits is the engine's (TickState, find).
 
 #include <QDialog>
+#include <QPointer>
 
 #include "output/find.h"
 #include "output/tick_state.h"
 #include "results/item_images.h"
+#include "shell/qt_frontend.h"
 
 class QLabel;
 class QModelIndex;
@@ -29,7 +31,9 @@ class ResultsDialog : public QDialog {
 public:
     enum class Outcome { Back, Save, Exit };
 
-    ResultsDialog(RecoveryContext& ctx, QWidget* parent = nullptr);
+    // `boxes` shows the window's questions (the one before Exit).
+    explicit ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
+                           QWidget* parent = nullptr);
     ~ResultsDialog() override;
 
     // Runs the window modally; Save is the outcome only after acceptSave().
@@ -39,9 +43,10 @@ public:
     // Called by whoever handles saveRequested() once the saving options
     // are confirmed: the window ends so the save can run.
     void acceptSave();
-    // While a preview window is open, double clicks on files do nothing and
-    // "&Preview" is greyed.
-    void setPreviewOpen(bool open) { previewOpen_ = open; }
+    // The preview window opened for previewRequested(), or null. While it
+    // lives, double clicks on files do nothing and "&Preview" is greyed.
+    void setPreviewWindow(QWidget* window) { preview_ = window; }
+    bool previewOpen() const { return !preview_.isNull(); }
 
     // Actions as the user starts them.
     void switchView();
@@ -72,6 +77,7 @@ private:
     void buildControls();
     void fillTree(ViewMode view);
     void fillList(ItemNode* folder);
+    void fitNameColumn();
     void makeCurrent(const QModelIndex& treeIndex);
     void showFolder(ItemNode* folder);
     void openChildFolder(ItemNode* folder);
@@ -108,7 +114,8 @@ private:
     FindCriteria criteria_;
     int sortColumn_ = 0;
     bool sortAscending_ = true;  // as if "Name" had been sorted ascending
-    bool previewOpen_ = false;
+    MessageBoxRunner boxes_;
+    QPointer<QWidget> preview_;
     Outcome outcome_ = Outcome::Exit;
 };
 

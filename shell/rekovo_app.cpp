@@ -3,6 +3,7 @@
 #include "disk/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
+#include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "shell/outside_window.h"
 #include "shell/processing_dialog.h"
@@ -41,10 +42,15 @@ bool RekovoApp::showResults() {
     for (;;) {
         ResultsDialog::Outcome outcome;
         {
-            ResultsDialog results(ctx_);
+            ResultsDialog results(ctx_, frontend_.messageBoxRunner());
             QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results] {
                 if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
             });
+            // One preview at a time: the window refuses more while this one lives.
+            QObject::connect(&results, &ResultsDialog::previewRequested, &results,
+                             [this, &results](ItemNode* file) {
+                                 results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
+                             });
             outcome = results.run();
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;

@@ -28,6 +28,8 @@ const char* const kBurnDisclaimerText =
     "recovering data.\n\nUsing the same location to store cache would result in\npermanent data "
     "loss.\n\nDo you want to continue?";
 
+const char* const kBurnUnavailableText = "Burning to CD/DVD is not available in this version.";
+
 namespace {
 
 constexpr int kLocalPageIndex = 0;
@@ -79,9 +81,11 @@ LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& box
 
 BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget* parent)
     : QWidget(parent), ctx_(ctx), boxes_(boxes) {
+    // No burning kit is linked in yet: the page says so, the list stays
+    // empty and the page cannot be confirmed.
+    auto* notYet = new QLabel(QString::fromUtf8(kBurnUnavailableText), this);
+    notYet->setWordWrap(true);
     auto* deviceLabel = new QLabel(QStringLiteral("&CD/DVD Burning Devices"), this);
-    // No burning kit is linked in yet: the list stays empty and the page
-    // cannot be confirmed.
     devices_ = new QComboBox(this);
     deviceLabel->setBuddy(devices_);
     auto* cacheLabel = new QLabel(QStringLiteral("Select drive to save temporary cache"), this);
@@ -94,6 +98,8 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget*
     exclusions_ = new ExclusionControls(ctx, ExclusionPage::Burn, boxes, this);
     compress_ = CompressBox(ctx, this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(notYet);
+    layout->addSpacing(8);
     layout->addWidget(deviceLabel);
     layout->addWidget(devices_);
     layout->addWidget(cacheLabel);

@@ -23,6 +23,8 @@ class ExclusionControls;
 
 extern const char* const kLocalDisclaimerText;
 extern const char* const kBurnDisclaimerText;
+// Said on the burn page until a burning kit is linked in.
+extern const char* const kBurnUnavailableText;
 
 // Asks for a folder ("" when the user cancels); tests pass their own.
 using FolderChooser = std::function<QString(QWidget* owner)>;

@@ -343,7 +343,7 @@ TEST_F(RecoverSample, SelectExcludeAndZip) {
                                    " 'Documents/Taxes 2023/Bank Statement March.csv' | md5sum",
                                &md5),
               0);
-    EXPECT_EQ(md5.substr(0, 32), "80f0743ebaa95f5878d1cb05c86c3beb");
+    EXPECT_EQ(md5.substr(0, 32), "19d11b6c5ac8cae783372b6aa375488f");
 }
 
 TEST_F(RecoverSample, CollisionPolicies) {

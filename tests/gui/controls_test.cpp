@@ -1,5 +1,3 @@
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -7,12 +5,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QtTest>
 
 #include "controls/bold_label.h"
 #include "controls/hinted_edit.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "results/find_dialog.h"
+#include "results/item_list_model.h"
 
 using namespace rekovo;
 
@@ -96,6 +96,18 @@ private slots:
         QVERIFY(!dialog.fromPicker()->isEnabled());
         dialog.dateCheck()->setChecked(true);
         QVERIFY(dialog.fromPicker()->isEnabled());
+    }
+    // A date reads the same in the pickers as in the list's date columns.
+    void findDialogDatesReadAsTheListShowsThem() {
+        FindDialog dialog;
+        const QDate days[] = {QDate(2023, 11, 14), QDate(1980, 1, 1), QDate(2107, 12, 31),
+                              QDate(2024, 2, 9)};
+        for (const QDate& day : days) {
+            dialog.fromPicker()->setDate(day);
+            const uint16_t dosDate = DosDateOf(day.year(), day.month(), day.day()).value_or(0);
+            QCOMPARE(dialog.fromPicker()->text(), ListDateText(dosDate));
+        }
+        QCOMPARE(dialog.toPicker()->displayFormat(), dialog.fromPicker()->displayFormat());
     }
     void findDialogChecksTheSize() {
         FindDialog dialog;

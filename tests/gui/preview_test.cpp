@@ -1,8 +1,7 @@
 // The preview windows offscreen: the character view at the end of the
 // largest preview, pictures of two formats, a damaged picture, and previews
-// opened from a scanned image (whose photos are random bytes). Screenshots go to REKOVO_SCREENSHOTS.
-
-#include <QtTest>
+// opened from scanned images (the sample's photos are real pictures, the
+// fat32 fixture's random bytes). Screenshots go to REKOVO_SCREENSHOTS.
 
 #include <QBuffer>
 #include <QDialog>
@@ -10,15 +9,17 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include "../support/exercise.h"
 #include "disk/block_device.h"
 #include "engine/extract/preview_extract.h"
 #include "engine/item_walk.h"
+#include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "frontend/frontend.h"
 #include "results/hex_view.h"
@@ -128,6 +129,46 @@ private slots:
         SaveScreenshot(view, "hex-view-forty-bytes");
     }
 
+    // At its first size the view shows whole lines: the ink of the last
+    // character ends inside the view, with a margin as on the left. Also
+    // where "Courier New" is missing and a proportional font stands in.
+    void hexViewShowsWholeLinesAtItsFirstSize_data() {
+        QTest::addColumn<QString>("standIn");
+        QTest::newRow("the font found") << QString();
+        QTest::newRow("a proportional font") << QStringLiteral("DejaVu Sans");
+    }
+    void hexViewShowsWholeLinesAtItsFirstSize() {
+        QFETCH(QString, standIn);
+        const QString family = QStringLiteral("Courier New");
+        if (!standIn.isEmpty()) {
+            if (QFontInfo(QFont(family)).family() == family)
+                QSKIP("Courier New itself is installed");
+            QFont::insertSubstitution(family, standIn);
+        }
+        auto restore = qScopeGuard([&] { QFont::removeSubstitutions(family); });
+        // Wide letters (W, M, AE), and enough lines for the scroll bar to show.
+        std::vector<uint8_t> bytes(32 * 90);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "WM\xC6"[i / 32 % 3];
+        HexView view(std::move(bytes));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QImage shown = view.viewport()->grab().toImage();
+        int left = shown.width(), right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right >= 0);
+        QVERIFY2(
+            shown.width() - 1 - right >= left,
+            qPrintable(
+                QStringLiteral("ink from %1 to %2 of %3").arg(left).arg(right).arg(shown.width())));
+        SaveScreenshot(
+            view, standIn.isEmpty() ? "hex-view-first-size" : "hex-view-first-size-proportional");
+    }
+
     void hexViewOfAnEmptyFileHasNoLines() {
         HexView view({});
         view.show();
@@ -226,6 +267,44 @@ private slots:
         });
         QCOMPARE(outcome, PreviewOutcome::Ready);
         QVERIFY(!watcher.shown);
+    }
+
+    // The sample a newcomer starts with: each of its pictures, deleted ones
+    // too, opens as a picture.
+    void everyPictureOfTheSampleShows() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        SilentFrontend ui;
+        RecoveryContext ctx;
+        ctx.frontend = &ui;
+        QTemporaryDir copies;
+        QString imagePath = copies.filePath("sample.img");
+        QProcess xz;
+        xz.setStandardOutputFile(imagePath);
+        xz.start("xz", {"-dc", REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz"});
+        QVERIFY(xz.waitForFinished(60000));
+        QCOMPARE(xz.exitCode(), 0);
+        QCOMPARE(OpenVolume(ctx, imagePath.toStdString()).status, OpenStatus::Opened);
+        ctx.keepRunning = 1;
+        QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
+        ctx.keepRunning = 0;
+        QStringList shown;
+        ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
+            const QString name = QString::fromStdU16String(node->name);
+            if (node->isFolder() ||
+                !QRegularExpression("\\.(jpg|png)$", QRegularExpression::CaseInsensitiveOption)
+                     .match(name)
+                     .hasMatch())
+                return true;
+            auto* picture = qobject_cast<ImageView*>(ShowPreview(ctx, *node, nullptr));
+            if (picture && !picture->picture().isNull()) shown << name;
+            delete picture;
+            return true;
+        });
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"Beach at Sunset.jpg", "Birthday Cake.jpg", "Group Photo.jpg",
+                                     "IMG_0412.JPG", "Sketch.png"}));
+        QCOMPARE(ui.boxes, 0);
     }
 
     void previewsFromAScannedImage() {

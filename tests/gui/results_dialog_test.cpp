@@ -120,6 +120,10 @@ private slots:
     void keyboardNavigation();
     void tickBoxClicksAndSave();
     void doubleClickOnFolderIconOpensIt();
+    void doubleClickOnATreeTickBoxOnlyTicks();
+    void longNamesGetTheRoomAndShowWholeInTheTip();
+    void leavingAsksFirst_data();
+    void leavingAsksFirst();
     void contextMenuSelectsAndGreysPreview();
     void emptyViewShowsTheEmptyText();
     void screenshotsOfTheSample();
@@ -360,6 +364,137 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
 }
 
+void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ItemNode* documents = nullptr;
+    for (int row = 0; row < dialog.listModel()->rowCount({}); ++row)
+        if (dialog.listModel()->index(row, 0).data().toString() == QStringLiteral("Documents"))
+            documents = dialog.listModel()->nodeAt(row);
+    QVERIFY(documents);
+    QTreeView* tree = dialog.treeView();
+    QModelIndex index = dialog.treeModel()->indexOf(documents);
+    QVERIFY(dialog.treeModel()->hasChildren(index));
+    QVERIFY(!tree->isExpanded(index));
+    // Through the window, as the system sends it: press, release, then a
+    // press that is the double click's.
+    auto doubleClick = [&](QPoint at) {
+        QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {},
+                           tree->viewport()->mapTo(&dialog, at));
+    };
+    doubleClick(TickBoxOf(tree, index));
+    QVERIFY(!tree->isExpanded(index));
+    // Each click toggles, as a check box's does: ticked, then unticked.
+    QCOMPARE(documents->ticked, uint8_t{0});
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, index));
+    QCOMPARE(documents->ticked, uint8_t{1});
+    // On the name a double click still opens the folder, and ticks nothing.
+    doubleClick(tree->visualRect(index).center());
+    QVERIFY(tree->isExpanded(index));
+    QCOMPARE(documents->ticked, uint8_t{1});
+}
+
+// A folder whose files differ only near the end of long names.
+void BuildLongNames(RecoveryContext& ctx) {
+    ctx.rootItem = ctx.itemTree.newNode();
+    ctx.rootItem->name = u".";
+    ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
+    ItemNode* album = Add(ctx, ctx.rootItem, QStringLiteral("Album"), ITEM_PRESENT | ITEM_FOLDER);
+    Add(ctx, album,
+        QStringLiteral("Holiday photos from the summer at the lake with the whole family"),
+        ITEM_PRESENT | ITEM_FOLDER);
+    for (int i = 1; i <= 40; ++i)
+        Add(ctx, album,
+            QStringLiteral("Holiday at the lake with the whole family, day %1.jpg")
+                .arg(i, 2, 10, QChar(u'0')),
+            ITEM_PRESENT, 1000 + i);
+}
+
+void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
+    RecoveryContext ctx;
+    BuildLongNames(ctx);
+    ResultsDialog dialog(ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(ctx.rootItem->firstChild));
+    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    StripedListView* list = dialog.listView();
+    QHeaderView* header = list->header();
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    // Name keeps its first width at least; the room a wider window gives
+    // goes to it, and the columns fill the list.
+    const int narrow = list->columnWidth(0);
+    QVERIFY(narrow >= 150);
+    QVERIFY(narrow == 150 || header->length() == list->viewport()->width());
+    const int others = list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3);
+    dialog.resize(1100, 600);
+    QApplication::processEvents();
+    QCOMPARE(header->length(), list->viewport()->width());
+    QVERIFY(list->columnWidth(0) > narrow + 200);
+    QCOMPARE(list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3), others);
+    SaveScreenshot(dialog, QStringLiteral("results-long-names.png"));
+    // The tip of a name cell holds the whole name; a file's also says how to preview.
+    ItemListModel* model = dialog.listModel();
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Holiday photos from the summer at the lake with the whole family"));
+    QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Holiday at the lake with the whole family, day 01.jpg\nDouble click "
+                            "on file to preview"));
+    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Double click on file to preview"));
+    QVERIFY(!model->index(0, 1).data(Qt::ToolTipRole).isValid());
+}
+
+void ResultsDialogTest::leavingAsksFirst_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << QStringLiteral("exit");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("close box") << QStringLiteral("close");
+}
+
+void ResultsDialogTest::leavingAsksFirst() {
+    QFETCH(QString, how);
+    RecoveryContext ctx;
+    BuildWideTree(ctx);
+    QStringList asked;
+    Answer answer = Answer::No;
+    ResultsDialog dialog(ctx, [&](QWidget* owner, const QString& text, const QString& caption,
+                                  Icon icon, Buttons buttons) {
+        asked << caption + QStringLiteral(": ") + text;
+        if (owner != &dialog || icon != Icon::Question || buttons != Buttons::YesNo)
+            asked << QStringLiteral("wrong box");
+        return answer;
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto leave = [&] {
+        if (how == QStringLiteral("exit")) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("&Exit")) button->click();
+        } else if (how == QStringLiteral("esc")) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            dialog.close();
+        }
+    };
+    leave();
+    QCOMPARE(asked, QStringList{QStringLiteral(
+                        "Confirm: Do you want to exit?\nWhat the scan found will be lost.")});
+    QVERIFY(dialog.isVisible());  // No: the window stays, with what it found
+    QVERIFY(ctx.rootItem->firstChild);
+    answer = Answer::Yes;
+    leave();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.outcome(), ResultsDialog::Outcome::Exit);
+}
+
 // The texts of the menu a right click on `row` opens; `pick` is triggered.
 QStringList MenuOf(ResultsDialog& dialog, int row, const QString& pick, bool* previewEnabled) {
     QStringList texts;
@@ -411,7 +546,8 @@ void ResultsDialogTest::contextMenuSelectsAndGreysPreview() {
     MenuOf(dialog, file, QStringLiteral("&Preview"), &preview);
     QVERIFY(preview);
     QCOMPARE(requested, model->nodeAt(file));
-    dialog.setPreviewOpen(true);
+    QWidget previewWindow;
+    dialog.setPreviewWindow(&previewWindow);
     MenuOf(dialog, file, QString(), &preview);
     QVERIFY(!preview);
 }

@@ -128,6 +128,11 @@ void OnResults(int round) {
         runLog.shot(round == 0 ? "results" : round == 1 ? "results-after-save" : "results-after-second-save");
         if (round > 0) CheckSavedFiles();
         if (round == 2) {
+            WhenBox(QStringLiteral("Confirm"), QStringLiteral("Do you want to exit?"),
+                    [](QMessageBox* box) {
+                        runLog.shot("exit-confirm");
+                        box->button(QMessageBox::Yes)->click();
+                    });
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
             return;
         }

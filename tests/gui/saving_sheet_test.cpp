@@ -336,6 +336,12 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
     s.sheet.tabs()->setCurrentIndex(1);
     QCOMPARE(s.sheet.burnPage()->deviceList()->count(), 0);
     QVERIFY(!s.sheet.okButton()->isEnabled());
+    // The page says plainly why nothing can be burnt.
+    QStringList texts;
+    for (QLabel* label : s.sheet.burnPage()->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+    QVERIFY2(texts.contains(QStringLiteral("Burning to CD/DVD is not available in this version.")),
+             qPrintable(texts.join(QLatin1Char('|'))));
     QComboBox* cache = s.sheet.burnPage()->cacheList();
     for (int i = 0; i < cache->count(); ++i) {
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/proc")));
