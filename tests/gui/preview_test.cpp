@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include "gui_support.h"
+
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
