@@ -167,13 +167,13 @@ HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     bar->addWidget(contents_);
     bar->addStretch();
     bar->addWidget(searchField_);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(matches_);
-    split->addWidget(browser_);
-    split->setStretchFactor(1, 1);
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->addWidget(matches_);
+    split_->addWidget(browser_);
+    split_->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(split, 1);
+    layout->addWidget(split_, 1);
 
     connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
     connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
@@ -221,7 +221,12 @@ void HelpViewer::search(const QString& words) {
                                          matches_);
         none->setFlags(Qt::NoItemFlags);
     }
-    matches_->setVisible(true);
+    if (!matches_->isVisible()) {
+        matches_->setVisible(true);
+        // A third of the window for the list, the rest for the page.
+        const int total = split_->height();
+        split_->setSizes({total / 3, total - total / 3});
+    }
 }
 
 bool ShowHelpTopic(QWidget* owner, const QString& topic) {

@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QTextBrowser;
 class QToolButton;
 
@@ -58,6 +59,7 @@ class HelpViewer : public QWidget {
     QTextBrowser* browser_;
     QLineEdit* searchField_;
     QListWidget* matches_;
+    QSplitter* split_;
     QToolButton* back_;
     QToolButton* forward_;
     QToolButton* contents_;
