@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -92,6 +93,31 @@ QString PageName(const QTextBrowser* browser) { return browser->source().fileNam
 class AppStartupTest : public QObject {
     Q_OBJECT
 private slots:
+    // rekovo IMAGE...: an image that cannot be listed is told with its
+    // reason; one named twice is listed once.
+    // First: a second instance's test leaves a watcher for a page that never shows.
+    void imagesNamedAtStart() {
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const QString good = Fixture(QStringLiteral("sample"));
+        const QString missing = ScratchFolder().filePath(QStringLiteral("not-there.img"));
+        RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
+        Boxes boxes(app.frontend());
+        QStringList listed;
+        WhenModal<DrivePage>([&listed](DrivePage* page) {
+            QTimer::singleShot(50, page, [page, &listed] {
+                for (const LogicalDriveRecord& record : page->records()) listed << QString::fromStdString(record.name);
+                page->reject();
+            });
+        });
+        QCOMPARE(app.run({missing, good, good}), 0);
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + missing +
+                                            ": there is no such file"});
+        QCOMPARE(listed, QStringList{good});
+    }
+
     void oneInstanceHoldsTheLock() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QLatin1String(kInstanceLockName));
