@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QSettings>
 #include <QSize>

@@ -25,7 +25,8 @@ QString InstanceLockPath() {
 InstanceLock AcquireInstanceLock(const QString& path) {
     // No symbolic links: in a shared temporary folder another user could
     // plant one in the lock's place.
-    const int fd = open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return InstanceLock::Failed;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::Acquired;  // fd kept open
     const int error = errno;
