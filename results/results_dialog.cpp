@@ -164,8 +164,10 @@ void ResultsDialog::buildControls() {
 
     const QStyle* style = QApplication::style();
     help_ = MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"));
-    find_ = MakeHoverButton(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Find (Ctrl + F)"));
-    findNext_ = MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)"));
+    find_ = MakeHoverButton(style->standardIcon(QStyle::SP_FileDialogContentsView),
+                            QStringLiteral("Find (Ctrl + F)"));
+    findNext_ =
+        MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)"));
     viewButton_ = new QPushButton(QStringLiteral("&Show Deleted"));
     viewButton_->setAutoDefault(false);
     back_ = MakeButton(QStringLiteral("&Back"), QStyle::SP_ArrowBack);

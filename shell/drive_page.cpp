@@ -184,7 +184,8 @@ void DrivePage::fixPanelHeight() {
     LogicalDriveRecord longest;
     longest.name = longest.serial = longest.fileSystem = longest.sizeText = "0000000000000000";
     int height = 0;
-    for (const QString& text : {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest)}) {
+    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest)};
+    for (const QString& text : texts) {
         panel_->setText(text);
         height = std::max(height, panel_->heightForWidth(kPanelMinimumWidth));
     }
@@ -213,8 +214,8 @@ QStringList DrivePage::takeImages(const QStringList& paths) {
 
 void DrivePage::reportImageProblems(const QStringList& problems) {
     if (problems.isEmpty()) return;
-    const QString text =
-        QString::fromUtf8(kImagesNotListedText) + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
+    const QString text = QString::fromUtf8(kImagesNotListedText) + QStringLiteral("\n\n") +
+                         problems.join(QLatin1Char('\n'));
     frontend_.message(text.toStdString(), "Error", Icon::Error, Buttons::Ok);
 }
 
@@ -222,7 +223,8 @@ void DrivePage::fillRecentMenu() {
     recentMenu_->clear();
     for (const QString& path : RecentImages()) {
         if (images_.contains(path)) continue;
-        connect(recentMenu_->addAction(path), &QAction::triggered, this, [this, path] { addImages({path}); });
+        QAction* action = recentMenu_->addAction(path);
+        connect(action, &QAction::triggered, this, [this, path] { addImages({path}); });
     }
     recent_->setEnabled(!recentMenu_->isEmpty());
 }
@@ -294,8 +296,10 @@ void DrivePage::addImages(const QStringList& paths) {
 }
 
 void DrivePage::openImage() {
+    // In the folder of the image opened last.
+    const QString last = RecentImages().value(0);
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Open image"), QString(),
+        this, QStringLiteral("Open image"), last.isEmpty() ? QString() : QFileInfo(last).path(),
         QStringLiteral("Disk and volume images (*.img *.dd *.raw *.bin *.iso);;All files (*)"));
     addImages(paths);
 }
