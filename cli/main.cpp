@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -99,11 +101,25 @@ void PrintVerbUsage(const Verb& verb) {
     Print(text + kNotes);
 }
 
+// Where the windows' help pages were installed beside this program; "" when
+// it runs from a build tree.
+std::string InstalledHelpPage() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "";
+    const std::filesystem::path page =
+        (program.parent_path() / REKOVO_HELP_FROM_BIN / "index.htm").lexically_normal();
+    return std::filesystem::is_regular_file(page, error) ? page.string() : "";
+}
+
 void PrintUsage() {
     std::string text = "Usage: rekovo-cli COMMAND [ARGUMENTS] [OPTIONS]\n";
     for (const Verb& verb : kVerbs)
         text += std::string("  rekovo-cli ") + verb.name + " " + verb.synopsis + "\n      " + verb.summary + "\n";
     text += "rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.\n";
+    text += "Help for the windows: start rekovo, then Help (F1)";
+    const std::string page = InstalledHelpPage();
+    text += page.empty() ? ".\n" : "; the same pages are in " + page + "\n";
     Print(text + kNotes);
 }
 

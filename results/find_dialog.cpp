@@ -19,7 +19,7 @@
 namespace rekovo {
 namespace {
 
-const QString kFindHelpTopic = QStringLiteral("::/rekovofind.htm");
+const QString kFindHelpTopic = QLatin1String(kHelpFind);
 
 uint16_t PickerDate(const QDateEdit* picker) {
     QDate d = picker->date();

@@ -30,11 +30,12 @@
 #include "results/item_list_model.h"
 #include "shell/artwork.h"
 #include "shell/help.h"
+#include "shell/settings.h"
 
 namespace rekovo {
 namespace {
 
-const QString kHelpTopic = QStringLiteral("::/rekovoselectdatatorestore.htm");
+const QString kHelpTopic = QLatin1String(kHelpResults);
 const QString kTickHint =
     QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
 const QString kNotFound = QStringLiteral("Search item not found");
@@ -43,9 +44,9 @@ const QString kExitQuestion =
     QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
 
 // Three pictures side by side for a hover button: normal, hover, pressed.
-QPixmap HoverStrip(QStyle::StandardPixmap which) {
+QPixmap HoverStrip(const QIcon& picture) {
     const int side = 28;
-    QPixmap icon = QApplication::style()->standardIcon(which).pixmap(20, 20);
+    QPixmap icon = picture.pixmap(20, 20);
     QPixmap strip(side * 3, side);
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
@@ -62,9 +63,9 @@ QPixmap HoverStrip(QStyle::StandardPixmap which) {
     return strip;
 }
 
-HoverButton* MakeHoverButton(QStyle::StandardPixmap which, const QString& tip) {
+HoverButton* MakeHoverButton(const QIcon& picture, const QString& tip) {
     auto* button = new HoverButton;
-    button->setPicture(HoverStrip(which));
+    button->setPicture(HoverStrip(picture));
     button->setToolTip(tip);
     return button;
 }
@@ -168,9 +169,12 @@ void ResultsDialog::buildControls() {
         totals->addWidget(totals_[i], i % 3, i / 3);
     }
 
-    help_ = MakeHoverButton(QStyle::SP_DialogHelpButton, QStringLiteral("Help"));
-    find_ = MakeHoverButton(QStyle::SP_FileDialogContentsView, QStringLiteral("Find (Ctrl + F)"));
-    findNext_ = MakeHoverButton(QStyle::SP_ArrowForward, QStringLiteral("Find Next (F3)"));
+    const QStyle* style = QApplication::style();
+    help_ = MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"));
+    find_ = MakeHoverButton(style->standardIcon(QStyle::SP_FileDialogContentsView),
+                            QStringLiteral("Find (Ctrl + F)"));
+    findNext_ =
+        MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)"));
     viewButton_ = new QPushButton(QStringLiteral("&Show Deleted"));
     viewButton_->setAutoDefault(false);
     back_ = MakeButton(QStringLiteral("&Back"), QStyle::SP_ArrowBack);
@@ -198,6 +202,7 @@ void ResultsDialog::buildControls() {
     layout->addLayout(totals);
     layout->addLayout(bottom);
     resize(650, 500);
+    RememberWindowSize(this, QStringLiteral("results"));
 
     connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
     connect(list_->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);

@@ -1,25 +1,32 @@
 #include "shell/drive_page.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/found_drive.h"
+#include "search/image_check.h"
 #include "search/lost_partition_search.h"
 #include "shell/artwork.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_tree.h"
 #include "shell/help.h"
+#include "shell/settings.h"
 
 namespace rekovo {
 
@@ -33,11 +40,14 @@ const char* const kFoundDrivesText =
     " Select the partition which has lost or deleted data that needs to be recovered.\n\n If you "
     "want to recover from existing mounted partitions, click \"View existing\n partitions\" (Alt + "
     "V) button.";
+const char* const kImagesNotListedText = "These images cannot be listed:";
 
 namespace {
 
 const QString kSearchText = QStringLiteral("&Search lost partitions");
 const QString kViewExistingText = QStringLiteral("&View existing partitions");
+// Wide enough for the welcome text's lines as they were made.
+constexpr int kPanelMinimumWidth = 400;
 
 QString ItemText(const LogicalDriveRecord& record) {
     return QStringLiteral("Local Disk (") + QString::fromStdString(record.name) +
@@ -78,8 +88,7 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
       ctx_(ctx),
       frontend_(frontend),
       attachment_(frontend, this, nullptr),
-      folders_(std::move(folders)),
-      images_(images) {
+      folders_(std::move(folders)) {
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setWindowIcon(ArtworkIcon(QStringLiteral("rekovo.svg")));
     setSizeGripEnabled(true);
@@ -95,11 +104,12 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     panel_->setObjectName(QStringLiteral("panel"));
     panel_->setFont(PageFont(14, 400));
     panel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    panel_->setMinimumHeight(168);
     // A long image path must not widen the window.
-    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    panel_->setMinimumWidth(kPanelMinimumWidth);
     panel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panel_->setWordWrap(true);
+    fixPanelHeight();
     auto* treeLabel = new QLabel(QStringLiteral("Select Logical &Drive"), this);
     treeLabel->setFont(PageFont(14, 400));
     tree_ = new DriveTree(this);
@@ -111,6 +121,12 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     help_->setIconSize(QSize(24, 24));
     help_->setAutoDefault(false);
     openImage_ = new QPushButton(QStringLiteral("&Open image…"), this);
+    recent_ = new QToolButton(this);
+    recent_->setArrowType(Qt::DownArrow);
+    recent_->setToolTip(QStringLiteral("Recent images"));
+    recent_->setPopupMode(QToolButton::InstantPopup);
+    recentMenu_ = new QMenu(QStringLiteral("Recent images"), recent_);
+    recent_->setMenu(recentMenu_);
     search_ = new QPushButton(kSearchText, this);
     refresh_ = new QPushButton(QStringLiteral("&Refresh Drives"), this);
     next_ = new QPushButton(QStringLiteral("&Next >"), this);
@@ -130,6 +146,7 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help_);
     buttons->addWidget(openImage_);
+    buttons->addWidget(recent_);
     buttons->addStretch();
     buttons->addWidget(search_);
     buttons->addWidget(refresh_);
@@ -152,9 +169,64 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
         next_->setEnabled(true);
         showRecord(index);
     });
+    connect(recentMenu_, &QMenu::aboutToShow, this, &DrivePage::fillRecentMenu);
     setPanel(QStringLiteral("Information"));
     setHighlight(true);
     resize(650, 500);
+    RememberWindowSize(this, QStringLiteral("drivePage"));
+    startProblems_ = takeImages(images);
+    fillRecentMenu();
+}
+
+// The panel is as tall as its tallest text needs at its narrowest, so that
+// marking a drive never moves the list under the pointer.
+void DrivePage::fixPanelHeight() {
+    LogicalDriveRecord longest;
+    longest.name = longest.serial = longest.fileSystem = longest.sizeText = "0000000000000000";
+    int height = 0;
+    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest)};
+    for (const QString& text : texts) {
+        panel_->setText(text);
+        height = std::max(height, panel_->heightForWidth(kPanelMinimumWidth));
+    }
+    panel_->setFixedHeight(height);
+}
+
+QStringList DrivePage::takeImages(const QStringList& paths) {
+    QStringList problems;
+    QStringList taken;
+    for (const QString& path : paths) {
+        if (path.isEmpty()) continue;
+        const ImageCheck check = CheckImage(path.toStdString());
+        if (check.problem != ImageProblem::None) {
+            problems << path + QStringLiteral(": ") + QString::fromStdString(check.reason);
+            continue;
+        }
+        // One file named twice, or by two paths, is listed once.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!images_.contains(canonical)) images_ << canonical;
+        if (!taken.contains(canonical)) taken << canonical;
+    }
+    if (!taken.isEmpty()) RememberImages(taken);
+    problems.removeDuplicates();
+    return problems;
+}
+
+void DrivePage::reportImageProblems(const QStringList& problems) {
+    if (problems.isEmpty()) return;
+    const QString text = QString::fromUtf8(kImagesNotListedText) + QStringLiteral("\n\n") +
+                         problems.join(QLatin1Char('\n'));
+    frontend_.message(text.toStdString(), "Error", Icon::Error, Buttons::Ok);
+}
+
+void DrivePage::fillRecentMenu() {
+    recentMenu_->clear();
+    for (const QString& path : RecentImages()) {
+        if (images_.contains(path)) continue;
+        QAction* action = recentMenu_->addAction(path);
+        connect(action, &QAction::triggered, this, [this, path] { addImages({path}); });
+    }
+    recent_->setEnabled(!recentMenu_->isEmpty());
 }
 
 void DrivePage::showEvent(QShowEvent* event) {
@@ -178,6 +250,8 @@ void DrivePage::loadDrives() {
     search_->setEnabled(true);
     refresh_->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    reportImageProblems(startProblems_);
+    startProblems_.clear();
 }
 
 std::vector<std::string> DrivePage::imagePaths() const {
@@ -197,6 +271,7 @@ bool DrivePage::rebuild() {
     QStringList texts;
     for (const LogicalDriveRecord& record : records_) texts << ItemText(record);
     tree_->rebuild(texts, QStringLiteral("drive.svg"));
+    tree_->scrollToTop();
     next_->setEnabled(false);
     return true;
 }
@@ -214,14 +289,17 @@ void DrivePage::showRecord(int index) {
 }
 
 void DrivePage::addImages(const QStringList& paths) {
-    for (const QString& path : paths)
-        if (!path.isEmpty() && !images_.contains(path)) images_ << path;
+    const QStringList problems = takeImages(paths);
+    fillRecentMenu();
     if (!showingLostDrives_) rebuild();
+    reportImageProblems(problems);
 }
 
 void DrivePage::openImage() {
+    // In the folder of the image opened last.
+    const QString last = RecentImages().value(0);
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Open image"), QString(),
+        this, QStringLiteral("Open image"), last.isEmpty() ? QString() : QFileInfo(last).path(),
         QStringLiteral("Disk and volume images (*.img *.dd *.raw *.bin *.iso);;All files (*)"));
     addImages(paths);
 }

@@ -14,7 +14,9 @@
 #include "shell/qt_frontend.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
+class QToolButton;
 
 namespace rekovo {
 
@@ -30,6 +32,7 @@ struct DeviceFolders {
 
 extern const char* const kWelcomeText;
 extern const char* const kFoundDrivesText;
+extern const char* const kImagesNotListedText;  // "These images cannot be listed:"
 
 // A panel text as shown: its line breaks were made for one font, so the lines
 // of each paragraph are joined and wrapped to the panel's width instead.
@@ -43,7 +46,8 @@ public:
 
     // Lists the drives, as the page does once it shows.
     void loadDrives();
-    // Adds volume or disk images to the list.
+    // Adds volume or disk images to the list, each once; the ones that
+    // cannot be listed are named with their reasons in one message.
     void addImages(const QStringList& paths);
     QStringList images() const { return images_; }
     bool showingLostDrives() const { return showingLostDrives_; }
@@ -57,6 +61,8 @@ public:
     QPushButton* searchButton() const { return search_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* openImageButton() const { return openImage_; }
+    // Offers the images opened before that are not listed now.
+    QToolButton* recentButton() const { return recent_; }
     const std::vector<LogicalDriveRecord>& records() const { return records_; }
 
 public slots:
@@ -78,12 +84,19 @@ private:
     bool openMountedDrive(const LogicalDriveRecord& record);
     bool openFoundDrive(int index);
     std::vector<std::string> imagePaths() const;
+    // Takes the listable ones of `paths` into images_; "path: reason" lines
+    // for the others.
+    QStringList takeImages(const QStringList& paths);
+    void reportImageProblems(const QStringList& problems);
+    void fillRecentMenu();
+    void fixPanelHeight();
 
     RecoveryContext& ctx_;
     QtFrontend& frontend_;
     QtFrontend::Attachment attachment_;
     DeviceFolders folders_;
     QStringList images_;
+    QStringList startProblems_;  // of the images named at start, told once the page shows
     std::vector<LogicalDriveRecord> records_;
     bool showingLostDrives_ = false;
     bool loaded_ = false;
@@ -97,6 +110,8 @@ private:
     QPushButton* refresh_;
     QPushButton* search_;
     QPushButton* openImage_;
+    QToolButton* recent_;
+    QMenu* recentMenu_;
     QPushButton* help_;
 };
 

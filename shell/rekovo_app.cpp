@@ -27,7 +27,7 @@ bool RekovoApp::startUp() {
     // Block devices are read directly: the driver query always answers yes,
     // and there is no installer to start.
     (void)IsDriverInstalled();
-    switch (AcquireInstanceLock(InstanceLockFolder())) {
+    switch (AcquireInstanceLock(InstanceLockPath())) {
         case InstanceLock::Acquired: return true;
         case InstanceLock::AlreadyRunning:
             frontend_.message(kAlreadyRunningText, "Error", Icon::Error, Buttons::Ok);

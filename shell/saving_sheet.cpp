@@ -16,6 +16,7 @@
 #include "output/source_guard.h"
 #include "shell/exclusion_controls.h"
 #include "shell/help.h"
+#include "shell/settings.h"
 
 namespace rekovo {
 
@@ -45,9 +46,10 @@ QCheckBox* CompressBox(RecoveryContext& ctx, QWidget* page) {
 
 }  // namespace
 
+// Opens where the last save went.
 QString AskSaveFolder(QWidget* owner) {
     return QFileDialog::getExistingDirectory(owner, QStringLiteral("Please choose location to save data"),
-                                             QString(), QFileDialog::ShowDirsOnly);
+                                             LastDestinationFolder(), QFileDialog::ShowDirsOnly);
 }
 
 LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& boxes,
@@ -176,15 +178,18 @@ void SavingSheet::confirm() {
     if (boxes_(this, QString::fromUtf8(disclaimer), QStringLiteral("Disclaimer"), Icon::Warning,
                Buttons::OkCancel) != Answer::Ok)
         return;  // back to the sheet
-    if (!ctx_.burnMode) ctx_.destinationFolder = target;
+    if (!ctx_.burnMode) {
+        ctx_.destinationFolder = target;
+        SetLastDestinationFolder(QString::fromStdString(target));
+    }
     accept();
 }
 
 void SavingSheet::showHelp() {
     if (ctx_.burnMode)
-        ShowHelpTopic(nullptr, QStringLiteral("::/rekovoburntocddvd.htm"));
+        ShowHelpTopic(nullptr, QLatin1String(kHelpBurn));
     else
-        ShowHelpTopic(local_, QStringLiteral("::/savedata.htm"));
+        ShowHelpTopic(local_, QLatin1String(kHelpSaveData));
 }
 
 }  // namespace rekovo

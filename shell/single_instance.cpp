@@ -15,14 +15,18 @@ const char* const kAlreadyRunningText =
     "Vantrel Rekovo already running.\nPlease close the running instance first.";
 const char* const kFailedToLoadText = "Failed to load Vantrel Rekovo";
 
-QString InstanceLockFolder() {
+QString InstanceLockPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty()) return QDir(runtime).filePath(QLatin1String(kInstanceLockName));
+    return QDir(QDir::tempPath())
+        .filePath(QLatin1String(kInstanceLockName) + QStringLiteral("-%1").arg(getuid()));
 }
 
-InstanceLock AcquireInstanceLock(const QString& folder) {
-    const QByteArray path = QDir(folder).filePath(QLatin1String(kInstanceLockName)).toLocal8Bit();
-    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+InstanceLock AcquireInstanceLock(const QString& path) {
+    // No symbolic links: in a shared temporary folder another user could
+    // plant one in the lock's place.
+    const int fd =
+        open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return InstanceLock::Failed;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::Acquired;  // fd kept open
     const int error = errno;

@@ -12,11 +12,13 @@ extern const char* const kFailedToLoadText;
 
 enum class InstanceLock { Acquired, AlreadyRunning, Failed };
 
-// $XDG_RUNTIME_DIR, or the temporary folder when it is not set.
-QString InstanceLockFolder();
+// $XDG_RUNTIME_DIR/kInstanceLockName; without a runtime folder, a file in the
+// shared temporary folder whose name holds the user id, so that one user's
+// lock (or a stale lock file of theirs) never stops another user.
+QString InstanceLockPath();
 
-// Takes the lock in `folder`. The descriptor stays open (and the lock held)
+// Takes the lock on `path`. The descriptor stays open (and the lock held)
 // for the life of the process.
-InstanceLock AcquireInstanceLock(const QString& folder);
+InstanceLock AcquireInstanceLock(const QString& path);
 
 }  // namespace rekovo

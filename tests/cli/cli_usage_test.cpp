@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UsageCase{"Help", "--help", 0, "^Usage: rekovo-cli COMMAND(.|\n)*recover(.|\n)*Exit codes", kNothing},
         UsageCase{"HelpWord", "help", 0, "^Usage: rekovo-cli COMMAND", kNothing},
+        UsageCase{"HelpPointsToTheWindowsHelp", "--help", 0, "\nHelp for the windows: start rekovo, then Help \\(F1\\)",
+                  kNothing},
         UsageCase{"Version", "--version", 0, "^rekovo-cli [0-9]+\\.[0-9]+\\.[0-9]+\n$", kNothing},
         UsageCase{"VersionAfterCommand", "scan --version", 0, "^rekovo-cli [0-9]+\\.", kNothing},
         UsageCase{"DrivesHelp", "drives --help", 0, "^Usage: rekovo-cli drives (.|\n)*--json", kNothing},

@@ -1,8 +1,14 @@
 // The drive page, the disk list and the search dialog on real images.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "disk/sector_reader.h"
@@ -16,6 +22,7 @@
 #include "shell/drive_page.h"
 #include "shell/drive_tree.h"
 #include "shell/search_dialog.h"
+#include "shell/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -87,6 +94,27 @@ public:
     }
     bool stopped = false;
 };
+
+// A file the test process cannot read: as root, for the time of `check`,
+// the process reads as nobody (root reads any file).
+// The scratch folder lets nobody pass meanwhile, to reach the other images.
+template <class Check>
+void AsAnUnreadingUser(Check check) {
+    const bool root = geteuid() == 0;
+    const QByteArray folder = ScratchFolder().path().toLocal8Bit();
+    if (root && (chmod(folder.constData(), 0711) != 0 || seteuid(65534) != 0)) qFatal("cannot read as nobody");
+    check();
+    if (root && (seteuid(0) != 0 || chmod(folder.constData(), 0700) != 0)) qFatal("cannot go back to root");
+}
+
+QString UnreadableImage() {
+    const QString path = ScratchFile(QStringLiteral("unreadable.img"), QByteArray(4096, 'u'));
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    return path;
+}
+
+// The top of the tree in the page's coordinates.
+int TreeTop(const Page& p) { return p.page.tree()->mapTo(&p.page, QPoint(0, 0)).y(); }
 
 }  // namespace
 
@@ -369,6 +397,152 @@ private slots:
         QVERIFY(ctx.foundDrives.size() < 5);
         QCOMPARE(ctx.keepRunning.load(), 0u);
         FreeItemTree(ctx);
+    }
+
+    // Each way an image named at start cannot be listed is told, with its
+    // reason, in one box once the page shows; the images that can be are listed.
+    void imagesThatCannotBeListedAreTold_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << ScratchFolder().filePath(QStringLiteral("gone.img")) << "there is no such file";
+        QTest::newRow("empty") << ScratchFile(QStringLiteral("empty.img"), {}) << "the file is empty";
+        QTest::newRow("folder") << ScratchFolder().path() << "it is a folder, not an image file";
+        QTest::newRow("unreadable") << UnreadableImage() << "it cannot be read: Permission denied";
+        QTest::newRow("not a file") << QStringLiteral("/dev/null") << "it is not a regular file";
+    }
+    void imagesThatCannotBeListedAreTold() {
+        QFETCH(QString, image);
+        QFETCH(QString, reason);
+        const QString good = Fixture("sample");
+        RecoveryContext ctx;
+        QtFrontend frontend;
+        ctx.frontend = &frontend;
+        Boxes boxes(frontend);
+        std::unique_ptr<DrivePage> page;
+        AsAnUnreadingUser([&] {
+            page = std::make_unique<DrivePage>(ctx, frontend, QStringList{image, good},
+                                               DeviceFolders{NoDevices(), NoDevices()});
+        });
+        QVERIFY(boxes.shown.empty());  // not before the page shows
+        page->loadDrives();
+        QCOMPARE(boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
+        QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(page->images(), QStringList{good});
+        QCOMPARE(page->records().size(), size_t{1});
+        page->loadDrives();  // told once
+        QCOMPARE(boxes.shown.size(), size_t{1});
+
+        // Added later, through Open image, it is told at once, and only it.
+        boxes.shown.clear();
+        AsAnUnreadingUser([&] { page->addImages({image, image}); });
+        QCOMPARE(boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
+        QCOMPARE(page->records().size(), size_t{1});
+    }
+
+    // Named twice, through another path or a link, an image is listed once.
+    void oneImageNamedTwiceIsListedOnce() {
+        const QString image = Fixture("fat16-16m");
+        const QString link = ScratchFolder().filePath(QStringLiteral("link-to-fat16.img"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(image, link));
+        const QString roundabout = ScratchFolder().path() + QStringLiteral("/../") +
+                                   QFileInfo(ScratchFolder().path()).fileName() + QStringLiteral("/fat16-16m.img");
+        Page p({image, roundabout, link, image});
+        QVERIFY(p.boxes.shown.empty());
+        QCOMPARE(p.page.images(), QStringList{image});
+        QCOMPARE(p.itemTexts().size(), 1);
+        p.page.addImages({link});
+        QCOMPARE(p.itemTexts().size(), 1);
+    }
+
+    // Marking a drive leaves the panel's height and the list where they were;
+    // the welcome text fits the panel even at the window's minimum size.
+    void thePanelKeepsItsHeight() {
+        Page p({Fixture("sample"), Fixture("ntfs-512")});
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        const int panelHeight = p.page.panel()->height();
+        const int treeTop = TreeTop(p);
+        p.markAndFocus(0);
+        QApplication::processEvents();
+        QCOMPARE(p.page.panel()->height(), panelHeight);
+        QCOMPARE(TreeTop(p), treeTop);
+        p.markAndFocus(1);  // a longer name
+        QApplication::processEvents();
+        QCOMPARE(TreeTop(p), treeTop);
+
+        p.page.resize(1, 1);
+        QApplication::processEvents();
+        QCOMPARE(p.page.size(), p.page.minimumSizeHint().expandedTo(p.page.minimumSize()));
+        QLabel* panel = p.page.panel();
+        for (const QString& text : {PanelText(kWelcomeText), PanelText(kFoundDrivesText)}) {
+            panel->setText(text);
+            QVERIFY2(panel->heightForWidth(panel->width()) <= panel->height(), qPrintable(text));
+        }
+        for (QPushButton* button : p.page.findChildren<QPushButton*>())
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+        panel->setText(PanelText(kWelcomeText));
+        Screenshot(&p.page, QStringLiteral("drive-page-smallest"));
+        ForgetSettings();
+    }
+
+    void aRebuiltListStartsAtTheTop() {
+        QStringList images;
+        for (int i = 0; i < 40; ++i)
+            images << ScratchFile(QStringLiteral("many-%1.img").arg(i), QByteArray(512, 'm'));
+        Page p(images);
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QScrollBar* bar = p.page.tree()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        p.page.refreshButton()->click();
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        p.page.addImages({Fixture("sample")});
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // Images opened before are offered again by a later page, except the
+    // ones listed already; one gone since is told when chosen.
+    void recentImagesAreOfferedAgain() {
+        ForgetSettings();
+        const QString kept = Fixture("sample");
+        const QString goneLater = ScratchFile(QStringLiteral("gone-later.img"), QByteArray(1024, 'g'));
+        { Page first({kept, goneLater}); }
+        QCOMPARE(RecentImages(), (QStringList{kept, goneLater}));
+        QVERIFY(QFile::remove(goneLater));
+
+        Page later({});
+        QToolButton* recent = later.page.recentButton();
+        QVERIFY(recent->isEnabled());
+        emit recent->menu()->aboutToShow();
+        QStringList offered;
+        for (QAction* action : recent->menu()->actions()) offered << action->text();
+        QCOMPARE(offered, (QStringList{kept, goneLater}));
+        later.boxes.shown.clear();
+        recent->menu()->actions()[0]->trigger();
+        QCOMPARE(later.page.images(), QStringList{kept});
+        QCOMPARE(later.itemTexts().size(), 1);
+        emit recent->menu()->aboutToShow();
+        QCOMPARE(recent->menu()->actions().size(), 1);  // the listed one is not offered
+        recent->menu()->actions()[0]->trigger();
+        QCOMPARE(later.boxes.texts(),
+                 QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + goneLater + ": there is no such file"});
+        ForgetSettings();
+    }
+
+    void theWindowKeepsTheSizeItWasLeftAt() {
+        ForgetSettings();
+        {
+            Page first({});
+            first.page.show();
+            first.page.resize(800, 640);
+            first.page.hide();
+        }
+        Page second({});
+        QCOMPARE(second.page.size(), QSize(800, 640));
+        ForgetSettings();
     }
 };
 

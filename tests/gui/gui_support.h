@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +28,17 @@ inline QTemporaryDir& ScratchFolder() {
     static QTemporaryDir folder;
     return folder;
 }
+
+// What the windows remember goes into the scratch folder, never into the
+// user's own configuration: set before any window reads a setting.
+inline const bool kPrivateSettings = [] {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ScratchFolder().filePath(QStringLiteral("config")));
+    return true;
+}();
+
+// Forgets every remembered setting, so that the next window starts as on a
+// first run.
+inline void ForgetSettings() { QSettings(QStringLiteral("rekovo"), QStringLiteral("rekovo")).clear(); }
 
 // tests/fixtures/NAME.img.xz unpacked into the scratch folder; its path.
 inline QString Fixture(const QString& name) {

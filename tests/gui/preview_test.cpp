@@ -3,6 +3,8 @@
 // opened from scanned images (the sample's photos are real pictures, the
 // fat32 fixture's random bytes). Screenshots go to REKOVO_SCREENSHOTS.
 
+#include "gui_support.h"
+
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "gui_support.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include "shell/exclusion_controls.h"
 #include "shell/rename_dialog.h"
 #include "shell/saving_sheet.h"
+#include "shell/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -100,6 +102,7 @@ private slots:
     void disclaimerOffersOkAndCancel_data();
     void disclaimerOffersOkAndCancel();
     void destinationOnTheSourceIsRefused();
+    void theFolderSavedIntoIsWhereTheBrowserStarts();
     void burnPageListsCacheLocationsAndNoDevice();
     void renameDialog_data();
     void renameDialog();
@@ -290,6 +293,33 @@ void SavingSheetTest::disclaimerOffersOkAndCancel() {
     QCOMPARE(s.sheet.result() == QDialog::Accepted, accepted);
     QCOMPARE(s.sheet.isVisible(), !accepted);
     if (accepted) QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), folder);
+}
+
+// Only a confirmed save is remembered; the next folder browser, in this run
+// or a later one, opens there.
+void SavingSheetTest::theFolderSavedIntoIsWhereTheBrowserStarts() {
+    ForgetSettings();
+    const QString folder = ScratchFolder().filePath(QStringLiteral("saved-into"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        Sheet s;
+        s.answers.queue.push_back(Answer::Cancel);
+        s.sheet.show();
+        Type(s.path(), folder);
+        s.sheet.okButton()->click();
+        QCOMPARE(LastDestinationFolder(), QString());
+        s.sheet.okButton()->click();
+        QCOMPARE(s.sheet.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(LastDestinationFolder(), folder);
+    QString startedIn;
+    WhenModal<QFileDialog>([&startedIn](QFileDialog* dialog) {
+        startedIn = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    QCOMPARE(AskSaveFolder(nullptr), QString());
+    QCOMPARE(startedIn, folder);
+    ForgetSettings();
 }
 
 void SavingSheetTest::destinationOnTheSourceIsRefused() {
