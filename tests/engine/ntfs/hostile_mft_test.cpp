@@ -61,6 +61,30 @@ TEST_F(HostileMft, ExtentNamedThousandsOfTimesIsReadOnce) {
     EXPECT_EQ(v.ctx.mftRecordCount, (volumeClusters - 4) * 4);
 }
 
+TEST_F(HostileMft, FileListNamingOneRecordThousandsOfTimesReadsItOnce) {
+    v.ctx.mftRunList = {DataRun{16, 4, 0}};
+    // Record 41 holds no name: every entry would send the scan to read it.
+    v.putRecord(41, RecordBuilder().recordNumber(41).baseReference(40).raw(0x40, Bytes(16, 0)).build());
+    std::vector<test::ListEntry> entries{{0x10, 40}};
+    entries.insert(entries.end(), 2000, test::ListEntry(0x30, 41));
+    entries.emplace_back(0x80, 40);
+    const Bytes list = test::AttributeListBytes(entries);
+    v.putCluster(3000, list);
+    v.putRecord(40, RecordBuilder()
+                        .recordNumber(40)
+                        .standardInfo(0, 0)
+                        .nonResidentAttributeList(
+                            test::RunListBytes({{static_cast<uint32_t>((list.size() + 4095) / 4096), 3000}}),
+                            list.size())
+                        .fileName(5, u"spread.txt")
+                        .residentData(Bytes(10, 's'))
+                        .build());
+    ScanMft(v.ctx);
+    EXPECT_EQ(ReadsAt(v, v.recordLba(41)), 1u);
+    // No name in the records the list names: the file goes to "Lost".
+    EXPECT_EQ(test::ItemsByPath(v.ctx.rootItem).count("Lost/#40"), 1u);
+}
+
 // Record 0's own data attribute, its runs as given and the size it declares.
 struct BoundCase {
     const char* name;
