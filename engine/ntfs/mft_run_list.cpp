@@ -84,10 +84,10 @@ class CoveredClusters {
 public:
     bool overlaps(uint64_t first, uint64_t count) const {
         auto after = ranges_.upper_bound(first);
-        if (after != ranges_.end() && after->first < first + count) return true;
+        if (after != ranges_.end() && after->first - first < count) return true;
         if (after == ranges_.begin()) return false;
         auto before = std::prev(after);
-        return before->first + before->second > first;
+        return first - before->first < before->second;
     }
     void add(uint64_t first, uint64_t count) { ranges_[first] = count; }
 
