@@ -17,9 +17,10 @@ namespace rekovo {
 // The archive file is written through a descriptor of its own, so that an
 // entry that fails half-way (a full disk) can be cut off again: the archive
 // then ends with the entries completed before it and a central directory
-// that names exactly those. Every write goes straight to the file, so a
-// failure shows in the minizip call that made it, before minizip puts the
-// entry into its central directory.
+// that names exactly those. Writes go straight to the file, so a failure
+// shows in the minizip call that made it, before minizip puts the entry
+// into its central directory; only a local header, which minizip writes
+// field by field, is gathered and written in one piece.
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(int fd) : fd_(fd), position_(lseek(fd, 0, SEEK_CUR)) {}
@@ -32,8 +33,15 @@ public:
     int lastError() const { return lastError_; }
 
     // The stream minizip writes through, at a place kept here. False (with
-    // lastError set) when the file could not be written.
+    // lastError set) when the file could not be written; after a failure
+    // nothing more is written until the entry ends.
     bool write(const void* data, size_t size);
+    // Between hold and release, writes are gathered; release writes them.
+    void hold() {
+        holding_ = true;
+        heldStart_ = position_;
+    }
+    bool release();
     off_t tell() const { return position_; }
     bool seek(off_t offset);
     off_t fileSize() const;
@@ -49,12 +57,17 @@ public:
 private:
     bool writeEndRecords(off_t centralStart);
 
+    bool writeOut(const uint8_t* bytes, size_t size, off_t at);
+
     int fd_;
     off_t position_;  // where the next write goes
+    bool holding_ = false;
+    off_t heldStart_ = 0;
+    std::vector<uint8_t> held_;
     zipFile zip_ = nullptr;
     int lastError_ = 0;
     off_t entryStart_ = 0;
-    uint64_t entries_ = 0;     // completed entries
+    uint64_t entries_ = 0;  // completed entries
     bool closed_ = false;
     bool closedOk_ = false;
 };
@@ -111,19 +124,31 @@ bool NeedsZip64Sizes(uint64_t size) {
     return compressBound(static_cast<uLong>(size)) >= kZip64Limit32;
 }
 
-bool OpenEntry(zipFile zip, const std::string& entryName, const EntryTimes& times,
+// Opens the entry and writes its local header. When the header cannot be
+// written, the entry is closed again and left out of the archive.
+bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryTimes& times,
                uint32_t attributes, bool stored, uint64_t size) {
     zip_fileinfo info{};
     info.dosDate = UnixTimeToDosDateTime(times.modified);
     info.external_fa = attributes;
     std::vector<uint8_t> local = TimestampField(times, true);
     std::vector<uint8_t> central = TimestampField(times, false);
-    return zipOpenNewFileInZip4_64(zip, entryName.c_str(), &info, local.data(),
-                                   static_cast<uInt>(local.size()), central.data(),
-                                   static_cast<uInt>(central.size()), nullptr,
-                                   stored ? 0 : Z_DEFLATED, stored ? 0 : kDeflateLevel, 0,
-                                   -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                   kVersionMadeBy, 0, NeedsZip64Sizes(size) ? 1 : 0) == ZIP_OK;
+    writer.hold();
+    bool opened =
+        zipOpenNewFileInZip4_64(
+            writer.zip(), entryName.c_str(), &info, local.data(), static_cast<uInt>(local.size()),
+            central.data(), static_cast<uInt>(central.size()), nullptr, stored ? 0 : Z_DEFLATED,
+            stored ? 0 : kDeflateLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+            0, kVersionMadeBy, 0, NeedsZip64Sizes(size) ? 1 : 0) == ZIP_OK;
+    bool written = writer.release();
+    if (opened && !written) {
+        // minizip records an open entry when it closes it, and a stored
+        // empty one writes nothing then: one byte more makes that close
+        // write, and fail, so the entry stays out of its central directory.
+        zipWriteInFileInZip(writer.zip(), "", 1);
+        zipCloseFileInZip(writer.zip());
+    }
+    return opened && written;
 }
 
 bool CopyInto(zipFile zip, int fd) {
@@ -233,24 +258,40 @@ bool ArchiveWriter::open() {
     return zip_ != nullptr;
 }
 
-bool ArchiveWriter::write(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+bool ArchiveWriter::writeOut(const uint8_t* bytes, size_t size, off_t at) {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = pwrite(fd_, bytes + done, size - done, position_);
+        ssize_t n = pwrite(fd_, bytes + done, size - done, at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             lastError_ = n < 0 ? errno : ENOSPC;
             return false;
         }
         done += static_cast<size_t>(n);
-        position_ += n;
     }
     return true;
 }
 
+bool ArchiveWriter::write(const void* data, size_t size) {
+    if (lastError_ != 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (holding_)
+        held_.insert(held_.end(), bytes, bytes + size);
+    else if (!writeOut(bytes, size, position_))
+        return false;
+    position_ += static_cast<off_t>(size);
+    return true;
+}
+
+bool ArchiveWriter::release() {
+    holding_ = false;
+    bool ok = lastError_ == 0 && writeOut(held_.data(), held_.size(), heldStart_);
+    held_.clear();
+    return ok;
+}
+
 bool ArchiveWriter::seek(off_t offset) {
-    if (offset < 0) return false;
+    if (offset < 0 || (holding_ && !release())) return false;
     position_ = offset;
     return true;
 }
@@ -281,7 +322,8 @@ bool ArchiveWriter::writeEndRecords(off_t centralStart) {
     std::vector<uint8_t> records = EndRecords(entries_, static_cast<uint64_t>(centralStart),
                                               static_cast<uint64_t>(centralEnd - centralStart));
     return ftruncate(fd_, centralEnd) == 0 &&
-           pwrite(fd_, records.data(), records.size(), centralEnd) == static_cast<ssize_t>(records.size());
+           pwrite(fd_, records.data(), records.size(), centralEnd) ==
+               static_cast<ssize_t>(records.size());
 }
 
 bool ArchiveWriter::close() {
@@ -329,7 +371,7 @@ int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, i
     struct stat info {};
     archive->beginEntry();
     bool ok = fstat(fd, &info) == 0 &&
-              OpenEntry(archive->zip(), entryName,
+              OpenEntry(*archive, entryName,
                         {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime},
                         ExternalAttributes(false, (info.st_mode & S_IWUSR) == 0),
                         IsStoredName(entryName), static_cast<uint64_t>(info.st_size));
@@ -347,7 +389,7 @@ bool ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName
     if (!archive || !archive->zip()) return false;
     std::time_t now = std::time(nullptr);
     archive->beginEntry();
-    bool ok = OpenEntry(archive->zip(), entryName + "/", {now, now, now},
+    bool ok = OpenEntry(*archive, entryName + "/", {now, now, now},
                         ExternalAttributes(true, false), true, 0);
     ok = ok && zipCloseFileInZip(archive->zip()) == ZIP_OK && archive->lastError() == 0;
     archive->endEntry(ok);

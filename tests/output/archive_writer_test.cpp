@@ -4,11 +4,12 @@
 
 #include "output/zip/archive_writer.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,11 +53,13 @@ struct Readers {
 
 Readers Read(const std::string& archive) {
     Readers r;
-    r.unzipCode = test::RunCommand("unzip -tq " + test::ShellQuote(archive) + " 2>&1", &r.unzipSays);
+    r.unzipCode =
+        test::RunCommand("unzip -tq " + test::ShellQuote(archive) + " 2>&1", &r.unzipSays);
     r.pythonCode = test::RunCommand(
         "python3 -c 'import sys, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1])\n"
-        "print(len(z.infolist()))' " + test::ShellQuote(archive) + " 2>&1",
+        "print(len(z.infolist()))' " +
+            test::ShellQuote(archive) + " 2>&1",
         &r.pythonSays);
     return r;
 }
@@ -106,7 +109,8 @@ TEST_P(EntryCount, EndRecordsCountTheEntriesAndUseZip64PastTheLimit) {
         ASSERT_EQ(Le(tail, 0, 4), kZip64EndSignature);
         EXPECT_EQ(Le(tail, 24, 8), c.entries);
         EXPECT_EQ(Le(tail, 32, 8), c.entries);
-        EXPECT_EQ(Le(tail, end - 12, 8), fs::file_size(archive) - tail.size()) << "the locator's place";
+        EXPECT_EQ(Le(tail, end - 12, 8), fs::file_size(archive) - tail.size())
+            << "the locator's place";
     }
     fs::remove_all(folder);
 }
@@ -115,6 +119,43 @@ INSTANTIATE_TEST_SUITE_P(Counts, EntryCount,
                          testing::Values(CountCase{"Few", 4, false},
                                          CountCase{"Seventy_thousand", 70000, true}),
                          test::CaseName());
+
+// Entries whose local header cannot be written (the file may not grow past
+// a limit just then) are left out, a stored empty one as well as a
+// deflated one; the entries around them are whole and counted.
+TEST(ArchiveWriter, EntriesWhoseHeaderCannotBeWrittenAreLeftOut) {
+    std::string folder = test::MakeTempDir();
+    std::ofstream(folder + "/source") << "small content";
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string archive = folder + "/out.zip";
+    ArchiveHandle handle = ArchiveCreate(archive);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(ArchiveAddFolder(handle, "before"));
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = fs::file_size(archive) + 10;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool folderAdded = ArchiveAddFolder(handle, "cut");
+    int fileResult = ArchiveAddFile(handle, "cut.txt", folderFd, "source", 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(folderAdded);
+    EXPECT_NE(fileResult, 0);
+
+    EXPECT_EQ(ArchiveAddFile(handle, "after.txt", folderFd, "source", 0), 0);
+    EXPECT_TRUE(ArchiveClose(handle));
+    close(folderFd);
+    Readers read = Read(archive);
+    EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
+    EXPECT_EQ(read.pythonSays, "2\n");
+    std::string names;
+    EXPECT_EQ(test::RunCommand("zipinfo -1 " + test::ShellQuote(archive), &names), 0);
+    EXPECT_EQ(names, "before/\nafter.txt\n");
+    fs::remove_all(folder);
+}
 
 // An archive that starts 4.5 GiB into its file (a hole before it): every
 // place is past 32 bits, so the entries' offsets and the central directory's
@@ -140,7 +181,8 @@ TEST(ArchiveWriter, PlacesPast4GiBGetZip64Fields) {
     EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
     EXPECT_EQ(read.pythonSays, "2\n");
     std::string extracted;
-    EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " Docs/a.txt", &extracted), 0);
+    EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " Docs/a.txt", &extracted),
+              0);
     EXPECT_EQ(extracted, content);
 
     std::string tail = Tail(archive, 4096);
