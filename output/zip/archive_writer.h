@@ -1,7 +1,9 @@
 #pragma once
 // A ZIP archive being written: one entry per call, raw deflate through
-// minizip and zlib, no ZIP64 records, sizes completed in each local header.
+// minizip and zlib, sizes completed in each local header. ZIP64 records
+// appear only where a count, size or place does not fit the plain fields.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -16,6 +18,18 @@ using ArchiveHandle = std::shared_ptr<ArchiveWriter>;
 // be created.
 ArchiveHandle ArchiveCreate(const std::string& fileName);
 
+// An archive written on `fd` (open for reading and writing: its end is
+// read back; taken over and closed here) from the
+// descriptor's place on; bytes before it stay, as before any archive, and
+// the archive's offsets count from the file's start.
+ArchiveHandle ArchiveCreateOn(int fd);
+
+// The longest entry name the format holds: its length is a 16-bit field.
+constexpr size_t kMaxEntryNameBytes = 0xFFFF;
+
+// True when `entryName` (a folder's without its closing '/') fits.
+bool EntryNameFits(const std::string& entryName, bool folder);
+
 // Appends the file `name` in the folder open as `folderFd` as `entryName`
 // ('/'-separated, UTF-8). `creationTime` goes into the timestamp field; the
 // other times and the attributes are the file's own. 0 on success, nonzero
@@ -23,8 +37,9 @@ ArchiveHandle ArchiveCreate(const std::string& fileName);
 int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, int folderFd,
                    const std::string& name, std::time_t creationTime);
 
-// Appends a folder entry; `entryName` gets its closing '/' here.
-void ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName);
+// Appends a folder entry; `entryName` gets its closing '/' here. False when
+// it could not be added (also for a null handle).
+bool ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName);
 
 // Writes the central directory and closes the file (once; later calls
 // repeat the answer). False when the archive could not be completed; an

@@ -18,6 +18,9 @@ namespace {
 
 const char* const kTooLargeText =
     " file cannot be saved in Compressed form.\nDo you want to save this in uncompressed form?";
+const char* const kNotAddedReason = "it could not be added to the archive";
+const char* const kNameTooLongReason =
+    "its path is too long for a ZIP archive (more than 65,535 bytes)";
 
 // The path of `name` in the cursor's folder, relative to the staging folder.
 std::string EntryName(const RecoveryContext& ctx, const std::string& name, size_t stagingLength) {
@@ -73,13 +76,16 @@ public:
             OpenNextArchive(ctx, baseName_);
             ctx.archiveBytes = ctx.currentFileBytes;
         }
-        if (ArchiveAddFile(ctx.currentArchive, EntryName(ctx, name, stagingLength_),
-                           ctx.workingFolder, name, CreationTime(ctx, item)) == 0) {
+        std::string entryName = EntryName(ctx, name, stagingLength_);
+        if (ArchiveAddFile(ctx.currentArchive, entryName, ctx.workingFolder, name,
+                           CreationTime(ctx, item)) == 0) {
             RecordSavedFile(report_, item, result);
         } else {
             ctx.frontend->message(ctx.currentFolderPath + "/" + name, "Error!", Icon::Error,
                                   Buttons::Ok);
-            report_.notSaved.push_back({FoundPath(item), "it could not be added to the archive"});
+            report_.notSaved.push_back({FoundPath(item), EntryNameFits(entryName, false)
+                                                             ? kNotAddedReason
+                                                             : kNameTooLongReason});
         }
         unlinkat(ctx.workingFolder, name.c_str(), 0);
     }
@@ -120,9 +126,20 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
 }
 
 CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength) {
-    return CreateOutputItem(ctx, item, [stagingLength](RecoveryContext& c) {
-        ArchiveAddFolder(c.currentArchive, EntryName(c, c.currentOutputName, stagingLength));
+    std::string entryName;
+    bool added = false;
+    CreateResult result = CreateOutputItem(ctx, item, [&](RecoveryContext& c) {
+        entryName = EntryName(c, c.currentOutputName, stagingLength);
+        added = ArchiveAddFolder(c.currentArchive, entryName);
     });
+    // A folder is saved when its entry is in the archive, not when it is in
+    // the staging folder. What lies below it would have longer names still,
+    // or go into the same failing archive, so it is not walked.
+    if (item.isFolder() && result.kind == CreateResult::Kind::Created && !added)
+        return {CreateResult::Kind::NotSaved,
+                EntryNameFits(entryName, true) ? kNotAddedReason : kNameTooLongReason,
+                result.shortened};
+    return result;
 }
 
 uint32_t SaveFolderZip(RecoveryContext& ctx, ItemNode* folder, const std::string& baseName,

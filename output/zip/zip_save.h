@@ -21,7 +21,8 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName);
 
 // CreateOutputItem that also adds a folder entry for every attempt to
 // create a folder, a colliding one included. `stagingLength` is the length
-// of the staging folder's path.
+// of the staging folder's path. A folder whose entry cannot be added (its
+// path too long for the format, or no archive) is NotSaved.
 CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength);
 
 // The compressed walk over the ticked children of `folder`. The cursor is

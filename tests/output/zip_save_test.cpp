@@ -187,6 +187,44 @@ TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {
     EXPECT_EQ(ctx.destinationFolder, out + "/");
 }
 
+// Folders nested deeper than an entry name can reach (its length is a
+// 16-bit field): 300 levels of 250-byte names, of which the first 261 fit.
+// The first that does not is listed as not saved, with what lies below it,
+// and no folder is counted that the archive does not hold.
+TEST_F(ZipFixture, FolderTooDeepForAnEntryNameIsListedNotCounted) {
+    constexpr int kLevels = 300;
+    const std::u16string name(250, u'd');
+    const size_t fitting = kMaxEntryNameBytes / (name.size() + 1);
+    ItemNode* folder = tree.root();
+    ItemNode* lastFitting = nullptr;
+    for (int level = 1; level <= kLevels; ++level) {
+        folder = tree.folder(folder, name);
+        if (size_t(level) == fitting) lastFitting = folder;
+    }
+    tree.file(lastFitting, u"in.txt", 10, 10);  // 65,517 bytes with its folders: fits
+    tree.file(folder, u"bottom.txt", 11, 10);
+    tree.tickAll();
+    EXPECT_EQ(save(), SaveResult::Incomplete);
+    ASSERT_EQ(ui.saveReports.size(), 1u);
+    const SaveReport& report = ui.saveReports[0];
+    EXPECT_EQ(report.foldersSaved, fitting);
+    EXPECT_EQ(report.filesSaved, 1u);
+    ASSERT_EQ(report.notSaved.size(), 1u);
+    EXPECT_EQ(report.notSaved[0].path.size(), (fitting + 1) * (name.size() + 1) - 1);
+    EXPECT_EQ(report.notSaved[0].reason, "its path is too long for a ZIP archive (more than 65,535 bytes)");
+    EXPECT_TRUE(ui.messages.empty());
+
+    // unzip cuts names past its own path limit (with a warning), so
+    // Python's zipfile reads the archive here, CRCs included.
+    EXPECT_EQ(Output("python3 -c 'import sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "names = [len(i.filename) for i in z.infolist()]\n"
+                     "print(len(names), max(names), z.testzip())' " + test::ShellQuote(out + "/VTR.zip")),
+              std::to_string(fitting + 1) + " " + std::to_string(fitting * (name.size() + 1) + 6) +
+                  " None\n");
+    EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"}) << "the staging folder is gone";
+}
+
 TEST(ArchiveWriter, MissingArchiveFailsEveryFile) {
     EXPECT_EQ(ArchiveCreate("/nonexistent-folder/VTR.zip"), nullptr);
     EXPECT_NE(ArchiveAddFile(nullptr, "a", AT_FDCWD, "a", 0), 0);

@@ -94,6 +94,20 @@ TEST(DeepAndWideTree, ScanSaveAndFree) {
                 SetDestination(ctx, out);
                 EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
                 EXPECT_TRUE(ui.messages.empty());
+                if (zip) {
+                    // Far more entries than the plain end record counts. The
+                    // deep names are past unzip's own path limit, so Python's
+                    // zipfile counts them.
+                    std::string count;
+                    EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile\n"
+                                               "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                                                   test::ShellQuote(out + "/VTR.zip"),
+                                               &count),
+                              0);
+                    const SaveReport& report = ui.saveReports.back();
+                    EXPECT_EQ(report.filesSaved, kWideFiles);
+                    EXPECT_EQ(count, std::to_string(report.filesSaved + report.foldersSaved) + "\n");
+                }
                 RemoveTree(out);
             }
         }

@@ -13,6 +13,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "output/delete_folder_tree.h"
+
 namespace rekovo::test {
 namespace fs = std::filesystem;
 
@@ -22,11 +24,39 @@ std::string FixturePath(const std::string& name) {
 
 std::string SharedTestDataPath(const std::string& name) { return FixturePath("dftt/" + name); }
 
-std::string MakeTempDir() {
-    fs::path base = fs::temp_directory_path();
-    std::string pattern = (base / "rekovo-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+namespace {
+
+std::string MakeFolderIn(const std::string& parent, const std::string& prefix) {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent);
     return pattern;
+}
+
+// The one folder in the temporary folder that a test process makes: every
+// folder MakeTempDir hands out lies in it, and it goes with all it holds
+// when the process ends, also after a test that failed half-way. Only the
+// process that made it removes it, not a child forked from it.
+class ScratchRoot {
+public:
+    ScratchRoot()
+        : owner_(getpid()), path_(MakeFolderIn(fs::temp_directory_path().string(), "rekovo-test-")) {}
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+    ~ScratchRoot() {
+        if (getpid() == owner_) DeleteFolderTree(path_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    pid_t owner_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::string MakeTempDir() {
+    static ScratchRoot root;
+    return MakeFolderIn(root.path(), "");
 }
 
 std::string ShellQuote(const std::string& text) {
@@ -88,14 +118,10 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Decompressed copies live until the test process ends.
+// Decompressed copies live until the test process ends, in its scratch folder.
 struct DecompressedCache {
     std::map<std::string, std::string> paths;
     std::string folder;
-    ~DecompressedCache() {
-        std::error_code ignored;
-        if (!folder.empty()) fs::remove_all(folder, ignored);
-    }
 };
 
 std::string Decompressed(const std::string& xzPath) {

@@ -12,7 +12,9 @@ std::string SharedTestDataPath(const std::string& name);
 // Decompresses an .xz image into a per-process temporary folder (once) and
 // returns the copy's path.
 std::string Decompressed(const std::string& xzPath);
-// A fresh empty temporary folder.
+// A fresh empty temporary folder, in the test process's scratch folder
+// (rekovo-test-* in the temporary folder), which is removed with all it
+// holds when the process ends.
 std::string MakeTempDir();
 // MD5 of a file's bytes, hex.
 std::string FileMd5(const std::string& path);
