@@ -14,6 +14,7 @@
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
+#include "disk/sector_reader.h"
 #include "search/found_drive.h"
 #include "search/lost_partition_search.h"
 #include "shell/artwork.h"
@@ -44,16 +45,31 @@ QString ItemText(const LogicalDriveRecord& record) {
            QStringLiteral(")  ") + QString::fromStdString(record.fileSystem);
 }
 
-QString DetailsText(const LogicalDriveRecord& record) {
+QString DetailsText(const LogicalDriveRecord& record, bool found) {
     const auto line = [](const char* label, const std::string& value) {
         return QString::fromUtf8(label) + QString::fromStdString(value) + QStringLiteral("\n\n");
     };
-    return line("Name                                   :  ", record.name) +
-           line("Media type                           :  ",
-                record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
-           line("Size                                     :  ", record.sizeText) +
-           line("Volume serial number         :  ", record.serial) +
-           line("File system                          :  ", record.fileSystem);
+    QString text = line("Name                                   :  ", record.name) +
+                   line("Media type                           :  ",
+                        record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
+                   line("Size                                     :  ", record.sizeText) +
+                   line("Volume serial number         :  ", record.serial) +
+                   line("File system                          :  ", record.fileSystem);
+    if (!record.label.empty()) text += line("Volume label                        :  ", record.label);
+    // Two found drives (or partitions) alike in all else differ in where they start.
+    if (found || record.partitionNumber != 0)
+        text += line("Start sector                          :  ", std::to_string(record.startSector));
+    return text;
+}
+
+// Why a drive did not open, for its box: the reason and what helps, a file
+// system named, or, for a volume that is none of those, the search.
+std::string OpenFailureText(const LogicalDriveRecord& record, const OpenResult& result) {
+    if (result.status == OpenStatus::CannotOpen && !result.problem.empty()) return result.problem;
+    if (result.status == OpenStatus::NoPartition)
+        return record.path + " no longer holds partition " + std::to_string(record.partitionNumber) + ".";
+    const std::string named = UnreadableFileSystemText(record.name, result);
+    return named.empty() ? kOpenFailedText : named;
 }
 
 QFont PageFont(int pixels, int weight) {
@@ -173,7 +189,8 @@ void DrivePage::loadDrives() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     search_->setEnabled(false);
     refresh_->setEnabled(false);
-    rebuild();
+    // With nothing listed the page still says what it offers, not that it is loading.
+    if (!rebuild()) setPanel(PanelText(kWelcomeText));
     setHighlight(false);
     search_->setEnabled(true);
     refresh_->setEnabled(true);
@@ -210,7 +227,7 @@ void DrivePage::setHighlight(bool on) {
 
 void DrivePage::showRecord(int index) {
     if (index >= 0 && index < static_cast<int>(records_.size()))
-        setPanel(DetailsText(records_[static_cast<size_t>(index)]));
+        setPanel(DetailsText(records_[static_cast<size_t>(index)], showingLostDrives_));
 }
 
 void DrivePage::addImages(const QStringList& paths) {
@@ -255,9 +272,11 @@ void DrivePage::refuseDrive(bool rebuildList) {
 }
 
 bool DrivePage::openMountedDrive(const LogicalDriveRecord& record) {
-    // Every way the drive can fail to open or be recognised gets the same box.
-    if (OpenVolume(ctx_, record.name).status != OpenStatus::Opened) {
-        ShowOpenFailed(ctx_);
+    const OpenResult result = record.partitionNumber != 0
+                                  ? OpenImagePartition(ctx_, record.path, record.partitionNumber)
+                                  : OpenVolume(ctx_, record.path);
+    if (result.status != OpenStatus::Opened) {
+        frontend_.message(OpenFailureText(record, result), "Error", Icon::Error, Buttons::Ok);
         refuseDrive(true);
         return false;
     }

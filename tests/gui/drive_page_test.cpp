@@ -170,7 +170,7 @@ private slots:
                                  QString::fromStdString(record.sizeText) + "\n\n"));
         QVERIFY(details.contains("Volume serial number         :  " +
                                  QString::fromStdString(record.serial) + "\n\n"));
-        QVERIFY(details.endsWith("File system                          :  " + fileSystem + "\n\n"));
+        QVERIFY(details.contains("File system                          :  " + fileSystem + "\n\n"));
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
     }
 
@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("NTFS image") << Fixture("ntfs-512") << true;
         QTest::newRow("FAT32 image of 4 KiB sectors") << Fixture("fat32-s4096") << true;
         QTest::newRow("FAT12 image") << Fixture("fat12") << false;
+        QTest::newRow("ext4 image") << Fixture("ext4") << false;
         QTest::newRow("no volume") << ScratchFile("zeros.img", QByteArray(1 << 20, '\0')) << false;
         QTest::newRow("text file") << ScratchFile("notes.txt", QByteArray("not a disk\n")) << false;
     }
@@ -250,7 +251,15 @@ private slots:
             QVERIFY(p.ctx.deviceHandle != nullptr);
             return;
         }
-        QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kOpenFailedText)});
+        // A file system this program does not read is named, as libblkid
+        // names it; only what holds none is sent to the search.
+        const std::string probed = p.page.records()[0].fileSystem;
+        const QString expected =
+            probed.empty() ? QLatin1String(kOpenFailedText)
+                           : path + " holds a " + QString::fromStdString(probed) +
+                                 " file system, which this program does not read (it reads FAT16, "
+                                 "FAT32 and NTFS).";
+        QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
         QVERIFY(!p.page.nextButton()->isEnabled());
@@ -272,6 +281,8 @@ private slots:
         QCOMPARE(p.page.panel()->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
         QVERIFY(p.page.panel()->text().contains("Size                                     :  33.00 MB"));
+        // Found drives alike in all else differ in where they start.
+        QVERIFY(p.page.panel()->text().contains("Start sector                       :  20480\n\n"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
         p.page.nextButton()->click();

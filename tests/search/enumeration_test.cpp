@@ -160,12 +160,12 @@ TEST(ListPhysicalDisks, WholeDisksAndImages) {
                          std::to_string(d.bytesPerSector) + "|" + std::to_string(d.totalSectors) +
                          "|" + std::to_string(DiskMediaCode(d)));
     const std::vector<std::string> expected = {
-        "Disk # loop1 [ (64.00 MB) ]|" + sys.dev() + "/loop1||512|131072|12",
-        "Disk # loop2 [ (1.00 MB) ]|" + sys.dev() + "/loop2||512|2048|12",
-        "Disk # ram0 [ (1.00 MB) ]|" + sys.dev() + "/ram0||0|0|12",
+        "Disk # loop1 [(64.00 MB) ]|" + sys.dev() + "/loop1||512|131072|12",
+        "Disk # loop2 [(1.00 MB) ]|" + sys.dev() + "/loop2||512|2048|12",
+        "Disk # ram0 [(1.00 MB) ]|" + sys.dev() + "/ram0||0|0|12",
         "Disk # sda [Disk (1.00 GB) ]|" + sys.dev() + "/sda||4096|262144|12",
         "Disk # sdb [Stick (64.00 MB) ]|" + sys.dev() + "/sdb|USB|512|131072|0",
-        "Disk # " + disk + " [ (98.10 MB) ]|" + disk + "||512|200909|12",
+        "Disk # " + disk + " [(98.10 MB) ]|" + disk + "||512|200909|12",
     };
     EXPECT_EQ(listed, expected);
 }
