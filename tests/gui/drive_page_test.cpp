@@ -282,7 +282,7 @@ private slots:
         p.markAndFocus(1);
         QVERIFY(p.page.panel()->text().contains("Size                                     :  33.00 MB"));
         // Found drives alike in all else differ in where they start.
-        QVERIFY(p.page.panel()->text().contains("Start sector                       :  20480\n\n"));
+        QVERIFY(p.page.panel()->text().contains("Start sector                          :  20480\n\n"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
         p.page.nextButton()->click();

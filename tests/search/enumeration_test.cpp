@@ -73,13 +73,20 @@ public:
         if (!model.empty()) write(folder / "device" / "model", model + "   ");
         link(folder, name, image);
     }
+    // `numbers` ("8:17"), when given, is what the udev database is keyed by.
     void partition(const std::string& bus, const std::string& diskName, const std::string& name,
-                   uint64_t sectors, const std::string& image) {
+                   uint64_t sectors, const std::string& image, const std::string& numbers = "") {
         fs::path folder = fs::path(root_) / "devices" / bus / "block" / diskName / name;
         write(folder / "size", std::to_string(sectors));
         write(folder / "partition", "1");
+        if (!numbers.empty()) write(folder / "dev", numbers);
         link(folder, name, image);
     }
+    // A record of udev's database, in root/udev.
+    void udev(const std::string& numbers, const std::string& lines) {
+        write(fs::path(udevData()) / ("b" + numbers), lines);
+    }
+    std::string udevData() const { return root_ + "/udev"; }
 
 private:
     static void write(const fs::path& file, const std::string& text) {
@@ -141,6 +148,29 @@ TEST(ListLogicalDrives, PartitionsAndVolumeDevices) {
         {fat32, "FAT32", "2A5E-1D0C", "40.00 MB", "512", 12},
     };
     EXPECT_EQ(listed, expected);
+}
+
+// What udev recorded is listed without opening the device: a partition whose
+// node cannot be read, and a whole device without a partition table. Where
+// udev says nothing, libblkid probes what can be read.
+TEST(ListLogicalDrives, UdevSaysWhatAnUnreadableDeviceHolds) {
+    FakeSysfs sys;
+    sys.disk("pci0/ata2", "sdc", 131072, 512, "");
+    sys.partition("pci0/ata2", "sdc", "sdc1", 65536, "", "8:33");
+    sys.partition("pci0/ata2", "sdc", "sdc2", 32768, Image("fat16-16m.img.xz"), "8:34");
+    sys.udev("8:33",
+             "S:disk/by-label/My\\x20Disk\nE:ID_FS_TYPE=ntfs\nE:ID_FS_UUID=0A1B2C3D4E5F6071\n"
+             "E:ID_FS_LABEL=My_Disk\nE:ID_FS_LABEL_ENC=My\\x20Disk\nE:ID_MODEL=Spinner\n");
+    sys.udev("8:34", "E:ID_MODEL=Spinner\n");  // no file system recorded: probed
+    std::vector<LogicalDriveRecord> drives =
+        ListLogicalDrives(sys.classBlock(), sys.dev(), {}, sys.udevData());
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].name, sys.dev() + "/sdc1");
+    EXPECT_EQ(drives[0].fileSystem, "NTFS");
+    EXPECT_EQ(drives[0].serial, "0A1B2C3D4E5F6071");
+    EXPECT_EQ(drives[0].label, "My Disk");
+    EXPECT_EQ(drives[1].fileSystem, "FAT16");
+    EXPECT_EQ(drives[1].serial, "2A5E-1D0C");
 }
 
 TEST(ListLogicalDrives, NothingQualifies) {
