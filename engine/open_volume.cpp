@@ -174,8 +174,8 @@ OpenResult OpenImagePartition(RecoveryContext& ctx, const std::string& path, uin
 std::string UnreadableFileSystemText(const std::string& name, const OpenResult& result) {
     if (result.status != OpenStatus::NotRecognised && result.status != OpenStatus::Fat12) return "";
     if (result.fileSystem.empty() || IsReadableFileSystem(result.fileSystem)) return "";
-    return name + " holds a " + result.fileSystem +
-           " file system, which this program does not read (it reads FAT16, FAT32 and NTFS).";
+    return name + " holds a file system of type " + result.fileSystem +
+           ", which this program does not read (it reads FAT16, FAT32 and NTFS).";
 }
 
 void ShowOpenFailed(RecoveryContext& ctx) {

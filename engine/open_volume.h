@@ -59,7 +59,7 @@ bool IsValidSectorSize(uint32_t bytes);
 // The drive page's box for a volume that could not be opened or recognised.
 void ShowOpenFailed(RecoveryContext& ctx);
 
-// "NAME holds a TYPE file system, which this program does not read" when the
+// "NAME holds a file system of type TYPE, which this program does not read" when the
 // volume failed to load and libblkid names a file system this program does
 // not read (FileSystemName, IsReadableFileSystem); "" otherwise.
 std::string UnreadableFileSystemText(const std::string& name, const OpenResult& result);

@@ -256,9 +256,8 @@ private slots:
         const std::string probed = p.page.records()[0].fileSystem;
         const QString expected =
             probed.empty() ? QLatin1String(kOpenFailedText)
-                           : path + " holds a " + QString::fromStdString(probed) +
-                                 " file system, which this program does not read (it reads FAT16, "
-                                 "FAT32 and NTFS).";
+                           : path + " holds a file system of type " + QString::fromStdString(probed) +
+                                 ", which this program does not read (it reads FAT16, FAT32 and NTFS).";
         QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
