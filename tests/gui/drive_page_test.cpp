@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QtTest>
 
 #include "disk/sector_reader.h"
@@ -172,6 +173,46 @@ private slots:
                                  QString::fromStdString(record.serial) + "\n\n"));
         QVERIFY(details.contains("File system                          :  " + fileSystem + "\n\n"));
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
+    }
+
+    // A whole-disk image with a partition table is listed as its partitions,
+    // each a drive of its own (logical ones of an extended partition too);
+    // Next opens one, even the NTFS partition without a backup boot sector,
+    // which the search cannot find. The disk list keeps the whole images.
+    void imagePartitionsAreDrives() {
+        const QString mbr = Fixture("mbr-ntfs"), gpt = Fixture("gpt-fat");
+        const QString ext = ScratchFolder().filePath(QStringLiteral("ext-part-test-2.dd"));
+        QProcess xz;
+        xz.setStandardOutputFile(ext);
+        xz.start(QStringLiteral("xz"),
+                 {QStringLiteral("-dc"), QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/dftt/ext-part-test-2.dd.xz")});
+        QVERIFY(xz.waitForFinished(60000) && xz.exitCode() == 0);
+        Page p({mbr, gpt, ext});
+        const auto item = [](const QString& image, int number, const char* fileSystem) {
+            return "Local Disk (" + image + ", partition " + QString::number(number) + ")  " + fileSystem;
+        };
+        QStringList expected{item(mbr, 1, "NTFS"), item(mbr, 2, "NTFS"), item(gpt, 1, "FAT16"),
+                             item(gpt, 2, "NTFS")};
+        for (int number : {1, 2, 3, 5, 6, 7}) expected << item(ext, number, "FAT16");
+        QCOMPARE(p.itemTexts(), expected);
+
+        p.markAndFocus(1);
+        const QString details = p.page.panel()->text();
+        QVERIFY(details.contains("Volume label                        :  SECOND\n\n"));
+        QVERIFY(details.contains("Start sector                          :  10240\n\n"));
+        Screenshot(&p.page, QStringLiteral("drive-page-image-partitions"));
+        p.page.nextButton()->click();
+        QVERIFY(p.boxes.shown.empty());
+        QCOMPARE(p.page.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(p.ctx.partitionName), mbr + ", partition 2");
+        QCOMPARE(p.ctx.volume.kind, VolumeKind::Ntfs);
+        // A save is checked against the image the partition lies in.
+        QCOMPARE(QString::fromStdString(p.ctx.guardedSource()), mbr);
+
+        DiskListDialog disks(p.ctx, p.frontend, NoDevices(), NoDevices(),
+                             {mbr.toStdString(), gpt.toStdString(), ext.toStdString()});
+        QCOMPARE(disks.disks().size(), size_t{3});
+        QCOMPARE(QString::fromStdString(DiskTreeText(disks.disks()[0])), "Disk # " + mbr + " [(10.00 MB) ]");
     }
 
     void openImageAddsAnImageToTheList() {
