@@ -29,6 +29,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "fixtures")
@@ -95,9 +96,14 @@ class User:
             os.chown(path, self.uid, self.gid)
 
     def remove(self):
-        if self.made is not None:
-            subprocess.run(["userdel", self.made], stderr=subprocess.DEVNULL)
-            self.made = None
+        if self.made is None:
+            return
+        # userdel refuses while a process of the user (an X server ending) lives.
+        for _ in range(50):
+            if subprocess.run(["userdel", self.made], stderr=subprocess.DEVNULL).returncode in (0, 6):
+                break
+            time.sleep(0.1)
+        self.made = None
 
 
 class PrivateBus:
