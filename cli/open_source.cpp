@@ -29,7 +29,7 @@ std::string CannotOpenText(const std::string& path, const OpenResult& result) {
 
 // A running pkttyagent; ended when the last holder lets go.
 class TextAgent {
-public:
+  public:
     explicit TextAgent(pid_t pid) : pid_(pid) {}
     ~TextAgent() {
         kill(pid_, SIGTERM);
@@ -38,7 +38,7 @@ public:
     TextAgent(const TextAgent&) = delete;
     TextAgent& operator=(const TextAgent&) = delete;
 
-private:
+  private:
     pid_t pid_;
 };
 
@@ -50,9 +50,13 @@ std::shared_ptr<void> StartTextAgent() {
     if (pipe2(ready, O_CLOEXEC) != 0) return nullptr;
     const std::string pid = std::to_string(getpid());
     const std::string notifyFd = "3";
-    char* argv[] = {const_cast<char*>("pkttyagent"), const_cast<char*>("--process"),
-                    const_cast<char*>(pid.c_str()), const_cast<char*>("--fallback"),
-                    const_cast<char*>("--notify-fd"), const_cast<char*>(notifyFd.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("pkttyagent"),
+                    const_cast<char*>("--process"),
+                    const_cast<char*>(pid.c_str()),
+                    const_cast<char*>("--fallback"),
+                    const_cast<char*>("--notify-fd"),
+                    const_cast<char*>(notifyFd.c_str()),
+                    nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
@@ -78,7 +82,8 @@ bool OpenSource(RecoveryContext& ctx, const std::string& path, uint32_t partitio
                 std::string& error) {
     const OpenResult result =
         partition != 0 ? OpenImagePartition(ctx, path, partition) : OpenVolume(ctx, path);
-    const std::string name = partition != 0 ? path + " partition " + std::to_string(partition) : path;
+    const std::string name =
+        partition != 0 ? path + " partition " + std::to_string(partition) : path;
     switch (result.status) {
         case OpenStatus::Opened:
             return true;

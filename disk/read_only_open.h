@@ -13,7 +13,7 @@ namespace rekovo {
 
 struct ReadOnlyOpen {
     std::unique_ptr<FileBlockDevice> device;  // null on failure
-    int error = 0;  // errno of opening directly; 0 when that worked
+    int error = 0;                            // errno of opening directly; 0 when that worked
     // Whether UDisks2 was asked (after EACCES or EPERM) and how it answered.
     bool askedUdisks = false;
     UdisksOpenResult udisks;

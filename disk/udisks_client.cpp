@@ -139,7 +139,8 @@ bool ReadObjects(sd_bus_message* m, std::map<std::string, Interfaces>& objects) 
                 !ReadProperties(m, interfaces[name]) || sd_bus_message_exit_container(m) < 0)
                 return false;
         }
-        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0) return false;
+        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0)
+            return false;
     }
     return sd_bus_message_exit_container(m) >= 0;
 }
@@ -247,10 +248,11 @@ const UdisksBlock* FindBlock(const std::vector<UdisksBlock>& blocks, const std::
 }
 
 bool IsRefusal(const sd_bus_error& error) {
-    return error.name && (std::strncmp(error.name, "org.freedesktop.UDisks2.Error.NotAuthorized",
-                                       std::strlen("org.freedesktop.UDisks2.Error.NotAuthorized")) == 0 ||
-                          std::strcmp(error.name, SD_BUS_ERROR_ACCESS_DENIED) == 0 ||
-                          std::strcmp(error.name, SD_BUS_ERROR_AUTH_FAILED) == 0);
+    return error.name &&
+           (std::strncmp(error.name, "org.freedesktop.UDisks2.Error.NotAuthorized",
+                         std::strlen("org.freedesktop.UDisks2.Error.NotAuthorized")) == 0 ||
+            std::strcmp(error.name, SD_BUS_ERROR_ACCESS_DENIED) == 0 ||
+            std::strcmp(error.name, SD_BUS_ERROR_AUTH_FAILED) == 0);
 }
 
 bool IsAbsence(const sd_bus_error& error) {
@@ -280,7 +282,7 @@ UdisksOpenResult CallOpenDevice(sd_bus* bus, const std::string& objectPath) {
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call(bus, call, kOpenTimeoutUsec, &error, &reply);
     if (r < 0) {
-        result.status = IsRefusal(error)  ? UdisksOpenStatus::Refused
+        result.status = IsRefusal(error)   ? UdisksOpenStatus::Refused
                         : IsAbsence(error) ? UdisksOpenStatus::Unavailable
                                            : UdisksOpenStatus::Failed;
         result.message = error.message ? error.message : std::strerror(-r);

@@ -31,8 +31,8 @@ struct UdisksBlock {
     bool hintSystem = false;
     bool isPartition = false;
     uint32_t partitionNumber = 0;
-    uint64_t partitionOffset = 0;  // bytes from the disk's start
-    bool isContainer = false;  // an extended partition, which holds logical ones
+    uint64_t partitionOffset = 0;   // bytes from the disk's start
+    bool isContainer = false;       // an extended partition, which holds logical ones
     bool isPartitionTable = false;  // a whole disk that partitions hang below
     // Of the drive the block belongs to; empty for a loop device and the like.
     std::string drivePath, model, vendor, serial, connectionBus;
@@ -47,10 +47,10 @@ std::optional<std::vector<UdisksBlock>> ReadUdisksBlocks();
 // How asking the service for a descriptor ended.
 enum class UdisksOpenStatus {
     Opened,
-    Unavailable,   // no bus, or no UDisks2 on it
-    UnknownDevice, // the service lists no block device by that path
-    Refused,       // polkit said no, or the user dismissed the request
-    Failed,        // any other error; `message` holds the service's text
+    Unavailable,    // no bus, or no UDisks2 on it
+    UnknownDevice,  // the service lists no block device by that path
+    Refused,        // polkit said no, or the user dismissed the request
+    Failed,         // any other error; `message` holds the service's text
 };
 
 struct UdisksOpenResult {

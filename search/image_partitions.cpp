@@ -19,7 +19,8 @@ std::vector<ImagePartition> ReadImagePartitions(int fd, uint64_t imageBytes) {
         blkid_probe_set_sectorsize(probe, kImagePartitionSectorBytes) == 0) {
         blkid_probe_enable_superblocks(probe, 0);
         blkid_probe_enable_partitions(probe, 1);
-        blkid_partlist list = blkid_do_safeprobe(probe) == 0 ? blkid_probe_get_partitions(probe) : nullptr;
+        blkid_partlist list =
+            blkid_do_safeprobe(probe) == 0 ? blkid_probe_get_partitions(probe) : nullptr;
         const int count = list ? blkid_partlist_numof_partitions(list) : 0;
         for (int i = 0; i < count; ++i) {
             blkid_partition part = blkid_partlist_get_partition(list, i);

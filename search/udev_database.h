@@ -13,7 +13,9 @@ constexpr const char* kUdevDataFolder = "/run/udev/data";
 struct UdevRecord {
     std::string fsType, fsVersion, fsLabel, fsUuid;
     std::string model, vendor, serial, bus;
-    bool empty() const { return fsType.empty() && model.empty() && vendor.empty() && serial.empty(); }
+    bool empty() const {
+        return fsType.empty() && model.empty() && vendor.empty() && serial.empty();
+    }
 };
 
 // The E: properties of the file "b" + devNumbers ("8:1") in `folder`.

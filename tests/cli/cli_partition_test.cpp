@@ -3,11 +3,9 @@
 // never goes onto the image the partition lies in.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,7 +45,8 @@ std::string ListedPath(const std::string& listing, const std::string& wanted) {
         const std::string path = line.substr(line.rfind('\t') + 1);
         if (path.size() != wanted.size()) continue;
         bool same = true;
-        for (size_t i = 0; i < path.size(); ++i) same = same && std::tolower(path[i]) == std::tolower(wanted[i]);
+        for (size_t i = 0; i < path.size(); ++i)
+            same = same && std::tolower(path[i]) == std::tolower(wanted[i]);
         if (same) return path;
     }
     return "";
@@ -68,12 +67,13 @@ TEST(CliPartitions, DrivesListsThePartitionsAndScanReadsEach) {
         EXPECT_EQ(out.compare(out.find('\n', at) + 1 - end.size(), end.size(), end), 0) << out;
 
         std::string listing;
-        ASSERT_EQ(RunCommand(Cli() + " scan " + ShellQuote(image) + " --partition " + r[1], &listing), 0);
+        ASSERT_EQ(
+            RunCommand(Cli() + " scan " + ShellQuote(image) + " --partition " + r[1], &listing), 0);
         const std::string path = ListedPath(listing, r[8]);
         ASSERT_FALSE(path.empty()) << listing;
         std::string md5;
-        ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote(path) + " --partition " +
-                                 r[1] + " | md5sum | cut -d' ' -f1",
+        ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote(path) +
+                                 " --partition " + r[1] + " | md5sum | cut -d' ' -f1",
                              &md5),
                   0);
         EXPECT_EQ(md5, r[7] + "\n");
@@ -95,8 +95,9 @@ TEST(CliPartitions, ExtendedPartitions) {
     const std::string ext = test::Decompressed(test::SharedTestDataPath("ext-part-test-2.dd.xz"));
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " drives " + ShellQuote(ext) + " | cut -f2,8,9", &out), 0);
-    EXPECT_EQ(out, "FAT16\t1\t63\nFAT16\t2\t52416\nFAT16\t3\t104832\nFAT16\t5\t157311\n"
-                   "FAT16\t6\t209727\nFAT16\t7\t262143\n");
+    EXPECT_EQ(out,
+              "FAT16\t1\t63\nFAT16\t2\t52416\nFAT16\t3\t104832\nFAT16\t5\t157311\n"
+              "FAT16\t6\t209727\nFAT16\t7\t262143\n");
     EXPECT_EQ(RunCommand(Cli() + " scan " + ShellQuote(ext) + " --partition 7", &out), 0);
 }
 
@@ -111,12 +112,13 @@ class CliPartitionRefused : public testing::TestWithParam<RefusedCase> {};
 TEST_P(CliPartitionRefused, SaysWhy) {
     std::string args = GetParam().args;
     for (const auto& [word, image] : {std::pair<std::string, std::string>{"EXT", "dftt"},
-                                      {"MBR", "mbr-ntfs.img"}, {"EXT4", "ext4.img"}}) {
+                                      {"MBR", "mbr-ntfs.img"},
+                                      {"EXT4", "ext4.img"}}) {
         const size_t at = args.find(word + " ");
         if (at == std::string::npos) continue;
-        const std::string path = image == "dftt"
-                                     ? test::Decompressed(test::SharedTestDataPath("ext-part-test-2.dd.xz"))
-                                     : Image(image);
+        const std::string path =
+            image == "dftt" ? test::Decompressed(test::SharedTestDataPath("ext-part-test-2.dd.xz"))
+                            : Image(image);
         args.replace(at, word.size(), ShellQuote(path));
     }
     std::string out, err;
@@ -128,14 +130,18 @@ TEST_P(CliPartitionRefused, SaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Partitions, CliPartitionRefused,
     testing::Values(
-        RefusedCase{"NoSuchPartition", "scan EXT --partition 4", 3, "has no partition 4 (rekovo-cli drives"},
-        RefusedCase{"PartitionZero", "scan MBR --partition 0", 2, "--partition takes a partition number"},
-        RefusedCase{"NotANumber", "cat MBR x --partition one", 2, "--partition takes a partition number"},
+        RefusedCase{"NoSuchPartition", "scan EXT --partition 4", 3,
+                    "has no partition 4 (rekovo-cli drives"},
+        RefusedCase{"PartitionZero", "scan MBR --partition 0", 2,
+                    "--partition takes a partition number"},
+        RefusedCase{"NotANumber", "cat MBR x --partition one", 2,
+                    "--partition takes a partition number"},
         RefusedCase{"WithFound", "scan MBR --partition 1 --found 0", 2, "give one"},
         RefusedCase{"AVolumeHasNoTable", "scan EXT4 --partition 1", 3, "has no partition 1"},
         RefusedCase{"AFileSystemNotRead", "scan EXT4 ", 3,
                     "holds a file system of type ext4, which this program does not read"},
-        RefusedCase{"NotOnDrives", "drives MBR --partition 1", 2, "drives: unknown option --partition"}),
+        RefusedCase{"NotOnDrives", "drives MBR --partition 1", 2,
+                    "drives: unknown option --partition"}),
     test::CaseName());
 
 TEST(CliPartitions, RecoverSavesOnePartitionAndNeverOntoItsImage) {
@@ -157,21 +163,23 @@ TEST(CliPartitions, RecoverSavesOnePartitionAndNeverOntoItsImage) {
         std::string loop;
         const std::string mount = folder + "/mnt";
         std::filesystem::create_directory(mount);
-        if (RunCommand("losetup -f --show -o $((34816*512)) --sizelimit $((8192*512)) " + ShellQuote(gpt) +
-                           " 2>/dev/null",
+        if (RunCommand("losetup -f --show -o $((34816*512)) --sizelimit $((8192*512)) " +
+                           ShellQuote(gpt) + " 2>/dev/null",
                        &loop) == 0 &&
             !loop.empty()) {
             loop = loop.substr(0, loop.find('\n'));
-            if (RunCommand("ntfs-3g " + ShellQuote(loop) + " " + ShellQuote(mount) + " 2>/dev/null", nullptr) == 0) {
-                EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(gpt) + " --partition 1 --to " +
-                                         ShellQuote(mount + "/saved"),
+            if (RunCommand("ntfs-3g " + ShellQuote(loop) + " " + ShellQuote(mount) + " 2>/dev/null",
+                           nullptr) == 0) {
+                EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(gpt) +
+                                         " --partition 1 --to " + ShellQuote(mount + "/saved"),
                                      &out, &err),
                           1);
                 EXPECT_NE(err.find("lies on the drive being recovered"), std::string::npos) << err;
                 EXPECT_FALSE(std::filesystem::exists(mount + "/saved"));
                 RunCommand("umount " + ShellQuote(mount), nullptr);
             } else {
-                std::fprintf(stderr, "no FUSE mount here: the destination on the image is not tried\n");
+                std::fprintf(stderr,
+                             "no FUSE mount here: the destination on the image is not tried\n");
             }
             RunCommand("losetup -d " + ShellQuote(loop), nullptr);
         }

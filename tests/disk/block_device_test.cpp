@@ -1,9 +1,10 @@
 // The read-only device: a descriptor handed over is taken only when it cannot
 // write, and a partition's view reads only its own range.
 
-#include <gtest/gtest.h>
+#include "disk/block_device.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,14 +12,13 @@
 #include <fstream>
 #include <vector>
 
-#include "disk/block_device.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
 namespace {
 
 class BlockDeviceFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = test::MakeTempDir();
         path_ = folder_ + "/image";
@@ -47,7 +47,8 @@ TEST_F(BlockDeviceFile, AdoptsOnlyAReadOnlyDescriptor) {
     EXPECT_EQ(device->readAt(&byte, 1, 300), 0);
     EXPECT_EQ(byte, 300 % 251);
     int folderError = 0;
-    EXPECT_EQ(FileBlockDevice::adopt(open(folder_.c_str(), O_RDONLY | O_CLOEXEC), &folderError), nullptr);
+    EXPECT_EQ(FileBlockDevice::adopt(open(folder_.c_str(), O_RDONLY | O_CLOEXEC), &folderError),
+              nullptr);
     EXPECT_EQ(folderError, EISDIR);
 }
 
@@ -64,7 +65,8 @@ TEST_F(BlockDeviceFile, AnOffsetViewReadsItsRangeAndZerosPastIt) {
         std::vector<uint8_t> bytes(c.count, 0xEE);
         EXPECT_EQ(view.readAt(bytes.data(), bytes.size(), c.offset), 0);
         for (size_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(bytes[i], i < c.inside ? (1000 + c.offset + i) % 251 : 0) << c.offset << "+" << i;
+            EXPECT_EQ(bytes[i], i < c.inside ? (1000 + c.offset + i) % 251 : 0)
+                << c.offset << "+" << i;
     }
 }
 

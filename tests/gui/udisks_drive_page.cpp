@@ -10,15 +10,14 @@
 // copy of the unreadable one) and REKOVO_TEST_SAVE (an empty folder) name
 // the files. Prints each failed check; exits 1 when one failed.
 
-#include <cstdio>
-#include <map>
-
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <cstdio>
+#include <map>
 
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
@@ -41,7 +40,9 @@ void Check(bool ok, const QString& what) {
     if (!ok) ++failures;
 }
 
-QString Env(const char* name) { return qEnvironmentVariable(name); }
+QString Env(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 void TickAll(ItemNode* node) {
     for (; node; node = node->nextSibling) {
@@ -63,7 +64,8 @@ std::map<QString, QString> Md5Tree(const QString& folder) {
 
 // Scans what ctx has open and saves every item into `folder`.
 std::map<QString, QString> ScanAndSave(RecoveryContext& ctx, const QString& folder) {
-    if (RunScan(ctx, DriveSource::Mounted) != OperationOutcome::Completed || !ctx.rootItem) return {};
+    if (RunScan(ctx, DriveSource::Mounted) != OperationOutcome::Completed || !ctx.rootItem)
+        return {};
     TickAll(ctx.rootItem->firstChild);
     ctx.destinationFolder = folder.toStdString();
     if (SaveTickedItems(ctx, SAVE_TO_FOLDER) != SaveResult::Completed) return {};
@@ -149,7 +151,8 @@ void WithoutService() {
               text.contains(QStringLiteral("disk group")) &&
               text.contains(QStringLiteral("install and start udisks2")),
           "the drive page's box says why and what helps: " + text);
-    Check(!text.contains(QStringLiteral("Search lost partitions")), "and does not send to the search");
+    Check(!text.contains(QStringLiteral("Search lost partitions")),
+          "and does not send to the search");
 
     // The same disk picked in the disk list.
     boxes.shown.clear();

@@ -8,10 +8,6 @@
 // no terminal, the program's own windows. Every window is saved as a
 // screenshot of the screen.
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -21,14 +17,17 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QtTest>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
+#include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
-#include "controls/striped_list.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
 #include "shell/drive_tree.h"
@@ -107,8 +106,9 @@ void OnSheet() {
         WhenBox(QStringLiteral("Disclaimer"), [](QMessageBox* disclaimer) {
             disclaimer->button(QMessageBox::Ok)->click();
             WhenBox(QStringLiteral("Information"), [](QMessageBox* done) {
-                runLog.check(done->text() == QStringLiteral("Saving operation completed successfully"),
-                             "the save's final box");
+                runLog.check(
+                    done->text() == QStringLiteral("Saving operation completed successfully"),
+                    "the save's final box");
                 runLog.shot("save-completed");
                 done->button(QMessageBox::Ok)->click();
                 OnSaved();
@@ -126,7 +126,8 @@ void OnResults() {
         for (int wait = 0; wait < 300; ++wait) {
             QMessageBox* hint = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) hint = box;
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                    hint = box;
             if (hint) {
                 hint->button(QMessageBox::Ok)->click();
                 break;
@@ -137,7 +138,8 @@ void OnResults() {
         StripedListView* list = results->listView();
         int fileRow = -1;
         for (int row = 0; row < results->listModel()->rowCount({}); ++row)
-            if (!results->listModel()->nodeAt(row)->isFolder()) fileRow = fileRow < 0 ? row : fileRow;
+            if (!results->listModel()->nodeAt(row)->isFolder())
+                fileRow = fileRow < 0 ? row : fileRow;
         runLog.check(fileRow >= 0, "the root folder lists a file");
         if (fileRow >= 0) {
             const QRect rect = list->visualRect(results->listModel()->index(fileRow, 0));
@@ -157,9 +159,13 @@ void OnResults() {
         }
         QTreeView* tree = results->treeView();
         const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
-        const int left = rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
-        runLog.check(results->saveButton()->isEnabled(), "Save is enabled once everything is ticked");
+        const int left = rect.left() +
+                         tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) +
+                         1;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+        runLog.check(results->saveButton()->isEnabled(),
+                     "Save is enabled once everything is ticked");
         runLog.shot("ticked");
         OnSheet();
         results->saveButton()->click();
@@ -174,7 +180,8 @@ void OnDrivePage() {
         WhenModal<DiskListDialog>([](DiskListDialog* dialog) {
             int index = -1;
             for (size_t i = 0; i < dialog->disks().size(); ++i)
-                if (QString::fromStdString(dialog->disks()[i].devicePath) == qEnvironmentVariable("REKOVO_TEST_DISK"))
+                if (QString::fromStdString(dialog->disks()[i].devicePath) ==
+                    qEnvironmentVariable("REKOVO_TEST_DISK"))
                     index = static_cast<int>(i);
             runLog.check(index >= 0, "the service's disk is in the disk list");
             dialog->tree()->mark(index < 0 ? 0 : index);
@@ -182,14 +189,17 @@ void OnDrivePage() {
             dialog->okButton()->click();
         });
         page->searchButton()->click();
-        runLog.check(page->showingLostDrives(), "the disk was opened through the service and searched");
+        runLog.check(page->showingLostDrives(),
+                     "the disk was opened through the service and searched");
         runLog.shot("lost-drives");
         DriveTree* tree = page->tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
-        runLog.check(page->panel()->text().contains(QStringLiteral("2048")), "the panel shows the start sector");
+        runLog.check(page->panel()->text().contains(QStringLiteral("2048")),
+                     "the panel shows the start sector");
         runLog.shot("lost-drive-marked");
         WhenBox(QStringLiteral("Information"), [](QMessageBox* box) {
-            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"),
+                         "the scan's final box");
             runLog.shot("scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults();

@@ -2,8 +2,9 @@
 // opened one partition at a time: MBR, GPT, and a Windows-made MBR with
 // logical partitions in an extended one.
 
-#include <gtest/gtest.h>
+#include "search/image_partitions.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
-#include "search/image_partitions.h"
 #include "search/logical_drives.h"
 #include "search/size_text.h"
 #include "support/test_paths.h"
@@ -35,12 +35,15 @@ std::vector<Listed> ListedDrives(const std::string& image) {
     std::vector<Listed> listed;
     for (const LogicalDriveRecord& r : ListImageDrives(image)) {
         EXPECT_EQ(r.path, image);
-        listed.push_back({r.name, r.fileSystem, r.label, r.sizeText, r.partitionNumber, r.startSector});
+        listed.push_back(
+            {r.name, r.fileSystem, r.label, r.sizeText, r.partitionNumber, r.startSector});
     }
     return listed;
 }
 
-std::string Image(const std::string& name) { return test::Decompressed(test::FixturePath(name)); }
+std::string Image(const std::string& name) {
+    return test::Decompressed(test::FixturePath(name));
+}
 
 // The record's partitions of one image: number, start, sectors, file system, label.
 std::vector<Listed> Recorded(const std::string& image, const std::string& path) {
@@ -105,7 +108,8 @@ TEST(ImagePartitions, ACutImage) {
     const std::string folder = test::MakeTempDir();
     const std::string cut = folder + "/cut.img";
     std::filesystem::copy_file(Image("mbr-ntfs.img.xz"), cut);
-    ASSERT_EQ(truncate(cut.c_str(), 12 * 1048576 / 2), 0);  // 6 MiB: the second partition half there
+    ASSERT_EQ(truncate(cut.c_str(), 12 * 1048576 / 2),
+              0);  // 6 MiB: the second partition half there
     const std::vector<ImagePartition> parts = ListImagePartitions(cut);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[1].sizeBytes, 6u * 1048576 - 10240u * 512);

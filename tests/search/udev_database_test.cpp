@@ -1,11 +1,12 @@
 // The udev database as the lists read it: escapes, and the fields taken.
 
+#include "search/udev_database.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "search/udev_database.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -16,11 +17,12 @@ TEST(UdevDatabase, DecodesEscapes) {
         {"My\\x20Disk", "My Disk"},
         {"plain", "plain"},
         {"\\x2fslash\\x5c", "/slash\\"},
-        {"cut\\x2", "cut\\x2"},        // too short to be an escape
-        {"bad\\xZZ", "bad\\xZZ"},      // not hex
+        {"cut\\x2", "cut\\x2"},                          // too short to be an escape
+        {"bad\\xZZ", "bad\\xZZ"},                        // not hex
         {"\\xc3\\xa9t\\xc3\\xa9", "\xc3\xa9t\xc3\xa9"},  // UTF-8 bytes
     };
-    for (const auto& [encoded, decoded] : cases) EXPECT_EQ(DecodeUdevText(encoded), decoded) << encoded;
+    for (const auto& [encoded, decoded] : cases)
+        EXPECT_EQ(DecodeUdevText(encoded), decoded) << encoded;
 }
 
 TEST(UdevDatabase, ReadsTheRecordOfADevice) {
