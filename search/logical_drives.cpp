@@ -68,19 +68,6 @@ bool IsUdisksVolume(const UdisksBlock& b) {
     return !b.isPartitionTable && !b.idType.empty();
 }
 
-void AddUdisksDrives(const std::vector<UdisksBlock>& blocks, const std::string& classBlock,
-                     std::vector<LogicalDriveRecord>& drives) {
-    for (const UdisksBlock& b : blocks) {
-        if (!IsUdisksVolume(b)) continue;
-        const uint32_t media = b.removable || b.connectionBus == "usb" ? kMediaRemovable : kMediaFixed;
-        const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
-        LogicalDriveRecord r =
-            MakeRecord(b.device, b.sizeBytes, sectorSize ? sectorSize : kImageSectorBytes, media);
-        SetVolume(r, FileSystemName(b.idType, b.idVersion), b.idUuid, b.idLabel);
-        drives.push_back(r);
-    }
-}
-
 std::string FoundSerialText(const VolumeInfo& v) {
     char text[32];
     if (v.kind == VolumeKind::Ntfs)
@@ -91,6 +78,21 @@ std::string FoundSerialText(const VolumeInfo& v) {
 }
 
 }  // namespace
+
+std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blocks,
+                                             const std::string& classBlock) {
+    std::vector<LogicalDriveRecord> drives;
+    for (const UdisksBlock& b : blocks) {
+        if (!IsUdisksVolume(b)) continue;
+        const uint32_t media = b.removable || b.connectionBus == "usb" ? kMediaRemovable : kMediaFixed;
+        const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
+        LogicalDriveRecord r =
+            MakeRecord(b.device, b.sizeBytes, sectorSize ? sectorSize : kImageSectorBytes, media);
+        SetVolume(r, FileSystemName(b.idType, b.idVersion), b.idUuid, b.idLabel);
+        drives.push_back(r);
+    }
+    return drives;
+}
 
 std::string KindName(VolumeKind kind) {
     switch (kind) {
@@ -137,7 +139,7 @@ std::vector<LogicalDriveRecord> ListLogicalDrives(const std::string& classBlock,
     std::optional<std::vector<UdisksBlock>> blocks;
     if (classBlock == kSysClassBlock) blocks = ReadUdisksBlocks();
     if (blocks)
-        AddUdisksDrives(*blocks, classBlock, drives);
+        drives = UdisksDrives(*blocks, classBlock);
     else
         AddSysfsDrives(classBlock, devFolder, udevData, drives);
     for (const std::string& image : images)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/udisks_client.h"
 #include "engine/volume_info.h"
 #include "search/block_sysfs.h"
 
@@ -44,6 +45,13 @@ std::vector<LogicalDriveRecord> ListLogicalDrives(const std::string& classBlock,
                                                   const std::string& devFolder,
                                                   const std::vector<std::string>& images,
                                                   const std::string& udevData = kUdevDataFolder);
+
+// The drives among what UDisks2 lists: partitions (not extended ones) and
+// whole devices with a file system and no partition table, of non-zero size,
+// neither optical nor hinted to be ignored. Sector sizes from sysfs at
+// `classBlock`, 512 where it does not know the device.
+std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blocks,
+                                             const std::string& classBlock);
 
 // The records of the drives the image at `path` holds: one per partition of
 // its partition table, or the image itself. Empty when it is not a non-empty

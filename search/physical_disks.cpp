@@ -83,6 +83,16 @@ uint8_t DiskMediaCode(const PhysicalDiskRecord& disk) {
     return disk.interfaceType == "USB" ? kMediaRemovable : kMediaFixed;
 }
 
+std::vector<PhysicalDiskRecord> UdisksDisks(const std::vector<UdisksBlock>& blocks,
+                                            const std::string& classBlock,
+                                            const std::string& devFolder) {
+    std::vector<PhysicalDiskRecord> disks;
+    for (const UdisksBlock& b : blocks)
+        if (!b.isPartition && b.sizeBytes != 0 && !b.hintIgnore && !b.optical && !b.device.empty())
+            disks.push_back(UdisksRecord(b, classBlock, devFolder));
+    return disks;
+}
+
 std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
                                                   const std::string& devFolder,
                                                   const std::vector<std::string>& images) {
@@ -91,9 +101,7 @@ std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
     std::optional<std::vector<UdisksBlock>> blocks;
     if (classBlock == kSysClassBlock) blocks = ReadUdisksBlocks();
     if (blocks) {
-        for (const UdisksBlock& b : *blocks)
-            if (!b.isPartition && b.sizeBytes != 0 && !b.hintIgnore && !b.optical && !b.device.empty())
-                disks.push_back(UdisksRecord(b, classBlock, devFolder));
+        disks = UdisksDisks(*blocks, classBlock, devFolder);
     } else {
         for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder))
             if (!e.isPartition && e.sizeBytes != 0) disks.push_back(EntryRecord(e));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/udisks_client.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -20,6 +22,13 @@ struct PhysicalDiskRecord {
     uint64_t totalSectors = 0;
     uint64_t sizeBytes = 0;
 };
+
+// The whole devices among what UDisks2 lists, of non-zero size, neither
+// optical nor hinted to be ignored: named by their kernel name below
+// `devFolder`, with the drive's vendor and model.
+std::vector<PhysicalDiskRecord> UdisksDisks(const std::vector<UdisksBlock>& blocks,
+                                            const std::string& classBlock,
+                                            const std::string& devFolder);
 
 // displayName + " [" + label + " ]".
 std::string DiskTreeText(const PhysicalDiskRecord& disk);
