@@ -25,6 +25,7 @@ import hashlib
 import json
 import os
 import pwd
+import shlex
 import shutil
 import subprocess
 import sys
@@ -201,11 +202,17 @@ class Run:
                 env[name] = os.environ[name]
         return env
 
-    def run(self, argv, address, extra=None, timeout=60):
+    def run(self, argv, address, extra=None, timeout=60, wrap=False):
+        """Runs argv as the user; with `wrap`, argv is a wrapper (script) whose
+        last-but-one word is the command line to run as the user."""
         env = self.environment(address)
         env.update(extra or {})
-        return subprocess.run(self.user.prefix() + argv, env=env, capture_output=True, text=True,
-                              timeout=timeout, stdin=subprocess.DEVNULL)
+        if wrap and self.user.prefix():
+            argv = argv[:-2] + [shlex.join(self.user.prefix()) + " " + argv[-2], argv[-1]]
+        elif not wrap:
+            argv = self.user.prefix() + argv
+        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL)
 
     def user_folder(self, name):
         path = os.path.join(self.folder, name)
@@ -258,6 +265,12 @@ def scenario_cli(run):
     search = run.run([cli, "search", run.disk], bus.address)
     check(search.returncode == 0 and "Lost logical drive 0" in search.stdout,
           "search of an unreadable disk through OpenDevice", search.stderr)
+    # On a terminal the command starts a text agent for polkit first; with no
+    # polkit on this bus it gives up, and the command goes on.
+    terminal = run.run(["script", "-qec", shlex.join([cli, "scan", run.unreadable]), "/dev/null"],
+                       bus.address, wrap=True)
+    check(terminal.returncode == 0 and expected.stdout.splitlines()[0] in terminal.stdout,
+          "on a terminal the scan goes on past the text agent", terminal.stderr + terminal.stdout[:300])
     only_read_only_modes(bus, "cli")
     bus.stop()
 
