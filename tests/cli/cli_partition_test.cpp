@@ -94,7 +94,11 @@ TEST(CliPartitions, APartitionTheSearchCannotFind) {
 TEST(CliPartitions, ExtendedPartitions) {
     const std::string ext = test::Decompressed(test::SharedTestDataPath("ext-part-test-2.dd.xz"));
     std::string out;
-    ASSERT_EQ(RunCommand(Cli() + " drives " + ShellQuote(ext) + " | cut -f2,8,9", &out), 0);
+    // The machine's own drives come first; the image's lines are its partitions.
+    ASSERT_EQ(RunCommand(Cli() + " drives " + ShellQuote(ext) + " | grep -F " +
+                             ShellQuote(ext + ", partition ") + " | cut -f2,8,9",
+                         &out),
+              0);
     EXPECT_EQ(out,
               "FAT16\t1\t63\nFAT16\t2\t52416\nFAT16\t3\t104832\nFAT16\t5\t157311\n"
               "FAT16\t6\t209727\nFAT16\t7\t262143\n");
