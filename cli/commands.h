@@ -14,16 +14,14 @@ namespace rekovo::cli {
 
 class TerminalFrontend;
 
-// What a user needs to read a raw device.
-inline constexpr const char* kRawDeviceRights = "raw devices need root or membership of the disk group";
-
 // Prints a usage problem and where to find the usage; returns EXIT_USAGE.
 int Usage(const std::string& problem);
 
-// Opens SOURCE (a volume) and builds its tree. On failure prints why and
+// Opens SOURCE (a volume, or partition --partition N of a whole-disk image)
+// and builds its tree. On failure prints why and
 // returns false with the exit code to use.
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
-                 int& exitCode);
+                 const Arguments& args, int& exitCode);
 
 // Opens DISK (a whole disk or disk image, read at --sector-size when given),
 // searches it for lost drives and builds the tree of the lost drive --found
@@ -35,7 +33,8 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
 // partial (stopped, ended by an error, a volume cut short).
 int ScanExitCode(const RecoveryContext& ctx, OperationOutcome outcome);
 
-// OpenAndScanFound when the arguments hold --found N, else OpenAndScan.
+// OpenAndScanFound when the arguments hold --found N, else OpenAndScan;
+// --found and --partition together are a usage error.
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode);
 

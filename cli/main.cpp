@@ -9,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/open_source.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
@@ -37,15 +38,17 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
      1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand, "SOURCE [--found N] [--deleted] [--json]", "list every found item", 1, 1,
-     "needs one SOURCE", {{"--deleted", "--json"}, {"--found", "--sector-size"}, {}}},
-    {"cat", CatCommand, "SOURCE PATH [--found N]", "write one found file to stdout", 2, 2,
-     "needs SOURCE and PATH", {{}, {"--found", "--sector-size"}, {}}},
+    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--json]",
+     "list every found item", 1, 1, "needs one SOURCE",
+     {{"--deleted", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
+    {"cat", CatCommand, "SOURCE PATH [--found N | --partition N]", "write one found file to stdout",
+     2, 2, "needs SOURCE and PATH", {{}, {"--found", "--partition", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
-     "SOURCE --to DIR [--found N] [--deleted] [--select PATTERN]...\n"
+     "SOURCE --to DIR [--found N | --partition N] [--deleted] [--select PATTERN]...\n"
      "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]",
      "save found items into the folder DIR", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--zip"}, {"--to", "--found", "--on-collision", "--sector-size"}, {"--select", "--exclude"}}},
+     {{"--deleted", "--zip"}, {"--to", "--found", "--partition", "--on-collision", "--sector-size"},
+      {"--select", "--exclude"}}},
 };
 
 struct OptionHelp {
@@ -55,6 +58,8 @@ struct OptionHelp {
 
 const OptionHelp kOptionHelp[] = {
     {"--found", "--found N     lost drive N of the whole disk SOURCE, as numbered by search"},
+    {"--partition", "--partition N  partition N of the whole-disk image SOURCE, as drives\n"
+                    "                lists it (its partition table's number)"},
     {"--sector-size", "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
                       "                default), 1024, 2048 or 4096"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
@@ -70,7 +75,8 @@ const OptionHelp kOptionHelp[] = {
 
 const char* const kNotes =
     "SOURCE is a partition device or a volume image, DISK a whole disk or disk\n"
-    "image. Raw devices need root or membership of the disk group.\n"
+    "image. A raw device you may not read is asked of UDisks2, read-only, which\n"
+    "may ask for a password; else it needs root or membership of the disk group.\n"
     "Exit codes: 0 done, 1 stopped or finished with errors, 2 bad usage,\n"
     "3 the source could not be opened or recognised.\n";
 
@@ -158,6 +164,7 @@ int RunVerb(const Verb& verb, int argc, char** argv) {
     const size_t count = args.positional.size();
     if (count < verb.minPositional || count > verb.maxPositional) return Usage(verb.positionalProblem);
 
+    UseTerminalAuthorisationAgent();
     TerminalFrontend ui;
     RecoveryContext ctx;
     ctx.frontend = &ui;

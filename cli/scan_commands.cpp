@@ -34,10 +34,30 @@ int ScanExitCode(const RecoveryContext& ctx, OperationOutcome outcome) {
     return EXIT_STOPPED;
 }
 
+namespace {
+
+// --partition N: a partition number from 1; 0 when not given.
+bool ParsePartition(const Arguments& args, uint32_t& number) {
+    number = 0;
+    if (!args.values.count("--partition")) return true;
+    const std::string text = args.value("--partition");
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = static_cast<uint32_t>(std::stoul(text));
+    return number != 0;
+}
+
+}  // namespace
+
 bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& source,
-                 int& exitCode) {
+                 const Arguments& args, int& exitCode) {
+    uint32_t partition = 0;
+    if (!ParsePartition(args, partition)) {
+        exitCode = Usage("--partition takes a partition number, from 1, as drives lists it");
+        return false;
+    }
     std::string error;
-    if (!OpenSource(ctx, source, error)) {
+    if (!OpenSource(ctx, source, partition, error)) {
         std::fprintf(stderr, "rekovo-cli: %s\n", error.c_str());
         exitCode = EXIT_SOURCE;
         return false;

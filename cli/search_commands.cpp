@@ -10,6 +10,7 @@
 #include "cli/item_listing.h"
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
+#include "disk/read_only_open.h"
 #include "engine/context/recovery_context.h"
 #include "engine/name_escape.h"
 #include "engine/listing_facts.h"
@@ -50,17 +51,11 @@ void PrintRows(const std::vector<Row>& rows, bool json) {
     Print(text);
 }
 
-// Why a path cannot be read, with the rights raw devices need.
-std::string ReadProblemText(const std::string& path, int error) {
-    std::string problem = path + ": " + std::strerror(error);
-    if (error == EACCES || error == EPERM) problem += "; " + std::string(kRawDeviceRights);
-    return problem;
-}
-
-// The reason a path cannot be read; "" when it can be opened for reading.
+// The reason an image named for a list cannot be read; "" when it can be.
 std::string ReadProblem(const std::string& path) {
-    const int error = ReadOpenError(path);
-    return error == 0 ? "" : ReadProblemText(path, error);
+    ReadOnlyOpen failed;
+    failed.error = ReadOpenError(path);
+    return failed.error == 0 ? "" : OpenProblemText(path, failed);
 }
 
 // The images named on the command line, each readable; otherwise prints why.
@@ -80,13 +75,20 @@ int NothingListed(const char* what) {
     return EXIT_STOPPED;
 }
 
+// A partition of an image adds its number and start (scan IMAGE --partition N).
 Row DriveRow(const LogicalDriveRecord& d) {
-    return {{"name", d.name},
+    Row row{{"name", d.name},
             {"fileSystem", d.fileSystem},
             {"size", d.sizeText},
             {"serial", d.serial},
             {"mediaType", std::to_string(d.mediaType), true},
-            {"bytesPerSector", d.bytesPerSectorText, true}};
+            {"bytesPerSector", d.bytesPerSectorText, true},
+            {"label", d.label}};
+    if (d.partitionNumber != 0) {
+        row.push_back({"partition", std::to_string(d.partitionNumber), true});
+        row.push_back({"startSector", std::to_string(d.startSector), true});
+    }
+    return row;
 }
 
 Row DiskRow(const PhysicalDiskRecord& d) {
@@ -131,7 +133,7 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
         case DiskOpenStatus::Opened:
             break;
         case DiskOpenStatus::CannotRead:
-            std::fprintf(stderr, "rekovo-cli: %s\n", ReadProblemText(path, opened.error).c_str());
+            std::fprintf(stderr, "rekovo-cli: %s\n", opened.reason.c_str());
             return false;
         case DiskOpenStatus::NotADisk:
             std::fprintf(stderr, "rekovo-cli: %s\n", opened.reason.c_str());
@@ -217,9 +219,13 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
 
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode) {
+    if (args.values.count("--found") && args.values.count("--partition")) {
+        exitCode = Usage("--found is for a whole disk, --partition for one partition of it: give one");
+        return false;
+    }
     if (args.values.count("--found"))
         return OpenAndScanFound(ctx, ui, source, args, exitCode);
-    return OpenAndScan(ctx, ui, source, exitCode);
+    return OpenAndScan(ctx, ui, source, args, exitCode);
 }
 
 }  // namespace rekovo::cli

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,15 +14,26 @@
 namespace rekovo {
 
 std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, int* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
         return nullptr;
     }
+    return adopt(fd, error);
+}
+
+std::unique_ptr<FileBlockDevice> FileBlockDevice::adopt(int fd, int* error) {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         *error = errno;
         ::close(fd);
+        return nullptr;
+    }
+    // A descriptor handed over by another process must not be one that writes.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDONLY) {
+        ::close(fd);
+        *error = flags < 0 ? errno : EROFS;
         return nullptr;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -37,15 +49,13 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, 
     ioctl(fd, BLKGETSIZE64, &size);
     int blockSize = 0;
     if (ioctl(fd, BLKSSZGET, &blockSize) != 0 || blockSize <= 0) blockSize = 512;
-    // Unbuffered reads, as a recovery tool should not fill the page cache with
-    // a whole disk; fall back to buffered reads where O_DIRECT is refused.
-    int directFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
     const auto sectorSize = static_cast<uint32_t>(blockSize);
-    if (directFd < 0)
+    // Unbuffered reads, as a recovery tool should not fill the page cache with
+    // a whole disk; buffered reads where O_DIRECT is refused. Set on the
+    // descriptor itself, as one passed by UDisks2 cannot be opened again.
+    if (fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
         return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, sectorSize, 0));
-    ::close(fd);
-    return std::unique_ptr<FileBlockDevice>(
-        new FileBlockDevice(directFd, size, sectorSize, sectorSize));
+    return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, sectorSize, sectorSize));
 }
 
 FileBlockDevice::~FileBlockDevice() { ::close(fd_); }
@@ -108,6 +118,18 @@ int FileBlockDevice::readAligned(void* buffer, size_t count, uint64_t offset) {
     if (error == 0) std::memcpy(buffer, static_cast<uint8_t*>(bounce) + (offset - start), count);
     std::free(bounce);
     return error;
+}
+
+OffsetBlockDevice::OffsetBlockDevice(std::unique_ptr<BlockDevice> whole, uint64_t offset,
+                                     uint64_t size)
+    : whole_(std::move(whole)), offset_(offset), size_(size) {}
+
+int OffsetBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t inside = offset >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+    std::memset(out + inside, 0, count - inside);
+    if (inside == 0) return 0;
+    return whole_->readAt(out, inside, offset_ + offset);
 }
 
 }  // namespace rekovo

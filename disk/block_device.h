@@ -28,6 +28,10 @@ class FileBlockDevice : public BlockDevice {
 public:
     // Opens `path` read-only; on failure returns null and sets *error to errno.
     static std::unique_ptr<FileBlockDevice> open(const std::string& path, int* error);
+    // Takes over an already open descriptor (one UDisks2 passed, say). A
+    // descriptor open for writing is refused (EROFS) and closed, as is any
+    // that fails; *error then holds the errno.
+    static std::unique_ptr<FileBlockDevice> adopt(int fd, int* error);
     ~FileBlockDevice() override;
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
@@ -47,6 +51,23 @@ private:
     uint64_t size_;
     uint32_t sectorSize_;  // BLKSSZGET of a block device, 0 for a file
     size_t alignment_;  // logical block size when opened with O_DIRECT, else 0
+};
+
+// A range of another device, read as a device of its own: a partition of a
+// whole-disk image. Bytes past the range read as zeros, like past the end of
+// any device.
+class OffsetBlockDevice : public BlockDevice {
+public:
+    OffsetBlockDevice(std::unique_ptr<BlockDevice> whole, uint64_t offset, uint64_t size);
+
+    int readAt(void* buffer, size_t count, uint64_t offset) override;
+    uint64_t sizeBytes() const override { return size_; }
+    uint32_t logicalSectorSize() const override { return whole_->logicalSectorSize(); }
+
+private:
+    std::unique_ptr<BlockDevice> whole_;
+    uint64_t offset_;
+    uint64_t size_;
 };
 
 }  // namespace rekovo

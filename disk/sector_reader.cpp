@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "disk/read_only_open.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"
 
@@ -13,8 +14,9 @@ const char* const kOpenFailedText =
     "Failed to open drive.\nPlease use \"Search lost partitions\" option.";
 
 bool OpenDevice(RecoveryContext& ctx) {
-    int error = 0;
-    ctx.deviceHandle = FileBlockDevice::open(ctx.partitionName, &error);
+    ReadOnlyOpen opened = OpenReadOnly(ctx.partitionName);
+    ctx.deviceHandle = std::move(opened.device);
+    ctx.sourcePath = ctx.deviceHandle ? ctx.partitionName : "";
     if (!ctx.deviceHandle) {
         ctx.frontend->message(kOpenFailedText, "Error", Icon::Error, Buttons::Ok);
         return false;
@@ -123,7 +125,10 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
     return 1;
 }
 
-void CloseDevice(RecoveryContext& ctx) { ctx.deviceHandle.reset(); }
+void CloseDevice(RecoveryContext& ctx) {
+    ctx.deviceHandle.reset();
+    ctx.sourcePath.clear();
+}
 
 bool IsDriverInstalled() { return true; }
 

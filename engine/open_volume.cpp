@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "disk/read_only_open.h"
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
+#include "search/image_partitions.h"
+#include "search/logical_drives.h"
+#include "search/volume_probe.h"
 
 namespace rekovo {
 namespace {
@@ -108,19 +112,70 @@ OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
     return OpenStatus::NotRecognised;
 }
 
-OpenResult OpenVolume(RecoveryContext& ctx, const std::string& path) {
+namespace {
+
+// Opens `path` read-only as the source; false with the reason in `result`.
+bool OpenSourceFile(RecoveryContext& ctx, const std::string& path,
+                    std::unique_ptr<FileBlockDevice>& device, OpenResult& result) {
     FreeItemTree(ctx);
     ctx.partitionName = path;
-    int error = 0;
-    ctx.deviceHandle = FileBlockDevice::open(path, &error);
-    if (!ctx.deviceHandle) return {OpenStatus::CannotOpen, error};
-    if (ctx.deviceHandle->sizeBytes() == 0) {
-        CloseDevice(ctx);
-        return {OpenStatus::CannotOpen, ENODATA};
+    ReadOnlyOpen opened = OpenReadOnly(path);
+    if (!opened.device) {
+        result = {OpenStatus::CannotOpen, opened.error, OpenProblemText(path, opened), ""};
+        return false;
     }
+    if (opened.device->sizeBytes() == 0) {
+        result = {OpenStatus::CannotOpen, ENODATA, path + " is empty", ""};
+        return false;
+    }
+    device = std::move(opened.device);
+    return true;
+}
+
+// Loads the volume on `device` (which reads `fd` from `offset`); on failure
+// closes it and names the file system libblkid finds there.
+OpenResult LoadSource(RecoveryContext& ctx, const std::string& path,
+                      std::unique_ptr<BlockDevice> device, int fd, uint64_t offset) {
+    const uint64_t size = device->sizeBytes();
+    ctx.deviceHandle = std::move(device);
+    ctx.sourcePath = path;
     const OpenStatus status = LoadOpenedVolume(ctx);
-    if (status != OpenStatus::Opened) CloseDevice(ctx);
-    return {status, 0};
+    OpenResult result{status, 0, "", ""};
+    if (status != OpenStatus::Opened) {
+        result.fileSystem = ProbeRange(fd, offset, size).fileSystem;
+        CloseDevice(ctx);
+    }
+    return result;
+}
+
+}  // namespace
+
+OpenResult OpenVolume(RecoveryContext& ctx, const std::string& path) {
+    std::unique_ptr<FileBlockDevice> device;
+    OpenResult failed;
+    if (!OpenSourceFile(ctx, path, device, failed)) return failed;
+    const int fd = device->descriptor();
+    return LoadSource(ctx, path, std::move(device), fd, 0);
+}
+
+OpenResult OpenImagePartition(RecoveryContext& ctx, const std::string& path, uint32_t number) {
+    std::unique_ptr<FileBlockDevice> image;
+    OpenResult failed;
+    if (!OpenSourceFile(ctx, path, image, failed)) return failed;
+    const int fd = image->descriptor();
+    for (const ImagePartition& p : ReadImagePartitions(fd, image->sizeBytes())) {
+        if (p.number != number) continue;
+        auto view = std::make_unique<OffsetBlockDevice>(std::move(image), p.startBytes, p.sizeBytes);
+        return LoadSource(ctx, path, std::move(view), fd, p.startBytes);
+    }
+    return {OpenStatus::NoPartition, 0, "", ""};
+}
+
+std::string UnreadableFileSystemText(const std::string& name, const OpenResult& result) {
+    if (result.status != OpenStatus::NotRecognised && result.status != OpenStatus::Fat12) return "";
+    if (result.fileSystem.empty() || IsReadableFileSystem(result.fileSystem)) return "";
+    return name + " holds a file system of type " + result.fileSystem +
+           ", which this program does not read (it reads FAT16, FAT32 and NTFS).";
 }
 
 void ShowOpenFailed(RecoveryContext& ctx) {

@@ -15,17 +15,27 @@ enum class OpenStatus {
     CannotOpen,     // see OpenResult::error
     Fat12,          // a FAT12 volume, which is not read
     NotRecognised,  // no FAT16, FAT32 or NTFS boot sector at any sector size
+    NoPartition,    // the image's partition table has no partition of that number
 };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::CannotOpen;
     // CannotOpen: the errno value; EISDIR for a folder, ENODATA for an empty file.
     int error = 0;
+    // CannotOpen: the text for the user, with what helps after a permission error.
+    std::string problem;
+    // Fat12, NotRecognised: the file system libblkid finds there, "" for none.
+    std::string fileSystem;
 };
 
-// Releases any earlier scan, opens `path` read-only as ctx.deviceHandle and
-// loads its volume. Shows nothing: the caller reports a failure.
+// Releases any earlier scan, opens `path` read-only as ctx.deviceHandle (a
+// device the user may not open through UDisks2) and loads its volume. Shows
+// nothing: the caller reports a failure.
 OpenResult OpenVolume(RecoveryContext& ctx, const std::string& path);
+
+// The same for partition `number` of the whole-disk image at `path`: the
+// device is a view of that partition's range of the image.
+OpenResult OpenImagePartition(RecoveryContext& ctx, const std::string& path, uint32_t number);
 
 // Loads the volume on the already opened ctx.deviceHandle, from the boot
 // sector ChooseBootSector picks.
@@ -48,5 +58,10 @@ bool IsValidSectorSize(uint32_t bytes);
 
 // The drive page's box for a volume that could not be opened or recognised.
 void ShowOpenFailed(RecoveryContext& ctx);
+
+// "NAME holds a file system of type TYPE, which this program does not read" when the
+// volume failed to load and libblkid names a file system this program does
+// not read (FileSystemName, IsReadableFileSystem); "" otherwise.
+std::string UnreadableFileSystemText(const std::string& name, const OpenResult& result);
 
 }  // namespace rekovo

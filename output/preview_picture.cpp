@@ -107,7 +107,7 @@ PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
         return picture;
     }
     // Even the private folder's name would be written onto the source.
-    std::string refusal = CheckDestination(base, ctx.partitionName);
+    std::string refusal = CheckDestination(base, ctx.guardedSource());
     if (!refusal.empty()) {
         ShowError(ctx, refusal);
         return picture;

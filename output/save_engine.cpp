@@ -101,7 +101,7 @@ void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
 }
 
 SaveResult RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
-    std::string refusal = CheckDestination(ctx.destinationFolder, ctx.partitionName);
+    std::string refusal = CheckDestination(ctx.destinationFolder, ctx.guardedSource());
     if (!refusal.empty()) {
         ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
         return SaveResult::Failed;

@@ -34,7 +34,8 @@ bool HasPartitionChildren(const fs::path& disk) {
     return false;
 }
 
-BlockEntry ReadEntry(const fs::path& link, const std::string& devFolder) {
+BlockEntry ReadEntry(const fs::path& link, const std::string& devFolder,
+                     const std::string& udevData) {
     BlockEntry e;
     e.name = link.filename().string();
     e.devicePath = (fs::path(devFolder) / e.name).string();
@@ -50,19 +51,32 @@ BlockEntry ReadEntry(const fs::path& link, const std::string& devFolder) {
     e.usb = disk.string().find("/usb") != std::string::npos;
     e.model = Attribute(disk / "device", "model");
     e.hasPartitions = !e.isPartition && HasPartitionChildren(disk);
+    e.udev = ReadUdevRecord(udevData, e.devNumbers);
+    if (e.model.empty()) e.model = e.udev.model;
     return e;
 }
 
 }  // namespace
 
-std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder) {
+std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder,
+                                         const std::string& udevData) {
     std::vector<BlockEntry> entries;
     std::error_code error;
     for (const auto& link : fs::directory_iterator(classBlock, error))
-        entries.push_back(ReadEntry(link.path(), devFolder));
+        entries.push_back(ReadEntry(link.path(), devFolder, udevData));
     std::sort(entries.begin(), entries.end(),
               [](const BlockEntry& a, const BlockEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+uint32_t SysfsLogicalBlockSize(const std::string& classBlock, const std::string& device) {
+    std::error_code error;
+    const std::string name = fs::path(device).filename().string();
+    if (name.empty() || !fs::exists(fs::path(classBlock) / name, error)) return 0;
+    fs::path self = fs::canonical(fs::path(classBlock) / name, error);
+    if (error) return 0;
+    if (fs::exists(self / "partition", error)) self = self.parent_path();
+    return static_cast<uint32_t>(NumberAttribute(self / "queue", "logical_block_size"));
 }
 
 }  // namespace rekovo

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "search/udev_database.h"
+
 namespace rekovo {
 
 constexpr const char* kSysClassBlock = "/sys/class/block";
@@ -23,9 +25,16 @@ struct BlockEntry {
     bool removable = false;
     bool usb = false;  // the whole disk sits on a USB transport
     std::string model;
+    UdevRecord udev;  // what udev recorded, read without opening the device
 };
 
-// Every entry of `classBlock`, sorted by name.
-std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder);
+// Every entry of `classBlock`, sorted by name, with udev's record of each
+// from `udevData`.
+std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder,
+                                         const std::string& udevData = kUdevDataFolder);
+
+// The logical block size sysfs gives for the device node `device`
+// (/dev/sdb1: that of sdb); 0 when sysfs does not know it.
+uint32_t SysfsLogicalBlockSize(const std::string& classBlock, const std::string& device);
 
 }  // namespace rekovo

@@ -4,8 +4,11 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
+#include "disk/udisks_client.h"
 #include "engine/context/recovery_context.h"
+#include "search/image_partitions.h"
 #include "search/lost_partition_search.h"
 #include "search/size_text.h"
 #include "search/volume_probe.h"
@@ -17,23 +20,52 @@ const char* const kNoSerialText = " N\\A";
 
 namespace {
 
-LogicalDriveRecord ProbedRecord(const std::string& path, uint64_t sizeBytes, uint32_t sectorSize,
-                                uint32_t mediaType) {
-    const ProbedVolume probed = ProbeVolume(path);
+constexpr uint32_t kImageSectorBytes = 512;
+
+LogicalDriveRecord MakeRecord(const std::string& path, uint64_t sizeBytes, uint32_t sectorSize,
+                              uint32_t mediaType) {
     LogicalDriveRecord r;
     r.name = path;
-    r.serial = probed.serial.empty() ? kNoSerialText : probed.serial;
-    r.fileSystem = probed.fileSystem;
+    r.path = path;
     r.mediaType = mediaType;
     r.sizeText = MountedDriveSizeText(sizeBytes);
     r.bytesPerSectorText = std::to_string(sectorSize);
+    r.serial = kNoSerialText;
     return r;
 }
 
-// A whole device counts as a volume only when it carries a file system.
-bool IsVolumeDevice(const BlockEntry& e) {
-    if (e.isPartition) return true;
-    return !e.hasPartitions && !ProbeVolume(e.devicePath).fileSystem.empty();
+void SetVolume(LogicalDriveRecord& r, const std::string& fileSystem, const std::string& serial,
+               const std::string& label) {
+    r.fileSystem = fileSystem;
+    r.serial = serial.empty() ? kNoSerialText : serial;
+    r.label = label;
+}
+
+// What udev recorded, else what libblkid finds (on a device it can read).
+ProbedVolume VolumeOf(const BlockEntry& e) {
+    if (!e.udev.fsType.empty())
+        return {FileSystemName(e.udev.fsType, e.udev.fsVersion), e.udev.fsUuid, e.udev.fsLabel};
+    return ProbeVolume(e.devicePath);
+}
+
+void AddSysfsDrives(const std::string& classBlock, const std::string& devFolder,
+                    const std::string& udevData, std::vector<LogicalDriveRecord>& drives) {
+    for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder, udevData)) {
+        if (e.sizeBytes == 0 || (!e.isPartition && e.hasPartitions)) continue;
+        const ProbedVolume volume = VolumeOf(e);
+        // A whole device counts as a volume only when it carries a file system.
+        if (!e.isPartition && volume.fileSystem.empty()) continue;
+        const uint32_t media = e.removable || e.usb ? kMediaRemovable : kMediaFixed;
+        LogicalDriveRecord r = MakeRecord(e.devicePath, e.sizeBytes, e.logicalBlockSize, media);
+        SetVolume(r, volume.fileSystem, volume.serial, volume.label);
+        drives.push_back(r);
+    }
+}
+
+bool IsUdisksVolume(const UdisksBlock& b) {
+    if (b.hintIgnore || b.optical || b.sizeBytes == 0 || b.device.empty()) return false;
+    if (b.isPartition) return !b.isContainer;
+    return !b.isPartitionTable && !b.idType.empty();
 }
 
 std::string FoundSerialText(const VolumeInfo& v) {
@@ -47,6 +79,21 @@ std::string FoundSerialText(const VolumeInfo& v) {
 
 }  // namespace
 
+std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blocks,
+                                             const std::string& classBlock) {
+    std::vector<LogicalDriveRecord> drives;
+    for (const UdisksBlock& b : blocks) {
+        if (!IsUdisksVolume(b)) continue;
+        const uint32_t media = b.removable || b.connectionBus == "usb" ? kMediaRemovable : kMediaFixed;
+        const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
+        LogicalDriveRecord r =
+            MakeRecord(b.device, b.sizeBytes, sectorSize ? sectorSize : kImageSectorBytes, media);
+        SetVolume(r, FileSystemName(b.idType, b.idVersion), b.idUuid, b.idLabel);
+        drives.push_back(r);
+    }
+    return drives;
+}
+
 std::string KindName(VolumeKind kind) {
     switch (kind) {
         case VolumeKind::Ntfs:
@@ -58,20 +105,45 @@ std::string KindName(VolumeKind kind) {
     }
 }
 
+bool IsReadableFileSystem(const std::string& name) {
+    for (VolumeKind kind : {VolumeKind::Fat16, VolumeKind::Fat32, VolumeKind::Ntfs})
+        if (name == KindName(kind)) return true;
+    return false;
+}
+
+std::vector<LogicalDriveRecord> ListImageDrives(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || info.st_size == 0) return {};
+    std::vector<LogicalDriveRecord> drives;
+    for (const ImagePartition& p : ListImagePartitions(path)) {
+        LogicalDriveRecord r = MakeRecord(path, p.sizeBytes, kImageSectorBytes, kMediaFixed);
+        r.name = ImagePartitionName(path, p.number);
+        r.partitionNumber = p.number;
+        r.startSector = p.startBytes / kImagePartitionSectorBytes;
+        SetVolume(r, p.fileSystem, p.serial, p.label);
+        drives.push_back(r);
+    }
+    if (!drives.empty()) return drives;
+    const ProbedVolume volume = ProbeVolume(path);
+    LogicalDriveRecord r =
+        MakeRecord(path, static_cast<uint64_t>(info.st_size), kImageSectorBytes, kMediaFixed);
+    SetVolume(r, volume.fileSystem, volume.serial, volume.label);
+    return {r};
+}
+
 std::vector<LogicalDriveRecord> ListLogicalDrives(const std::string& classBlock,
                                                   const std::string& devFolder,
-                                                  const std::vector<std::string>& images) {
+                                                  const std::vector<std::string>& images,
+                                                  const std::string& udevData) {
     std::vector<LogicalDriveRecord> drives;
-    for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder)) {
-        if (e.sizeBytes == 0 || !IsVolumeDevice(e)) continue;
-        const uint32_t media = e.removable || e.usb ? kMediaRemovable : kMediaFixed;
-        drives.push_back(ProbedRecord(e.devicePath, e.sizeBytes, e.logicalBlockSize, media));
-    }
-    for (const std::string& image : images) {
-        struct stat info {};
-        if (stat(image.c_str(), &info) != 0 || info.st_size == 0) continue;
-        drives.push_back(ProbedRecord(image, static_cast<uint64_t>(info.st_size), 512, kMediaFixed));
-    }
+    std::optional<std::vector<UdisksBlock>> blocks;
+    if (classBlock == kSysClassBlock) blocks = ReadUdisksBlocks();
+    if (blocks)
+        drives = UdisksDrives(*blocks, classBlock);
+    else
+        AddSysfsDrives(classBlock, devFolder, udevData, drives);
+    for (const std::string& image : images)
+        for (LogicalDriveRecord& r : ListImageDrives(image)) drives.push_back(std::move(r));
     return drives;
 }
 
@@ -84,6 +156,7 @@ std::vector<LogicalDriveRecord> ListFoundDrives(const RecoveryContext& ctx) {
         r.fileSystem = KindName(v.kind);
         r.mediaType = v.foundTag;
         r.sizeText = FoundDriveSizeText(v.totalSectors * v.bytesPerSector);
+        r.startSector = v.partitionStartLba;
         drives.push_back(r);
     }
     return drives;

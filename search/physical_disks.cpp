@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "disk/read_only_open.h"
 #include "disk/sector_reader.h"
+#include "disk/udisks_client.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"
 #include "search/block_sysfs.h"
@@ -39,6 +42,30 @@ PhysicalDiskRecord EntryRecord(const BlockEntry& e) {
     return d;
 }
 
+// A device node below /dev is named by its kernel name, anything else by its path.
+std::string DiskName(const std::string& device, const std::string& devFolder) {
+    const std::string prefix = devFolder + "/";
+    if (device.compare(0, prefix.size(), prefix) == 0 &&
+        device.find('/', prefix.size()) == std::string::npos)
+        return device.substr(prefix.size());
+    return device;
+}
+
+std::string JoinedModel(const std::string& vendor, const std::string& model) {
+    if (vendor.empty() || model.rfind(vendor, 0) == 0) return model;
+    return model.empty() ? vendor : vendor + " " + model;
+}
+
+PhysicalDiskRecord UdisksRecord(const UdisksBlock& b, const std::string& classBlock,
+                                const std::string& devFolder) {
+    const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
+    PhysicalDiskRecord d = MakeRecord(DiskName(b.device, devFolder), b.device,
+                                      JoinedModel(b.vendor, b.model), b.sizeBytes,
+                                      sectorSize ? sectorSize : kImageSectorBytes);
+    if (b.connectionBus == "usb") d.interfaceType = "USB";
+    return d;
+}
+
 bool ImageRecord(const std::string& path, PhysicalDiskRecord& disk) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return false;
@@ -56,12 +83,29 @@ uint8_t DiskMediaCode(const PhysicalDiskRecord& disk) {
     return disk.interfaceType == "USB" ? kMediaRemovable : kMediaFixed;
 }
 
+std::vector<PhysicalDiskRecord> UdisksDisks(const std::vector<UdisksBlock>& blocks,
+                                            const std::string& classBlock,
+                                            const std::string& devFolder) {
+    std::vector<PhysicalDiskRecord> disks;
+    for (const UdisksBlock& b : blocks)
+        if (!b.isPartition && b.sizeBytes != 0 && !b.hintIgnore && !b.optical && !b.device.empty())
+            disks.push_back(UdisksRecord(b, classBlock, devFolder));
+    return disks;
+}
+
 std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
                                                   const std::string& devFolder,
                                                   const std::vector<std::string>& images) {
     std::vector<PhysicalDiskRecord> disks;
-    for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder))
-        if (!e.isPartition && e.sizeBytes != 0) disks.push_back(EntryRecord(e));
+    // The system's own disks as UDisks2 lists them, when it runs.
+    std::optional<std::vector<UdisksBlock>> blocks;
+    if (classBlock == kSysClassBlock) blocks = ReadUdisksBlocks();
+    if (blocks) {
+        disks = UdisksDisks(*blocks, classBlock, devFolder);
+    } else {
+        for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder))
+            if (!e.isPartition && e.sizeBytes != 0) disks.push_back(EntryRecord(e));
+    }
     for (const std::string& image : images) {
         PhysicalDiskRecord disk;
         if (ImageRecord(image, disk)) disks.push_back(disk);
@@ -102,19 +146,41 @@ bool UseImageSectorSize(PhysicalDiskRecord& disk, uint32_t sectorBytes) {
     return true;
 }
 
-bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
-    if (disk.bytesPerSector == 0 || disk.totalSectors == 0 || disk.bytesPerSector > UINT16_MAX) {
-        ctx.frontend->message(disk.displayName +
-                                  " reports no usable sector size or sector count and "
-                                  "cannot be searched.",
-                              "Error", Icon::Error, Buttons::Ok);
-        return false;
-    }
+namespace {
+
+bool UsableGeometry(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
+    if (disk.bytesPerSector != 0 && disk.totalSectors != 0 && disk.bytesPerSector <= UINT16_MAX)
+        return true;
+    ctx.frontend->message(disk.displayName +
+                              " reports no usable sector size or sector count and "
+                              "cannot be searched.",
+                          "Error", Icon::Error, Buttons::Ok);
+    return false;
+}
+
+void StartSearchOn(RecoveryContext& ctx, const PhysicalDiskRecord& disk,
+                   std::unique_ptr<FileBlockDevice> device) {
     FreeItemTree(ctx);
     ctx.partitionName = disk.devicePath;
-    if (!OpenDevice(ctx)) return false;
+    ctx.sourcePath = disk.devicePath;
+    ctx.deviceHandle = std::move(device);
     ctx.volume.totalSectors = disk.totalSectors;
     ctx.volume.bytesPerSector = static_cast<uint16_t>(disk.bytesPerSector);
+}
+
+}  // namespace
+
+bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk) {
+    if (!UsableGeometry(ctx, disk)) return false;
+    ReadOnlyOpen opened = OpenReadOnly(disk.devicePath);
+    if (!opened.device) {
+        // Why, and what helps: the search cannot be the answer to a disk
+        // that does not open for it.
+        ctx.frontend->message(OpenProblemText(disk.devicePath, opened), "Error", Icon::Error,
+                              Buttons::Ok);
+        return false;
+    }
+    StartSearchOn(ctx, disk, std::move(opened.device));
     return true;
 }
 
@@ -128,9 +194,11 @@ int ReadOpenError(const std::string& path) {
 DiskOpenResult OpenDiskAtPath(RecoveryContext& ctx, const std::string& path, uint32_t sectorBytes,
                               const std::string& classBlock) {
     DiskOpenResult result;
-    result.error = ReadOpenError(path);
-    if (result.error != 0) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
         result.status = DiskOpenStatus::CannotRead;
+        result.error = errno;
+        result.reason = path + ": " + std::strerror(result.error);
         return result;
     }
     PhysicalDiskRecord disk;
@@ -142,10 +210,18 @@ DiskOpenResult OpenDiskAtPath(RecoveryContext& ctx, const std::string& path, uin
         result.status = DiskOpenStatus::SectorSizeFixed;
         return result;
     }
-    if (!OpenDiskForSearch(ctx, disk)) {
+    if (!UsableGeometry(ctx, disk)) {
         result.status = DiskOpenStatus::Refused;
         return result;
     }
+    ReadOnlyOpen opened = OpenReadOnly(disk.devicePath);
+    if (!opened.device) {
+        result.status = DiskOpenStatus::CannotRead;
+        result.error = opened.error;
+        result.reason = OpenProblemText(path, opened);
+        return result;
+    }
+    StartSearchOn(ctx, disk, std::move(opened.device));
     result.mediaCode = DiskMediaCode(disk);
     return result;
 }

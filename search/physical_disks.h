@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/udisks_client.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -21,13 +23,21 @@ struct PhysicalDiskRecord {
     uint64_t sizeBytes = 0;
 };
 
+// The whole devices among what UDisks2 lists, of non-zero size, neither
+// optical nor hinted to be ignored: named by their kernel name below
+// `devFolder`, with the drive's vendor and model.
+std::vector<PhysicalDiskRecord> UdisksDisks(const std::vector<UdisksBlock>& blocks,
+                                            const std::string& classBlock,
+                                            const std::string& devFolder);
+
 // displayName + " [" + label + " ]".
 std::string DiskTreeText(const PhysicalDiskRecord& disk);
 
 // Media code the drives found on `disk` carry: 0 for USB, 12 otherwise.
 uint8_t DiskMediaCode(const PhysicalDiskRecord& disk);
 
-// Whole devices of non-zero size, then each of `images`.
+// Whole devices of non-zero size (the system's own as UDisks2 lists them
+// when it runs, else as sysfs does), then each of `images`.
 std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
                                                   const std::string& devFolder,
                                                   const std::vector<std::string>& images);
@@ -43,9 +53,11 @@ bool DescribeDisk(const std::string& path, const std::string& classBlock, Physic
 // `disk` is a block device, which has its own.
 bool UseImageSectorSize(PhysicalDiskRecord& disk, uint32_t sectorBytes);
 
-// Opens `disk` read-only as the device to search and sets the disk's size and
-// sector size in ctx.volume. A disk that reports no sector size or no sectors
-// cannot be searched: the user is told and the result is false.
+// Opens `disk` read-only as the device to search (through UDisks2 when the
+// user may not open it) and sets the disk's size and sector size in
+// ctx.volume. A disk that reports no sector size or no sectors cannot be
+// searched, nor one that cannot be opened: the user is told why and the
+// result is false.
 bool OpenDiskForSearch(RecoveryContext& ctx, const PhysicalDiskRecord& disk);
 
 // 0 when `path` can be opened for reading, else the errno of trying.
@@ -54,7 +66,7 @@ int ReadOpenError(const std::string& path);
 // How opening a disk named by the user for the search ended.
 enum class DiskOpenStatus {
     Opened,
-    CannotRead,       // `error` holds the errno
+    CannotRead,       // `error` holds the errno, `reason` the text for the user
     NotADisk,         // `reason` says why
     SectorSizeFixed,  // a sector size was given for a block device, which has its own
     Refused,          // unusable or unopenable; the user has been told

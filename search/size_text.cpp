@@ -35,10 +35,11 @@ std::string DiskLabel(const std::string& model, uint64_t bytes) {
     const float megabytes = static_cast<float>(bytes) * (1.0f / 1048576.0f);
     char text[64];
     if (gigabytes < 1.0f)
-        std::snprintf(text, sizeof text, " (%.2f MB)", static_cast<double>(megabytes));
+        std::snprintf(text, sizeof text, "(%.2f MB)", static_cast<double>(megabytes));
     else
-        std::snprintf(text, sizeof text, " (%.2f GB)", static_cast<double>(gigabytes));
-    return model + text;
+        std::snprintf(text, sizeof text, "(%.2f GB)", static_cast<double>(gigabytes));
+    // A disk that reports no model (an image, a loop device) shows its size alone.
+    return model.empty() ? text : model + " " + text;
 }
 
 }  // namespace rekovo

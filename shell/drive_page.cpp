@@ -20,6 +20,7 @@
 #include "engine/listing_facts.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
+#include "disk/sector_reader.h"
 #include "search/found_drive.h"
 #include "search/image_check.h"
 #include "search/lost_partition_search.h"
@@ -55,16 +56,31 @@ QString ItemText(const LogicalDriveRecord& record) {
            QStringLiteral(")  ") + QString::fromStdString(record.fileSystem);
 }
 
-QString DetailsText(const LogicalDriveRecord& record) {
+QString DetailsText(const LogicalDriveRecord& record, bool found) {
     const auto line = [](const char* label, const std::string& value) {
         return QString::fromUtf8(label) + QString::fromStdString(value) + QStringLiteral("\n\n");
     };
-    return line("Name                                   :  ", record.name) +
-           line("Media type                           :  ",
-                record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
-           line("Size                                     :  ", record.sizeText) +
-           line("Volume serial number         :  ", record.serial) +
-           line("File system                          :  ", record.fileSystem);
+    QString text = line("Name                                   :  ", record.name) +
+                   line("Media type                           :  ",
+                        record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
+                   line("Size                                     :  ", record.sizeText) +
+                   line("Volume serial number         :  ", record.serial) +
+                   line("File system                          :  ", record.fileSystem);
+    if (!record.label.empty()) text += line("Volume label                        :  ", record.label);
+    // Two found drives (or partitions) alike in all else differ in where they start.
+    if (found || record.partitionNumber != 0)
+        text += line("Start sector                          :  ", std::to_string(record.startSector));
+    return text;
+}
+
+// Why a drive did not open, for its box: the reason and what helps, a file
+// system named, or, for a volume that is none of those, the search.
+std::string OpenFailureText(const LogicalDriveRecord& record, const OpenResult& result) {
+    if (result.status == OpenStatus::CannotOpen && !result.problem.empty()) return result.problem;
+    if (result.status == OpenStatus::NoPartition)
+        return record.path + " no longer holds partition " + std::to_string(record.partitionNumber) + ".";
+    const std::string named = UnreadableFileSystemText(record.name, result);
+    return named.empty() ? kOpenFailedText : named;
 }
 
 QFont PageFont(int pixels, int weight) {
@@ -183,9 +199,9 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
 // marking a drive never moves the list under the pointer.
 void DrivePage::fixPanelHeight() {
     LogicalDriveRecord longest;
-    longest.name = longest.serial = longest.fileSystem = longest.sizeText = "0000000000000000";
+    longest.name = longest.serial = longest.fileSystem = longest.sizeText = longest.label = "0000000000000000";
     int height = 0;
-    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest)};
+    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest, true)};
     for (const QString& text : texts) {
         panel_->setText(text);
         height = std::max(height, panel_->heightForWidth(kPanelMinimumWidth));
@@ -246,7 +262,8 @@ void DrivePage::loadDrives() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     search_->setEnabled(false);
     refresh_->setEnabled(false);
-    rebuild();
+    // With nothing listed the page still says what it offers, not that it is loading.
+    if (!rebuild()) setPanel(PanelText(kWelcomeText));
     setHighlight(false);
     search_->setEnabled(true);
     refresh_->setEnabled(true);
@@ -291,7 +308,7 @@ void DrivePage::showRecord(int index) {
     const LogicalDriveRecord& record = records_[static_cast<size_t>(index)];
     const VolumeCutShort cut = showingLostDrives_ ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
                                                   : CutShortOfImage(record.name);
-    setPanel(DetailsText(record) + QString::fromStdString(CutShortText(cut)));
+    setPanel(DetailsText(record, showingLostDrives_) + QString::fromStdString(CutShortText(cut)));
 }
 
 void DrivePage::addImages(const QStringList& paths) {
@@ -338,9 +355,11 @@ void DrivePage::refuseDrive(bool rebuildList) {
 }
 
 bool DrivePage::openMountedDrive(const LogicalDriveRecord& record) {
-    // Every way the drive can fail to open or be recognised gets the same box.
-    if (OpenVolume(ctx_, record.name).status != OpenStatus::Opened) {
-        ShowOpenFailed(ctx_);
+    const OpenResult result = record.partitionNumber != 0
+                                  ? OpenImagePartition(ctx_, record.path, record.partitionNumber)
+                                  : OpenVolume(ctx_, record.path);
+    if (result.status != OpenStatus::Opened) {
+        frontend_.message(OpenFailureText(record, result), "Error", Icon::Error, Buttons::Ok);
         refuseDrive(true);
         return false;
     }

@@ -93,7 +93,7 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget*
     auto* cacheLabel = new QLabel(QStringLiteral("Select drive to save temporary cache"), this);
     cache_ = new QComboBox(this);
     cacheLabel->setBuddy(cache_);
-    for (const CacheLocation& location : ListCacheLocations(ctx.partitionName))
+    for (const CacheLocation& location : ListCacheLocations(ctx.guardedSource()))
         cache_->addItem(QString::fromStdString(CacheLocationText(location)),
                         QString::fromStdString(location.mountPoint));
     if (cache_->count() > 0) ctx.cacheDrive = cache_->itemData(0).toString().toStdString();
@@ -168,7 +168,7 @@ void SavingSheet::confirm() {
     const std::string target = ctx_.burnMode ? ctx_.cacheDrive : local_->pathField()->text().toStdString();
     // Refused here, before anything is made there: creating a folder on the
     // source is already a write to it.
-    const std::string onSource = CheckDestination(target, ctx_.partitionName);
+    const std::string onSource = CheckDestination(target, ctx_.guardedSource());
     if (!onSource.empty()) {
         boxes_(this, QString::fromStdString(target + ": " + onSource), QStringLiteral("Error"),
                Icon::Error, Buttons::Ok);

@@ -44,6 +44,10 @@ struct RecoveryContext {
     std::string fileSystemText;
     std::string sizeText;
     std::unique_ptr<BlockDevice> deviceHandle;  // the one open device, read-only
+    // The device node or image file deviceHandle reads (for a partition of an
+    // image, the image; for a found drive, the searched disk): what a save
+    // must never write onto. "" while nothing is open.
+    std::string sourcePath;
     VolumeInfo volume;
     std::vector<VolumeInfo> foundDrives;   // lost drives of the last search
     bool searchStopped = false;             // the user stopped that search
@@ -109,6 +113,9 @@ struct RecoveryContext {
     // Largest archive content and largest archivable file; tests lower it.
     uint64_t archiveLimit = 0xF3333333;
     std::atomic<uint32_t> burnFinished{0};
+
+    // What the destination of a save is checked against.
+    const std::string& guardedSource() const { return sourcePath.empty() ? partitionName : sourcePath; }
 
     // The worker's poll: blocks while the operation is paused.
     bool running() const {

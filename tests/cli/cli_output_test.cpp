@@ -355,12 +355,19 @@ TEST(CliWordsForRights, SearchWithoutTheRightsSaysWhatIsNeeded) {
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(image.c_str(), 0), 0);
     }
+    // No UDisks2 to ask: a bus address where none listens.
+    const std::string noService = "env REKOVO_UDISKS_BUS_ADDRESS=unix:path=" + folder + "/no-bus ";
     for (const char* verb : {"search", "scan", "drives"}) {
         std::string err;
-        EXPECT_EQ(RunCommand(as + Cli() + " " + verb + " " + ShellQuote(image), nullptr, &err), 3) << verb;
-        EXPECT_NE(err.find(image + ": Permission denied; raw devices need root or membership of the disk group"),
-                  std::string::npos)
+        EXPECT_EQ(RunCommand(noService + as + Cli() + " " + verb + " " + ShellQuote(image), nullptr, &err), 3)
+            << verb;
+        EXPECT_NE(err.find(image + ": Permission denied; "), std::string::npos) << verb << ": " << err;
+        EXPECT_NE(err.find("run the program as root, or join the disk group"), std::string::npos)
             << verb << ": " << err;
+        if (std::string(verb) != "drives") {  // listing an image reads it; only opening asks UDisks2
+            EXPECT_NE(err.find("UDisks2, which could give access, is not running"), std::string::npos)
+                << verb << ": " << err;
+        }
         EXPECT_EQ(err.find("Search lost partitions"), std::string::npos) << err;
     }
 }

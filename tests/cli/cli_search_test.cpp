@@ -123,9 +123,9 @@ TEST(CliSearch, ImagesInTheLists) {
     std::string volume = test::Decompressed(test::FixturePath("fat32.img.xz"));
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " drives " + ShellQuote(volume), &out), 0);
-    EXPECT_NE(out.find(volume + "\tFAT32\t40.00 MB\t2A5E-1D0C\t12\t512\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(volume + "\tFAT32\t40.00 MB\t2A5E-1D0C\t12\t512\t"), std::string::npos) << out;
     ASSERT_EQ(RunCommand(Cli() + " disks " + ShellQuote(DiskImage()), &out), 0);
-    EXPECT_NE(out.find(DiskImage() + "\tDisk # " + DiskImage() + " [ (98.10 MB) ]\t\t512\t200909\n"),
+    EXPECT_NE(out.find(DiskImage() + "\tDisk # " + DiskImage() + " [(98.10 MB) ]\t\t512\t200909\n"),
               std::string::npos)
         << out;
 }
@@ -183,11 +183,11 @@ TEST(CliSearch, LoopDevices) {
     if (volume.path().empty() || disk.path().empty()) GTEST_SKIP() << "no loop device to attach";
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " drives", &out), 0);
-    EXPECT_NE(out.find(volume.path() + "\tFAT16\t16.00 MB\t2A5E-1D0C\t12\t512\n"), std::string::npos)
+    EXPECT_NE(out.find(volume.path() + "\tFAT16\t16.00 MB\t2A5E-1D0C\t12\t512\t"), std::string::npos)
         << out;
     ASSERT_EQ(RunCommand(Cli() + " disks", &out), 0);
     std::string name = disk.path().substr(disk.path().rfind('/') + 1);
-    EXPECT_NE(out.find(disk.path() + "\tDisk # " + name + " [ (98.10 MB) ]\t\t512\t200909\n"),
+    EXPECT_NE(out.find(disk.path() + "\tDisk # " + name + " [(98.10 MB) ]\t\t512\t200909\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(disk.path()), &out), 0);

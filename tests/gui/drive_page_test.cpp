@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QProcess>
 #include <QtTest>
 
 #include "disk/sector_reader.h"
@@ -198,7 +199,7 @@ private slots:
                                  QString::fromStdString(record.sizeText) + "\n\n"));
         QVERIFY(details.contains("Volume serial number         :  " +
                                  QString::fromStdString(record.serial) + "\n\n"));
-        QVERIFY(details.endsWith("File system                          :  " + fileSystem + "\n\n"));
+        QVERIFY(details.contains("File system                          :  " + fileSystem + "\n\n"));
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
     }
 
@@ -217,6 +218,46 @@ private slots:
         Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));
         p.markAndFocus(1);
         QVERIFY(!p.page.panel()->text().contains(QStringLiteral("past the end")));
+    }
+
+    // A whole-disk image with a partition table is listed as its partitions,
+    // each a drive of its own (logical ones of an extended partition too);
+    // Next opens one, even the NTFS partition without a backup boot sector,
+    // which the search cannot find. The disk list keeps the whole images.
+    void imagePartitionsAreDrives() {
+        const QString mbr = Fixture("mbr-ntfs"), gpt = Fixture("gpt-fat");
+        const QString ext = ScratchFolder().filePath(QStringLiteral("ext-part-test-2.dd"));
+        QProcess xz;
+        xz.setStandardOutputFile(ext);
+        xz.start(QStringLiteral("xz"),
+                 {QStringLiteral("-dc"), QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/dftt/ext-part-test-2.dd.xz")});
+        QVERIFY(xz.waitForFinished(60000) && xz.exitCode() == 0);
+        Page p({mbr, gpt, ext});
+        const auto item = [](const QString& image, int number, const char* fileSystem) {
+            return "Local Disk (" + image + ", partition " + QString::number(number) + ")  " + fileSystem;
+        };
+        QStringList expected{item(mbr, 1, "NTFS"), item(mbr, 2, "NTFS"), item(gpt, 1, "FAT16"),
+                             item(gpt, 2, "NTFS")};
+        for (int number : {1, 2, 3, 5, 6, 7}) expected << item(ext, number, "FAT16");
+        QCOMPARE(p.itemTexts(), expected);
+
+        p.markAndFocus(1);
+        const QString details = p.page.panel()->text();
+        QVERIFY(details.contains("Volume label                        :  SECOND\n\n"));
+        QVERIFY(details.contains("Start sector                          :  10240\n\n"));
+        Screenshot(&p.page, QStringLiteral("drive-page-image-partitions"));
+        p.page.nextButton()->click();
+        QVERIFY(p.boxes.shown.empty());
+        QCOMPARE(p.page.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(p.ctx.partitionName), mbr + ", partition 2");
+        QCOMPARE(p.ctx.volume.kind, VolumeKind::Ntfs);
+        // A save is checked against the image the partition lies in.
+        QCOMPARE(QString::fromStdString(p.ctx.guardedSource()), mbr);
+
+        DiskListDialog disks(p.ctx, p.frontend, NoDevices(), NoDevices(),
+                             {mbr.toStdString(), gpt.toStdString(), ext.toStdString()});
+        QCOMPARE(disks.disks().size(), size_t{3});
+        QCOMPARE(QString::fromStdString(DiskTreeText(disks.disks()[0])), "Disk # " + mbr + " [(10.00 MB) ]");
     }
 
     void openImageAddsAnImageToTheList() {
@@ -271,6 +312,7 @@ private slots:
         QTest::newRow("NTFS image") << Fixture("ntfs-512") << true;
         QTest::newRow("FAT32 image of 4 KiB sectors") << Fixture("fat32-s4096") << true;
         QTest::newRow("FAT12 image") << Fixture("fat12") << false;
+        QTest::newRow("ext4 image") << Fixture("ext4") << false;
         QTest::newRow("no volume") << ScratchFile("zeros.img", QByteArray(1 << 20, '\0')) << false;
         QTest::newRow("text file") << ScratchFile("notes.txt", QByteArray("not a disk\n")) << false;
     }
@@ -295,7 +337,14 @@ private slots:
             QVERIFY(p.ctx.deviceHandle != nullptr);
             return;
         }
-        QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kOpenFailedText)});
+        // A file system this program does not read is named, as libblkid
+        // names it; only what holds none is sent to the search.
+        const std::string probed = p.page.records()[0].fileSystem;
+        const QString expected =
+            probed.empty() ? QLatin1String(kOpenFailedText)
+                           : path + " holds a file system of type " + QString::fromStdString(probed) +
+                                 ", which this program does not read (it reads FAT16, FAT32 and NTFS).";
+        QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
         QVERIFY(!p.page.nextButton()->isEnabled());
@@ -317,6 +366,8 @@ private slots:
         QCOMPARE(p.page.panel()->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
         QVERIFY(p.page.panel()->text().contains("Size                                     :  33.00 MB"));
+        // Found drives alike in all else differ in where they start.
+        QVERIFY(p.page.panel()->text().contains("Start sector                          :  20480\n\n"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
         p.page.nextButton()->click();

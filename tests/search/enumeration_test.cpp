@@ -73,13 +73,20 @@ public:
         if (!model.empty()) write(folder / "device" / "model", model + "   ");
         link(folder, name, image);
     }
+    // `numbers` ("8:17"), when given, is what the udev database is keyed by.
     void partition(const std::string& bus, const std::string& diskName, const std::string& name,
-                   uint64_t sectors, const std::string& image) {
+                   uint64_t sectors, const std::string& image, const std::string& numbers = "") {
         fs::path folder = fs::path(root_) / "devices" / bus / "block" / diskName / name;
         write(folder / "size", std::to_string(sectors));
         write(folder / "partition", "1");
+        if (!numbers.empty()) write(folder / "dev", numbers);
         link(folder, name, image);
     }
+    // A record of udev's database, in root/udev.
+    void udev(const std::string& numbers, const std::string& lines) {
+        write(fs::path(udevData()) / ("b" + numbers), lines);
+    }
+    std::string udevData() const { return root_ + "/udev"; }
 
 private:
     static void write(const fs::path& file, const std::string& text) {
@@ -143,6 +150,29 @@ TEST(ListLogicalDrives, PartitionsAndVolumeDevices) {
     EXPECT_EQ(listed, expected);
 }
 
+// What udev recorded is listed without opening the device: a partition whose
+// node cannot be read, and a whole device without a partition table. Where
+// udev says nothing, libblkid probes what can be read.
+TEST(ListLogicalDrives, UdevSaysWhatAnUnreadableDeviceHolds) {
+    FakeSysfs sys;
+    sys.disk("pci0/ata2", "sdc", 131072, 512, "");
+    sys.partition("pci0/ata2", "sdc", "sdc1", 65536, "", "8:33");
+    sys.partition("pci0/ata2", "sdc", "sdc2", 32768, Image("fat16-16m.img.xz"), "8:34");
+    sys.udev("8:33",
+             "S:disk/by-label/My\\x20Disk\nE:ID_FS_TYPE=ntfs\nE:ID_FS_UUID=0A1B2C3D4E5F6071\n"
+             "E:ID_FS_LABEL=My_Disk\nE:ID_FS_LABEL_ENC=My\\x20Disk\nE:ID_MODEL=Spinner\n");
+    sys.udev("8:34", "E:ID_MODEL=Spinner\n");  // no file system recorded: probed
+    std::vector<LogicalDriveRecord> drives =
+        ListLogicalDrives(sys.classBlock(), sys.dev(), {}, sys.udevData());
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].name, sys.dev() + "/sdc1");
+    EXPECT_EQ(drives[0].fileSystem, "NTFS");
+    EXPECT_EQ(drives[0].serial, "0A1B2C3D4E5F6071");
+    EXPECT_EQ(drives[0].label, "My Disk");
+    EXPECT_EQ(drives[1].fileSystem, "FAT16");
+    EXPECT_EQ(drives[1].serial, "2A5E-1D0C");
+}
+
 TEST(ListLogicalDrives, NothingQualifies) {
     FakeSysfs sys;
     sys.disk("virtual", "loop2", 2048, 512, "");
@@ -160,12 +190,12 @@ TEST(ListPhysicalDisks, WholeDisksAndImages) {
                          std::to_string(d.bytesPerSector) + "|" + std::to_string(d.totalSectors) +
                          "|" + std::to_string(DiskMediaCode(d)));
     const std::vector<std::string> expected = {
-        "Disk # loop1 [ (64.00 MB) ]|" + sys.dev() + "/loop1||512|131072|12",
-        "Disk # loop2 [ (1.00 MB) ]|" + sys.dev() + "/loop2||512|2048|12",
-        "Disk # ram0 [ (1.00 MB) ]|" + sys.dev() + "/ram0||0|0|12",
+        "Disk # loop1 [(64.00 MB) ]|" + sys.dev() + "/loop1||512|131072|12",
+        "Disk # loop2 [(1.00 MB) ]|" + sys.dev() + "/loop2||512|2048|12",
+        "Disk # ram0 [(1.00 MB) ]|" + sys.dev() + "/ram0||0|0|12",
         "Disk # sda [Disk (1.00 GB) ]|" + sys.dev() + "/sda||4096|262144|12",
         "Disk # sdb [Stick (64.00 MB) ]|" + sys.dev() + "/sdb|USB|512|131072|0",
-        "Disk # " + disk + " [ (98.10 MB) ]|" + disk + "||512|200909|12",
+        "Disk # " + disk + " [(98.10 MB) ]|" + disk + "||512|200909|12",
     };
     EXPECT_EQ(listed, expected);
 }

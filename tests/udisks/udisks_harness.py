@@ -1,0 +1,342 @@
+#!/usr/bin/python3
+"""The program as a desktop user runs it, with UDisks2 faked on a private bus.
+
+  udisks_harness.py SCENARIO BUILD_DIR
+
+starts a dbus-daemon of its own and fake_udisks.py on it, serving two block
+devices backed by fixture images: a FAT32 volume anyone may read and an NTFS
+volume only root may read. The program is pointed at that bus through
+REKOVO_UDISKS_BUS_ADDRESS (never the machine's bus) and runs as an ordinary
+user: when the harness runs as root it makes a user of its own for the run
+(useradd) and drops to it (setpriv); when that cannot be done it skips
+(exit 77) and says why.
+
+Scenarios:
+  cli  rekovo-cli drives, scan and recover on the unreadable volume; the words
+       without the service and after a refusal
+  gui  the drive page (udisks_drive_page, offscreen) in the same three cases
+  run  the whole program on an Xvfb display (udisks_run): a disk opened through
+       the service, searched, scanned, previewed and saved
+
+Every call the fake receives is checked: no mode but "r" is ever asked.
+"""
+import grp
+import hashlib
+import json
+import os
+import pwd
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "fixtures")
+SKIP = 77
+failures = []
+
+
+def check(condition, what, detail=""):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        if detail:
+            print("     " + detail.replace("\n", "\n     "))
+        failures.append(what)
+
+
+def decompress(name, target, mode):
+    with open(target, "wb") as out:
+        subprocess.run(["xz", "-dc", os.path.join(FIXTURES, name)], stdout=out, check=True)
+    os.chmod(target, mode)
+
+
+def md5_tree(folder):
+    sums = {}
+    for base, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                sums[os.path.relpath(path, folder)] = hashlib.md5(f.read()).hexdigest()
+    return sums
+
+
+class User:
+    """Who the program runs as: the harness itself, or a user made for the run."""
+
+    def __init__(self, scenario):
+        self.made = None
+        if os.geteuid() != 0:
+            self.uid, self.gid = os.getuid(), os.getgid()
+            return
+        name = "rekovo-ud-" + scenario
+        subprocess.run(["userdel", name], stderr=subprocess.DEVNULL)
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                               "/usr/sbin/nologin", name], capture_output=True, text=True)
+        if made.returncode != 0:
+            print("SKIP: cannot make a user to run the program as (useradd: %s)" %
+                  made.stderr.strip())
+            sys.exit(SKIP)
+        self.made = name
+        entry = pwd.getpwnam(name)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        probe = subprocess.run(self.prefix() + ["true"], capture_output=True, text=True)
+        if probe.returncode != 0:
+            self.remove()
+            print("SKIP: cannot drop to an ordinary user (setpriv: %s)" % probe.stderr.strip())
+            sys.exit(SKIP)
+
+    def prefix(self):
+        if self.made is None:
+            return []
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups"]
+
+    def own(self, path):
+        if self.made is not None:
+            os.chown(path, self.uid, self.gid)
+
+    def remove(self):
+        if self.made is None:
+            return
+        # userdel refuses while a process of the user (an X server ending) lives.
+        for _ in range(50):
+            if subprocess.run(["userdel", self.made], stderr=subprocess.DEVNULL).returncode in (0, 6):
+                break
+            time.sleep(0.1)
+        self.made = None
+
+
+class PrivateBus:
+    """A dbus-daemon of the test's own, and the fake UDisks2 on it."""
+
+    def __init__(self, folder, config):
+        conf = os.path.join(folder, "bus.conf")
+        with open(conf, "w") as f:
+            f.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+""" % os.path.join(folder, "bus.socket"))
+        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + conf, "--nofork",
+                                        "--print-address=1"], stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.log = os.path.join(folder, "calls.jsonl")
+        self.fake = None
+        if config is not None:
+            path = os.path.join(folder, "fake.json")
+            with open(path, "w") as f:
+                json.dump(config, f)
+            self.fake = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "fake_udisks.py"),
+                                          self.address, path, self.log],
+                                         stdout=subprocess.PIPE, text=True)
+            if self.fake.stdout.readline().strip() != "ready":
+                self.stop()
+                raise RuntimeError("the fake UDisks2 did not start")
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+    def stop(self):
+        for process in (self.fake, self.daemon):
+            if process is not None:
+                process.terminate()
+                process.wait()
+
+
+class Run:
+    def __init__(self, scenario, build):
+        self.build = build
+        self.user = User(scenario)
+        self.folder = tempfile.mkdtemp(prefix="rekovo-test-udisks-")
+        os.chmod(self.folder, 0o755)
+        self.readable = os.path.join(self.folder, "fat32.img")
+        self.unreadable = os.path.join(self.folder, "ntfs-512.img")
+        self.disk = os.path.join(self.folder, "disk-lost.img")
+        self.copy = os.path.join(self.folder, "ntfs-copy.img")
+        decompress("fat32.img.xz", self.readable, 0o644)
+        decompress("ntfs-512.img.xz", self.copy, 0o644)
+        decompress("ntfs-512.img.xz", self.unreadable, 0o600)
+        decompress("disk-lost.img.xz", self.disk, 0o600)
+        self.home = os.path.join(self.folder, "home")
+        os.mkdir(self.home, 0o700)
+        self.user.own(self.home)
+        self.buses = []
+
+    def config(self, refuse=False):
+        return {"refuse": refuse, "blocks": [
+            {"name": "vol0", "image": self.readable, "IdType": "vfat", "IdVersion": "FAT32",
+             "IdLabel": "SAMPLEFAT", "IdUUID": "2A5E-1D0C"},
+            {"name": "vol1", "image": self.unreadable, "IdType": "ntfs", "IdLabel": "LOCKEDNTFS",
+             "IdUUID": "0A1B2C3D4E5F6071"},
+            {"name": "disk0", "image": self.disk, "PartitionTable": True, "Model": "Fake Disk",
+             "Vendor": "Test"}]}
+
+    def bus(self, config):
+        bus = PrivateBus(self.folder, config)
+        self.buses.append(bus)
+        if self.user.made is None:
+            # Without root the harness's own user must lose the right to read.
+            for path in (self.unreadable, self.disk):
+                os.chmod(path, 0)
+        return bus
+
+    def environment(self, address):
+        env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "LANG": "C.UTF-8",
+               "XDG_RUNTIME_DIR": self.home, "REKOVO_UDISKS_BUS_ADDRESS": address}
+        for name in ("REKOVO_SCREENSHOTS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        return env
+
+    def run(self, argv, address, extra=None, timeout=60, wrap=False):
+        """Runs argv as the user; with `wrap`, argv is a wrapper (script) whose
+        last-but-one word is the command line to run as the user."""
+        env = self.environment(address)
+        env.update(extra or {})
+        if wrap and self.user.prefix():
+            argv = argv[:-2] + [shlex.join(self.user.prefix()) + " " + argv[-2], argv[-1]]
+        elif not wrap:
+            argv = self.user.prefix() + argv
+        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL)
+
+    def user_folder(self, name):
+        path = os.path.join(self.folder, name)
+        os.mkdir(path)
+        self.user.own(path)
+        return path
+
+    def finish(self):
+        for bus in self.buses:
+            bus.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.user.remove()
+
+
+def only_read_only_modes(bus, what):
+    calls = [c for c in bus.calls() if c["method"] == "OpenDevice"]
+    check(len(calls) > 0, what + ": the program asked the service for a descriptor")
+    check(all(c["mode"] == "r" for c in calls), what + ": no mode but \"r\" was asked",
+          json.dumps(calls))
+    check(all(c["options"].get("auth.no_user_interaction") is False for c in calls),
+          what + ": interactive authorisation was allowed", json.dumps(calls))
+
+
+def scenario_cli(run):
+    cli = os.path.join(run.build, "rekovo-cli")
+    bus = run.bus(run.config())
+    drives = run.run([cli, "drives"], bus.address)
+    check(drives.returncode == 0, "drives lists the service's devices", drives.stderr)
+    check(run.readable + "\tFAT32\t40.00 MB\t2A5E-1D0C\t12\t512\tSAMPLEFAT\n" in drives.stdout,
+          "the readable volume with its file system and label", drives.stdout)
+    check(run.unreadable + "\tNTFS\t" in drives.stdout and "\tLOCKEDNTFS\n" in drives.stdout,
+          "the unreadable volume with its file system and label", drives.stdout)
+    check(not any(c["method"] == "OpenDevice" for c in bus.calls()),
+          "listing opened no device through the service")
+
+    expected = subprocess.run([cli, "scan", run.copy], capture_output=True, text=True)
+    scan = run.run([cli, "scan", run.unreadable], bus.address)
+    check(scan.returncode == 0 and scan.stdout == expected.stdout and scan.stdout,
+          "scan of the unreadable volume through OpenDevice lists what a readable copy does",
+          scan.stderr + scan.stdout[:400])
+    out = run.user_folder("recovered")
+    recover = run.run([cli, "recover", run.unreadable, "--to", out], bus.address)
+    reference = tempfile.mkdtemp(prefix="rekovo-test-udisks-ref-")
+    subprocess.run([cli, "recover", run.copy, "--to", reference], capture_output=True)
+    saved, wanted = md5_tree(out), md5_tree(reference)
+    shutil.rmtree(reference)
+    check(recover.returncode == 0 and saved == wanted and len(saved) > 0,
+          "a save from it is byte-identical to one from a readable copy",
+          recover.stderr + "\n%d files saved, %d expected" % (len(saved), len(wanted)))
+    search = run.run([cli, "search", run.disk], bus.address)
+    check(search.returncode == 0 and "Lost logical drive 0" in search.stdout,
+          "search of an unreadable disk through OpenDevice", search.stderr)
+    # On a terminal the command starts a text agent for polkit first; with no
+    # polkit on this bus it gives up, and the command goes on.
+    terminal = run.run(["script", "-qec", shlex.join([cli, "scan", run.unreadable]), "/dev/null"],
+                       bus.address, wrap=True)
+    check(terminal.returncode == 0 and expected.stdout.splitlines()[0] in terminal.stdout,
+          "on a terminal the scan goes on past the text agent", terminal.stderr + terminal.stdout[:300])
+    only_read_only_modes(bus, "cli")
+    bus.stop()
+
+    absent = run.run([cli, "scan", run.unreadable], "unix:path=" + os.path.join(run.folder, "none"))
+    check(absent.returncode == 3 and "Permission denied" in absent.stderr and
+          "UDisks2, which could give access, is not running" in absent.stderr and
+          "disk group" in absent.stderr and "install and start udisks2" in absent.stderr,
+          "without the service the command says why and what helps", absent.stderr)
+    refused_bus = run.bus(run.config(refuse=True))
+    refused = run.run([cli, "scan", run.unreadable], refused_bus.address)
+    check(refused.returncode == 3 and "UDisks2 was not allowed to give read access" in refused.stderr
+          and "disk group" in refused.stderr,
+          "after polkit's refusal the command says so and what helps", refused.stderr)
+
+
+def scenario_gui(run):
+    program = os.path.join(run.build, "tests", "gui", "udisks_drive_page")
+    bus = run.bus(run.config())
+    extra = {"QT_QPA_PLATFORM": "offscreen", "REKOVO_TEST_READABLE": run.readable,
+             "REKOVO_TEST_UNREADABLE": run.unreadable, "REKOVO_TEST_COPY": run.copy,
+             "REKOVO_TEST_SAVE": run.user_folder("saved")}
+    shots = run.user_folder("shots")
+    extra["REKOVO_SCREENSHOTS"] = shots
+    for mode, address in (("service", bus.address),
+                          ("absent", "unix:path=" + os.path.join(run.folder, "none"))):
+        result = run.run([program, mode], address, extra)
+        print(result.stdout + result.stderr)
+        check(result.returncode == 0, "drive page with the service " + mode)
+    only_read_only_modes(bus, "gui")
+    copy_shots(shots)
+
+
+def scenario_run(run):
+    program = os.path.join(run.build, "tests", "gui", "udisks_run")
+    xvfb = os.path.join(HERE, "..", "gui", "run-under-xvfb.sh")
+    bus = run.bus(run.config())
+    shots = run.user_folder("shots")
+    extra = {"REKOVO_TEST_DISK": run.disk, "REKOVO_TEST_SAVE": run.user_folder("saved"),
+             "REKOVO_SCREENSHOTS": shots}
+    result = run.run([xvfb, program], bus.address, extra, timeout=110)
+    print(result.stdout + result.stderr)
+    check(result.returncode == 0, "the whole run through the service")
+    only_read_only_modes(bus, "run")
+    copy_shots(shots)
+
+
+def copy_shots(folder):
+    target = os.environ.get("REKOVO_SCREENSHOTS")
+    if not target:
+        return
+    for name in sorted(os.listdir(folder)):
+        shutil.copy(os.path.join(folder, name), os.path.join(target, name))
+
+
+def main():
+    scenario, build = sys.argv[1], sys.argv[2]
+    run = Run(scenario, build)
+    try:
+        {"cli": scenario_cli, "gui": scenario_gui, "run": scenario_run}[scenario](run)
+    finally:
+        run.finish()
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
