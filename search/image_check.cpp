@@ -27,6 +27,9 @@ ImageCheck CheckImage(const std::string& path) {
     }
     if (S_ISDIR(info.st_mode))
         return Problem(ImageProblem::Folder, "it is a folder, not an image file");
+    // A device is listed without opening it: when the user may not read it,
+    // opening it later asks the disk service, and says why when that fails.
+    if (S_ISBLK(info.st_mode)) return {};
     if (!S_ISREG(info.st_mode)) return Problem(ImageProblem::NotAFile, "it is not a regular file");
     if (info.st_size == 0) return Problem(ImageProblem::Empty, "the file is empty");
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,9 +1,11 @@
 #include "search/logical_drives.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include "disk/udisks_client.h"
@@ -11,6 +13,7 @@
 #include "search/image_partitions.h"
 #include "search/lost_partition_search.h"
 #include "search/size_text.h"
+#include "search/udev_database.h"
 #include "search/volume_probe.h"
 
 namespace rekovo {
@@ -111,9 +114,28 @@ bool IsReadableFileSystem(const std::string& name) {
     return false;
 }
 
+// A device named like an image (`rekovo /dev/sdb1`) is listed from sysfs and
+// the udev database, so a user who may not open it still sees what it holds.
+static std::vector<LogicalDriveRecord> NamedDeviceDrive(const std::string& path, const struct stat& info) {
+    const std::string numbers = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+    uint64_t sectors = 0;
+    std::ifstream("/sys/dev/block/" + numbers + "/size") >> sectors;  // 512-byte units
+    if (sectors == 0) return {};
+    const UdevRecord udev = ReadUdevRecord(kUdevDataFolder, numbers);
+    const ProbedVolume volume = udev.fsType.empty()
+                                    ? ProbeVolume(path)
+                                    : ProbedVolume{FileSystemName(udev.fsType, udev.fsVersion), udev.fsUuid,
+                                                   udev.fsLabel};
+    LogicalDriveRecord r = MakeRecord(path, sectors * 512, kImageSectorBytes, kMediaFixed);
+    SetVolume(r, volume.fileSystem, volume.serial, volume.label);
+    return {r};
+}
+
 std::vector<LogicalDriveRecord> ListImageDrives(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || info.st_size == 0) return {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    if (S_ISBLK(info.st_mode)) return NamedDeviceDrive(path, info);
+    if (info.st_size == 0) return {};
     std::vector<LogicalDriveRecord> drives;
     for (const ImagePartition& p : ListImagePartitions(path)) {
         LogicalDriveRecord r = MakeRecord(path, p.sizeBytes, kImageSectorBytes, kMediaFixed);

@@ -106,9 +106,11 @@ std::vector<PhysicalDiskRecord> ListPhysicalDisks(const std::string& classBlock,
         for (const BlockEntry& e : ReadBlockEntries(classBlock, devFolder))
             if (!e.isPartition && e.sizeBytes != 0) disks.push_back(EntryRecord(e));
     }
+    // A device named beside the images is one of the machine's own.
     for (const std::string& image : images) {
         PhysicalDiskRecord disk;
-        if (ImageRecord(image, disk)) disks.push_back(disk);
+        std::string ignored;
+        if (DescribeDisk(image, kSysClassBlock, disk, ignored)) disks.push_back(disk);
     }
     return disks;
 }

@@ -213,6 +213,7 @@ private slots:
         p.markAndFocus(0);
         QVERIFY2(p.page.panel()->text().endsWith(
                      QStringLiteral("File system                          :  FAT16\n\n"
+                                    "Volume label                        :  REKOVO\n\n"
                                     "The volume runs 12.0 MB past the end of the image: items there cannot be read.")),
                  qPrintable(p.page.panel()->text()));
         Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));

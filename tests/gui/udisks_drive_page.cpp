@@ -6,7 +6,8 @@
 //                               scan and a save equal those of a readable copy
 //   udisks_drive_page absent    no service: the drive page's box and the disk
 //                               list's say why and what helps
-// REKOVO_TEST_READABLE, REKOVO_TEST_UNREADABLE, REKOVO_TEST_COPY (a readable
+// REKOVO_TEST_READABLE, REKOVO_TEST_UNREADABLE (REKOVO_TEST_UNREADABLE_DEVICE, a
+// loop device over it, without the service), REKOVO_TEST_COPY (a readable
 // copy of the unreadable one) and REKOVO_TEST_SAVE (an empty folder) name
 // the files. Prints each failed check; exits 1 when one failed.
 
@@ -134,7 +135,7 @@ void WithoutService() {
     QtFrontend frontend;
     Boxes boxes(frontend);
     ctx.frontend = &frontend;
-    const QString image = Env("REKOVO_TEST_UNREADABLE");
+    const QString image = Env("REKOVO_TEST_UNREADABLE_DEVICE");
     DrivePage page(ctx, frontend, {image}, DeviceFolders{NoDevices(), NoDevices()});
     page.loadDrives();
     const int index = IndexOf(page, image);

@@ -39,7 +39,10 @@ std::string MakeFolderIn(const std::string& parent, const std::string& prefix) {
 class ScratchRoot {
 public:
     ScratchRoot()
-        : owner_(getpid()), path_(MakeFolderIn(fs::temp_directory_path().string(), "rekovo-test-")) {}
+        : owner_(getpid()), path_(MakeFolderIn(fs::temp_directory_path().string(), "rekovo-test-")) {
+        // Tests that run a command as another user reach their files through it.
+        chmod(path_.c_str(), 0755);
+    }
     ScratchRoot(const ScratchRoot&) = delete;
     ScratchRoot& operator=(const ScratchRoot&) = delete;
     ~ScratchRoot() {

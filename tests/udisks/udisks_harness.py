@@ -175,6 +175,7 @@ class Run:
         os.mkdir(self.home, 0o700)
         self.user.own(self.home)
         self.buses = []
+        self.loops = []
 
     def config(self, refuse=False):
         return {"refuse": refuse, "blocks": [
@@ -214,6 +215,16 @@ class Run:
         return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=timeout,
                               stdin=subprocess.DEVNULL)
 
+    def locked_device(self):
+        if self.user.made is None:
+            return None
+        made = subprocess.run(["losetup", "-f", "--show", "-r", self.unreadable],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            return None
+        self.loops.append(made.stdout.strip())
+        return self.loops[-1]
+
     def user_folder(self, name):
         path = os.path.join(self.folder, name)
         os.mkdir(path)
@@ -223,6 +234,8 @@ class Run:
     def finish(self):
         for bus in self.buses:
             bus.stop()
+        for loop in self.loops:
+            subprocess.run(["losetup", "-d", loop])
         shutil.rmtree(self.folder, ignore_errors=True)
         self.user.remove()
 
@@ -296,6 +309,14 @@ def scenario_gui(run):
     extra["REKOVO_SCREENSHOTS"] = shots
     for mode, address in (("service", bus.address),
                           ("absent", "unix:path=" + os.path.join(run.folder, "none"))):
+        if mode == "absent":
+            # Without the service, a real device the user may not open: a
+            # read-only loop device over the locked image (root:disk, 0660).
+            device = run.locked_device()
+            if device is None:
+                print("skip: the drive page without the service needs root for a loop device")
+                continue
+            extra["REKOVO_TEST_UNREADABLE_DEVICE"] = device
         result = run.run([program, mode], address, extra)
         print(result.stdout + result.stderr)
         check(result.returncode == 0, "drive page with the service " + mode)
