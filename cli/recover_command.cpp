@@ -28,7 +28,9 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         return Usage("--on-collision takes ask, skip or rename");
     SaveOptions options;
     std::string error;
-    if (!MakeDestinationFolder(args.value("--to"), options.destination, error)) {
+    // Checked and made before the scan: a refused destination is told at
+    // once, not after the scan, and nothing is made on the source.
+    if (!MakeDestinationFolder(args.value("--to"), args.positional[0], options.destination, error)) {
         std::fprintf(stderr, "rekovo-cli: cannot use the folder %s\n", error.c_str());
         return EXIT_STOPPED;
     }

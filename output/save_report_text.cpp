@@ -25,7 +25,34 @@ std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& p
     return line;
 }
 
+std::string RenamedLine(const SaveReport::Renamed& item, const PathText& pathText) {
+    std::string line = "  " + pathText(item.path) + ": " + pathText(item.takenName) + " -> " +
+                       pathText(item.savedName);
+    if (item.differingFile) {
+        line += " (the file ";
+        line += pathText(item.takenName);
+        line += " already there has ";
+        line += std::to_string(item.existingBytes);
+        line += " of ";
+        line += std::to_string(item.size);
+        line += " bytes, perhaps cut short by an earlier save; it was kept)";
+    }
+    return line + "\n";
+}
+
 }  // namespace
+
+std::string SaveReportHeadline(const SaveReport& report) {
+    if (!report.complete()) return "Not every item was saved in full.";
+    const bool savedAny = report.filesSaved > 0 || report.foldersSaved > 0;
+    if (!report.leftOut.empty())
+        return savedAny ? "Every item was saved except those left out, as the collision policy chose."
+                        : "Nothing was saved: every item was left out, as the collision policy chose.";
+    if (!savedAny) return "Nothing was saved.";
+    if (!report.renamed.empty() || !report.shortened.empty())
+        return "Every item was saved; some under another name.";
+    return "Every item was saved.";
+}
 
 std::string SaveReportText(const SaveReport& report, const PathText& pathText) {
     std::string text = Count(report.filesSaved, "file", "files") + " and " +
@@ -45,6 +72,11 @@ std::string SaveReportText(const SaveReport& report, const PathText& pathText) {
         text += "Left out, as the collision policy chose (" + std::to_string(report.leftOut.size()) +
                 "):\n";
         for (const std::string& path : report.leftOut) text += "  " + pathText(path) + "\n";
+    }
+    if (!report.renamed.empty()) {
+        text += "Saved under another name, as the name was taken (" +
+                std::to_string(report.renamed.size()) + "):\n";
+        for (const SaveReport::Renamed& item : report.renamed) text += RenamedLine(item, pathText);
     }
     if (!report.shortened.empty()) {
         text += "Saved under a shorter name (" + std::to_string(report.shortened.size()) + "):\n";

@@ -17,4 +17,8 @@ using PathText = std::function<std::string(const std::string&)>;
 // The report's text, every line ending in '\n'.
 std::string SaveReportText(const SaveReport& report, const PathText& pathText);
 
+// One line above the report that sums it up, true to its counts: whether
+// everything, part or nothing was saved, and why.
+std::string SaveReportHeadline(const SaveReport& report);
+
 }  // namespace rekovo

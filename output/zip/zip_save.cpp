@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <optional>
+
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "frontend/frontend.h"
@@ -53,7 +56,10 @@ public:
           report_(report) {}
 
     CreateResult create(RecoveryContext& ctx, const ItemNode& item) override {
-        return CreateOutputItemZip(ctx, item, stagingLength_);
+        return CreateOutputItemZip(ctx, item, stagingLength_, [this](const RecoveryContext& c) {
+            auto found = archivedSizes_.find(OutputPath(c));
+            return found == archivedSizes_.end() ? std::nullopt : std::optional(found->second);
+        });
     }
 
     // Only a whole file is archived; a partial one stays for the clean-up of
@@ -81,10 +87,23 @@ public:
                                   Buttons::Ok);
             report_.notSaved.push_back({FoundPath(item), "it could not be added to the archive"});
         }
-        unlinkat(ctx.workingFolder, name.c_str(), 0);
+        LeaveEmpty(ctx, name, item.size);
     }
 
 private:
+    // An archived file's staged copy is emptied, not deleted, so a later
+    // item of the same name in that folder collides with it as in a plain
+    // save instead of adding a second entry of that name.
+    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
+        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            unlinkat(ctx.workingFolder, name.c_str(), 0);
+            return;
+        }
+        close(fd);
+        archivedSizes_[OutputPath(ctx)] = size;
+    }
+
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
     void keepUncompressed(RecoveryContext& ctx, const ItemNode& item, const FileResult& result,
@@ -104,6 +123,7 @@ private:
     size_t stagingLength_;
     int destinationFd_;
     SaveReport& report_;
+    std::map<std::string, uint64_t> archivedSizes_;  // by staged path
 };
 
 }  // namespace
@@ -112,17 +132,25 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
     if (ctx.currentArchive) ArchiveClose(ctx.currentArchive);
     ctx.archiveBytes = 0;
     ctx.currentArchive = nullptr;
-    uint32_t n = ctx.archiveNumber++;
-    std::string name = baseName;
-    if (ctx.tickedBytes >= ctx.archiveLimit) name += ".part" + std::to_string(n);
-    ctx.currentArchive = ArchiveCreate(name + ".zip");
+    ++ctx.archiveNumber;
+    ctx.currentArchive = ArchiveCreate(CurrentArchiveName(ctx, baseName));
     return ctx.currentArchive ? 1 : 0;
 }
 
-CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength) {
-    return CreateOutputItem(ctx, item, [stagingLength](RecoveryContext& c) {
-        ArchiveAddFolder(c.currentArchive, EntryName(c, c.currentOutputName, stagingLength));
-    });
+std::string CurrentArchiveName(const RecoveryContext& ctx, const std::string& baseName) {
+    std::string name = baseName;
+    if (ctx.tickedBytes >= ctx.archiveLimit) name += ".part" + std::to_string(ctx.archiveNumber - 1);
+    return name + ".zip";
+}
+
+CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength,
+                                 const SavedSizeLookup& savedSize) {
+    return CreateOutputItem(
+        ctx, item,
+        [stagingLength](RecoveryContext& c) {
+            ArchiveAddFolder(c.currentArchive, EntryName(c, c.currentOutputName, stagingLength));
+        },
+        savedSize);
 }
 
 uint32_t SaveFolderZip(RecoveryContext& ctx, ItemNode* folder, const std::string& baseName,

@@ -352,14 +352,14 @@ TEST_F(RecoverSample, CollisionPolicies) {
     ASSERT_EQ(Recover(image, out, "--select Music"), 0);  // ask, but stdin is no terminal
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
     ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename"), 0);
+    // The folder is shared; its files of a taken name get the key in front.
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(out + "/Music")) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "Music");
-    EXPECT_NE(names[0], "Music");
-    EXPECT_EQ(names[0].substr(names[0].size() - 5), "Music");  // the key in front
-    EXPECT_TRUE(fs::exists(out + "/" + names[0] + "/Guitar Practice.mp3"));
+    EXPECT_EQ(names[1], "Guitar Practice.mp3");
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[0].substr(names[0].size() - 19), "Guitar Practice.mp3");  // the key in front
 }
 
 TEST_F(RecoverSample, FailedWriteEndsWithCodeOneAndNoSuccess) {

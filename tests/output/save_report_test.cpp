@@ -186,7 +186,7 @@ TEST(SaveReportText, SummaryThenTheLists) {
               "Saved under a shorter name (2):\n"
               "  long.txt -> lo~12345678.txt\n"
               "  new\\nline.txt -> new\\nline.txt\n");
-    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}}),
+    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}, {}}),
               "1 file and 0 folders saved, 0.01 KB, to /x\n");
 }
 
