@@ -326,6 +326,30 @@ INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "l
                              return c.param.substr(c.param.rfind('-') + 1);
                          });
 
+// The 1 MiB sparse file ntfs-3g made (three written pieces, 14000 bytes)
+// comes back with its holes, where the destination keeps holes.
+TEST(RecoverSparse, HolesAreNotWrittenAsZeros) {
+    const std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
+    const std::string out = test::MakeTempDir();
+    std::string probe;
+    test::RunCommand("truncate -s 1M " + test::ShellQuote(out + "/probe") + " && stat -c %b " +
+                         test::ShellQuote(out + "/probe") + " && rm " + test::ShellQuote(out + "/probe"),
+                     &probe);
+    if (probe != "0\n") {
+        fs::remove_all(out);
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    }
+    std::string err;
+    ASSERT_EQ(Recover(image, out, "--select 'Sparse/*'", &err), 0) << err;
+    const std::string saved = out + "/Sparse/sparse.bin";
+    EXPECT_EQ(test::FileMd5(saved), "48dd805ba4775b91548dd783f52a8835");
+    struct stat info {};
+    ASSERT_EQ(stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 1048576);
+    EXPECT_LE(info.st_blocks * 512, 128 * 1024) << "the holes were written as zeros";
+    fs::remove_all(out);
+}
+
 class RecoverSample : public testing::Test {
 protected:
     std::string image = test::Decompressed(test::FixturePath("sample.img.xz"));
