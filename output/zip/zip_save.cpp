@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -79,13 +81,18 @@ public:
             OpenNextArchive(ctx, baseName_);
             ctx.archiveBytes = ctx.currentFileBytes;
         }
+        errno = 0;
         if (ArchiveAddFile(ctx.currentArchive, EntryName(ctx, name, stagingLength_),
                            ctx.workingFolder, name, CreationTime(ctx, item)) == 0) {
             RecordSavedFile(report_, item, result);
         } else {
-            ctx.frontend->message(ctx.currentFolderPath + "/" + name, "Error!", Icon::Error,
-                                  Buttons::Ok);
-            report_.notSaved.push_back({FoundPath(item), "it could not be added to the archive"});
+            const int error = errno;
+            std::string text = OutputPath(ctx) + ": it could not be added to the archive " +
+                               CurrentArchiveName(ctx, baseName_);
+            if (error != 0) text += std::string(": ") + std::strerror(error);
+            ctx.frontend->message(text, "Error!", Icon::Error, Buttons::Ok);
+            report_.notSaved.push_back(
+                {FoundPath(item), "it could not be added to the archive " + CurrentArchiveName(ctx, baseName_)});
         }
         LeaveEmpty(ctx, name, item.size);
     }

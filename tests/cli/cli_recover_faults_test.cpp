@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 
 #include "support/save_tree.h"
@@ -135,6 +136,18 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
         << err;
     EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
     EXPECT_NE(err.find(std::string("  Photos/Large Photo.jpg: ") + c.listed), std::string::npos) << err;
+    // Every write error names the file in the destination it was for.
+    std::istringstream lines(err);
+    int writeErrors = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if ((line.rfind("Error", 0) != 0 && line.find("could not be added") == std::string::npos) ||
+            line.find("Saving operation") != std::string::npos)
+            continue;
+        ++writeErrors;
+        EXPECT_NE(line.find(point + "/"), std::string::npos) << line;
+        EXPECT_NE(line.find("Large Photo.jpg"), std::string::npos) << line;
+    }
+    EXPECT_GT(writeErrors, 0) << err;
     if (std::string(c.options) == "--zip") {
         std::string listing;
         EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0) << listing;
