@@ -79,6 +79,7 @@ bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
             ShowErrorAndAbort(ctx, sink.where() + ": " + std::strerror(error));
     } catch (const AbortException&) {
         result.aborted = true;
+        sink.finish();  // a hole at the end still counts in the file's size
     }
     result.stopped = !ExtractionMayContinue(ctx);
     result.writtenBytes = ctx.currentFileBytes;
