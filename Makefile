@@ -5,7 +5,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
-            libminizip-dev unzip fusefat ntfs-3g qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth
+            libminizip-dev unzip fusefat ntfs-3g qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth \
+            fdisk e2fsprogs
 
 .PHONY: deps build test run cli-demo clean
 
