@@ -30,7 +30,8 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
     std::string error;
     // Checked and made before the scan: a refused destination is told at
     // once, not after the scan, and nothing is made on the source.
-    if (!MakeDestinationFolder(args.value("--to"), args.positional[0], options.destination, error)) {
+    if (!MakeDestinationFolder(args.value("--to"), args.positional[0], options.destination,
+                               error)) {
         std::fprintf(stderr, "rekovo-cli: cannot use the folder %s\n", error.c_str());
         return EXIT_STOPPED;
     }

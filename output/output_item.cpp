@@ -86,8 +86,9 @@ CreateResult CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
         // keeping it is never silent.
         std::string keptReason;
         if (differs)
-            keptReason = OutputPath(ctx) + " is there already with " + std::to_string(existing.bytes) +
-                         " bytes where the item has " + std::to_string(item.size) +
+            keptReason = OutputPath(ctx) + " is there already with " +
+                         std::to_string(existing.bytes) + " bytes where the item has " +
+                         std::to_string(item.size) +
                          " (perhaps cut short by an earlier save), and was kept, as the "
                          "collision policy chose";
         if (!ResolveCollision(ctx, item, error)) {

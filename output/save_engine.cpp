@@ -72,7 +72,8 @@ void FinishCompressed(RecoveryContext& ctx, const std::string& staging, const st
     EndCursor(ctx);
     DeleteFolderTree(staging);
     if (!ArchiveClose(ctx.currentArchive))
-        report.notSaved.push_back({CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
+        report.notSaved.push_back(
+            {CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
     ctx.currentArchive = nullptr;
 }
 

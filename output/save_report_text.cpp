@@ -46,8 +46,9 @@ std::string SaveReportHeadline(const SaveReport& report) {
     if (!report.complete()) return "Not every item was saved in full.";
     const bool savedAny = report.filesSaved > 0 || report.foldersSaved > 0;
     if (!report.leftOut.empty())
-        return savedAny ? "Every item was saved except those left out, as the collision policy chose."
-                        : "Nothing was saved: every item was left out, as the collision policy chose.";
+        return savedAny
+                   ? "Every item was saved except those left out, as the collision policy chose."
+                   : "Nothing was saved: every item was left out, as the collision policy chose.";
     if (!savedAny) return "Nothing was saved.";
     if (!report.renamed.empty() || !report.shortened.empty())
         return "Every item was saved; some under another name.";

@@ -119,7 +119,6 @@ void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateRe
     }
 }
 
-
 // Bytes the destination's file system could hold at most, 0 when it does
 // not say.
 uint64_t DestinationCapacity(const RecoveryContext& ctx) {

@@ -60,7 +60,8 @@ namespace {
 
 [[noreturn]] void FailWrite(RecoveryContext& ctx, const OutputSink& sink, int error) {
     const std::string where = sink.where();
-    ShowErrorAndAbort(ctx, where.empty() ? std::strerror(error) : where + ": " + std::strerror(error));
+    ShowErrorAndAbort(ctx,
+                      where.empty() ? std::strerror(error) : where + ": " + std::strerror(error));
 }
 
 }  // namespace

@@ -91,25 +91,25 @@ public:
                                CurrentArchiveName(ctx, baseName_);
             if (error != 0) text += std::string(": ") + std::strerror(error);
             ctx.frontend->message(text, "Error!", Icon::Error, Buttons::Ok);
-            report_.notSaved.push_back(
-                {FoundPath(item), "it could not be added to the archive " + CurrentArchiveName(ctx, baseName_)});
+            report_.notSaved.push_back({FoundPath(item), "it could not be added to the archive " +
+                                                             CurrentArchiveName(ctx, baseName_)});
         }
         LeaveEmpty(ctx, name, item.size);
     }
 
 private:
-    // An archived file's staged copy is emptied, not deleted, so a later
-    // item of the same name in that folder collides with it as in a plain
-    // save instead of adding a second entry of that name.
-    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
-        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            unlinkat(ctx.workingFolder, name.c_str(), 0);
-            return;
-        }
-        close(fd);
-        archivedSizes_[OutputPath(ctx)] = size;
-    }
+  // An archived file's staged copy is emptied, not deleted, so a later
+  // item of the same name in that folder collides with it as in a plain
+  // save instead of adding a second entry of that name.
+  void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
+      int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+          unlinkat(ctx.workingFolder, name.c_str(), 0);
+          return;
+      }
+      close(fd);
+      archivedSizes_[OutputPath(ctx)] = size;
+  }
 
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
@@ -146,7 +146,8 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
 
 std::string CurrentArchiveName(const RecoveryContext& ctx, const std::string& baseName) {
     std::string name = baseName;
-    if (ctx.tickedBytes >= ctx.archiveLimit) name += ".part" + std::to_string(ctx.archiveNumber - 1);
+    if (ctx.tickedBytes >= ctx.archiveLimit)
+        name += ".part" + std::to_string(ctx.archiveNumber - 1);
     return name + ".zip";
 }
 

@@ -333,7 +333,8 @@ TEST(RecoverSparse, HolesAreNotWrittenAsZeros) {
     const std::string out = test::MakeTempDir();
     std::string probe;
     test::RunCommand("truncate -s 1M " + test::ShellQuote(out + "/probe") + " && stat -c %b " +
-                         test::ShellQuote(out + "/probe") + " && rm " + test::ShellQuote(out + "/probe"),
+                         test::ShellQuote(out + "/probe") + " && rm " +
+                         test::ShellQuote(out + "/probe"),
                      &probe);
     if (probe != "0\n") {
         fs::remove_all(out);
@@ -378,7 +379,8 @@ TEST_F(RecoverSample, CollisionPolicies) {
     ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename"), 0);
     // The folder is shared; its files of a taken name get the key in front.
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out + "/Music")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(out + "/Music"))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[1], "Guitar Practice.mp3");

@@ -98,15 +98,17 @@ protected:
         Shell("sync");
         std::string before = test::FileMd5(image);
         std::string out, err;
-        EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(source) + " --to " +
-                                       test::ShellQuote(point + below) + " " + options + " </dev/null",
-                                   &out, &err),
-                  1)
+        EXPECT_EQ(
+            test::RunCommand(test::Cli() + " recover " + test::ShellQuote(source) + " --to " +
+                                 test::ShellQuote(point + below) + " " + options + " </dev/null",
+                             &out, &err),
+            1)
             << err;
         EXPECT_NE(err.find(reason), std::string::npos) << err;
         EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
         // Told before the scan, in one line, not by a save that ran.
-        EXPECT_EQ(err.rfind("rekovo-cli: cannot use the folder " + point + below + ": ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("rekovo-cli: cannot use the folder " + point + below + ": ", 0), 0u)
+            << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         Shell("sync");
         EXPECT_EQ(test::FileMd5(image), before) << source;
@@ -133,7 +135,8 @@ TEST_F(SourceGuard, FolderToMakeInAFuseMountOfTheSourceIsNotMade) {
     std::string image = copy("fat16-16m");
     std::string loop = stack->loop(image);
     if (loop.empty()) GTEST_SKIP() << "no loop device could be made";
-    if (!stack->mount("fusefat -o rw+ " + loop + " " + test::ShellQuote(point) + " >/dev/null", point))
+    if (!stack->mount("fusefat -o rw+ " + loop + " " + test::ShellQuote(point) + " >/dev/null",
+                      point))
         GTEST_SKIP() << "fusefat is not installed or FUSE is not available";
     expectRefused(image, image, kInUse, "/Rescued/Today");
     expectRefused(image, image, kInUse, "/Rescued/Today", "--zip");
@@ -151,8 +154,11 @@ TEST_F(SourceGuard, FolderToMakeInAnNtfs3gMountOfTheSourceIsNotMade) {
 // system on a partition of another loop device over the same image file.
 TEST_F(SourceGuard, PartitionOfALoopDeviceAndAnotherLoopDeviceOverTheSameImage) {
     std::string image = work + "/disk.img";
-    if (Shell("truncate -s 24M " + image + " && printf 'start=2048, size=16384, type=83\\n' | "
-              "sfdisk -q " + image).empty())
+    if (Shell("truncate -s 24M " + image +
+              " && printf 'start=2048, size=16384, type=83\\n' | "
+              "sfdisk -q " +
+              image)
+            .empty())
         GTEST_SKIP() << "sfdisk is not installed";
     std::string first = Shell("losetup -f --show -P " + test::ShellQuote(image));
     if (first.empty()) GTEST_SKIP() << "no loop device could be made";

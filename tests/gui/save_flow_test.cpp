@@ -3,6 +3,8 @@
 // window, the rename dialog and the report. Every saved file is compared
 // with the fixture's record.
 
+#include "shell/save_flow.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -21,7 +23,6 @@
 #include "output/selection.h"
 #include "shell/processing_dialog.h"
 #include "shell/rename_dialog.h"
-#include "shell/save_flow.h"
 #include "shell/save_report_dialog.h"
 
 namespace rekovo {
@@ -198,7 +199,9 @@ void SaveFlowTest::secondSaveWithSkipAll() {
     // The folders were there already and every file was skipped: the
     // headline says so instead of "every item was saved".
     QVERIFY2(report.startsWith(QStringLiteral("0 files and 0 folders saved")), qPrintable(report));
-    QCOMPARE(headline, QStringLiteral("Nothing was saved: every item was left out, as the collision policy chose."));
+    QCOMPARE(headline,
+             QStringLiteral(
+                 "Nothing was saved: every item was left out, as the collision policy chose."));
     // A third save asks nothing at all.
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
@@ -232,7 +235,8 @@ void SaveFlowTest::secondSaveWithRenameAll() {
                              QString::number(first.size()) + QStringLiteral("):")),
              qPrintable(report));
     for (const QString& file : first)
-        QVERIFY2(report.contains(QFileInfo(file).fileName() + QStringLiteral(" -> ")), qPrintable(file));
+        QVERIFY2(report.contains(QFileInfo(file).fileName() + QStringLiteral(" -> ")),
+                 qPrintable(file));
     // The renamed copies hold the same bytes as the first ones.
     QStringList firstSums, secondSums;
     for (const QString& f : second) secondSums << FileMd5(out.path() + QLatin1Char('/') + f);

@@ -343,7 +343,8 @@ void SavingSheetTest::missingFolderIsMadeAtOk() {
     QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Disclaimer"));
     QCOMPARE(s.sheet.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), QFileInfo(folder).canonicalFilePath());
+    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder),
+             QFileInfo(folder).canonicalFilePath());
     QDir(ScratchFolder().filePath(QStringLiteral("made"))).removeRecursively();
 }
 

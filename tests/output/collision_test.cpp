@@ -155,16 +155,18 @@ TEST_P(Resave, AfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
         ASSERT_EQ(report.renamed.size(), 2u);  // done.txt and cut.bin
         EXPECT_EQ(report.renamed[1].path, "Top/cut.bin");
         EXPECT_TRUE(report.renamed[1].differingFile);
-        EXPECT_NE(text.find("  Top/cut.bin: cut.bin -> 11cut.bin (the file cut.bin already there "
-                            "has 4096 of 9000 bytes, perhaps cut short by an earlier save; it was kept)\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(
+                "  Top/cut.bin: cut.bin -> 11cut.bin (the file cut.bin already there "
+                "has 4096 of 9000 bytes, perhaps cut short by an earlier save; it was kept)\n"),
+            std::string::npos)
             << text;
     } else {
         EXPECT_EQ(report.leftOut, std::vector<std::string>{"Top/done.txt"});
         ASSERT_EQ(report.notSaved.size(), 1u);
         EXPECT_EQ(report.notSaved[0].path, "Top/cut.bin");
         EXPECT_NE(report.notSaved[0].reason.find(out + "/Top/cut.bin is there already with 4096 "
-                                                 "bytes where the item has 9000"),
+                                                       "bytes where the item has 9000"),
                   std::string::npos)
             << report.notSaved[0].reason;
         EXPECT_EQ(SaveReportHeadline(report), "Not every item was saved in full.");
@@ -174,18 +176,19 @@ TEST_P(Resave, AfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
     fs::remove_all(out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Policies, Resave,
-    testing::Values(ResaveCase{"Skip",
-                               false,
-                               SaveResult::Incomplete,
-                               {"Top/", "Top/Sub/", "Top/Sub/later.txt", "Top/cut.bin", "Top/done.txt"}},
-                    ResaveCase{"Rename",
-                               true,
-                               SaveResult::Completed,
-                               {"Top/", "Top/10done.txt", "Top/11cut.bin", "Top/Sub/", "Top/Sub/later.txt",
-                                "Top/cut.bin", "Top/done.txt"}}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Policies, Resave,
+                         testing::Values(ResaveCase{"Skip",
+                                                    false,
+                                                    SaveResult::Incomplete,
+                                                    {"Top/", "Top/Sub/", "Top/Sub/later.txt",
+                                                     "Top/cut.bin", "Top/done.txt"}},
+                                         ResaveCase{
+                                             "Rename",
+                                             true,
+                                             SaveResult::Completed,
+                                             {"Top/", "Top/10done.txt", "Top/11cut.bin", "Top/Sub/",
+                                              "Top/Sub/later.txt", "Top/cut.bin", "Top/done.txt"}}),
+                         test::CaseName());
 
 TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
     tree.file(tree.root(), u"a.txt", 10, 5);

@@ -211,8 +211,10 @@ TEST(SaveReportText, HeadlineFollowsTheCounts) {
     SaveReport plain;
     plain.foldersSaved = 1;
     const Case cases[] = {
-        {"SkipAll", skippedAll, "Nothing was saved: every item was left out, as the collision policy chose."},
-        {"SomeSkipped", someSkipped, "Every item was saved except those left out, as the collision policy chose."},
+        {"SkipAll", skippedAll,
+         "Nothing was saved: every item was left out, as the collision policy chose."},
+        {"SomeSkipped", someSkipped,
+         "Every item was saved except those left out, as the collision policy chose."},
         {"Renamed", renamed, "Every item was saved; some under another name."},
         {"Missing", missing, "Not every item was saved in full."},
         {"Nothing", SaveReport{}, "Nothing was saved."},

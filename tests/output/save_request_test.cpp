@@ -1,7 +1,6 @@
 #include "output/save_request.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,7 +97,8 @@ TEST(DestinationFolder, MadeWithItsParentsAndGivenInFull) {
 TEST(DestinationFolder, ReadOnlyFileSystemIsRefusedWithItsPath) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
     const std::string base = test::MakeTempDir();
-    if (test::RunCommand("mount -t tmpfs -o ro,size=1m tmpfs " + test::ShellQuote(base), nullptr) != 0) {
+    if (test::RunCommand("mount -t tmpfs -o ro,size=1m tmpfs " + test::ShellQuote(base), nullptr) !=
+        0) {
         fs::remove_all(base);
         GTEST_SKIP() << "tmpfs cannot be mounted here";
     }

@@ -1,8 +1,8 @@
 // Sparse NTFS data saved as holes, and sizes no destination could hold
 // refused before anything is written. The records are built in memory.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,8 +77,10 @@ struct SparseVolume {
 TEST(SparseSave, HolesStayHolesAndTheFileHasItsSize) {
     const uint64_t clusters = 64 * kMiB / kClusterBytes;
     const uint64_t middle = clusters / 2;
-    SparseVolume s(test::RunListBytes({{1, 100}, {static_cast<uint32_t>(middle - 1), 0},
-                                       {1, 101}, {static_cast<uint32_t>(clusters - middle - 1), 0}}),
+    SparseVolume s(test::RunListBytes({{1, 100},
+                                       {static_cast<uint32_t>(middle - 1), 0},
+                                       {1, 101},
+                                       {static_cast<uint32_t>(clusters - middle - 1), 0}}),
                    64 * kMiB, clusters - 1);
     if (!KeepsHoles(s.out)) GTEST_SKIP() << "the temporary folder's file system keeps no holes";
     const Bytes first(kClusterBytes, 0xA1), second(kClusterBytes, 0xB2);
@@ -93,7 +95,8 @@ TEST(SparseSave, HolesStayHolesAndTheFileHasItsSize) {
     const std::string content = test::ReadWholeFile(path);
     ASSERT_EQ(content.size(), 64 * kMiB);
     EXPECT_EQ(content.substr(0, kClusterBytes), std::string(first.begin(), first.end()));
-    EXPECT_EQ(content.substr(middle * kClusterBytes, kClusterBytes), std::string(second.begin(), second.end()));
+    EXPECT_EQ(content.substr(middle * kClusterBytes, kClusterBytes),
+              std::string(second.begin(), second.end()));
     EXPECT_EQ(content.find_first_not_of('\0', kClusterBytes), middle * kClusterBytes);
     EXPECT_EQ(content.find_first_not_of('\0', (middle + 1) * kClusterBytes), std::string::npos);
     ASSERT_EQ(s.v.ui.saveReports.size(), 1u);
@@ -113,10 +116,11 @@ TEST_P(HostileSize, IsRefusedAndListedWithoutWritingAnything) {
     const SaveReport& report = s.v.ui.saveReports[0];
     ASSERT_EQ(report.notSaved.size(), 1u);
     EXPECT_EQ(report.notSaved[0].path, "sparse.bin");
-    EXPECT_EQ(report.notSaved[0].reason.rfind("its size of 9223372036854775808 bytes is more than the "
-                                              "destination drive can hold (",
-                                              0),
-              0u)
+    EXPECT_EQ(
+        report.notSaved[0].reason.rfind("its size of 9223372036854775808 bytes is more than the "
+                                        "destination drive can hold (",
+                                        0),
+        0u)
         << report.notSaved[0].reason;
     EXPECT_EQ(SaveReportHeadline(report), "Not every item was saved in full.");
     for (const std::string& name : test::TreeListing(s.out)) EXPECT_NE(name, "sparse.bin");
@@ -124,7 +128,9 @@ TEST_P(HostileSize, IsRefusedAndListedWithoutWritingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, HostileSize, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& c) { return c.param ? "Zip" : "Plain"; });
+                         [](const testing::TestParamInfo<bool>& c) {
+                             return c.param ? "Zip" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace rekovo
