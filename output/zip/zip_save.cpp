@@ -98,18 +98,18 @@ public:
     }
 
 private:
-  // An archived file's staged copy is emptied, not deleted, so a later
-  // item of the same name in that folder collides with it as in a plain
-  // save instead of adding a second entry of that name.
-  void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
-      int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) {
-          unlinkat(ctx.workingFolder, name.c_str(), 0);
-          return;
-      }
-      close(fd);
-      archivedSizes_[OutputPath(ctx)] = size;
-  }
+    // An archived file's staged copy is emptied, not deleted, so a later
+    // item of the same name in that folder collides with it as in a plain
+    // save instead of adding a second entry of that name.
+    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
+        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            unlinkat(ctx.workingFolder, name.c_str(), 0);
+            return;
+        }
+        close(fd);
+        archivedSizes_[OutputPath(ctx)] = size;
+    }
 
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.

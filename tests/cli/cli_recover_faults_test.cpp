@@ -163,20 +163,17 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
     EXPECT_EQ(test::FileMd5(image), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, FullDisk,
-                         // 220k: the drive could hold the 200000-byte photo alone (a file larger
-                         // than the drive is refused before it is written), not after the others.
-                         testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
-                                         // The staged file does not fit: the save ends.
-                                         FullDiskCase{"ZipStaging", "--zip", "220k",
-                                                      "the save ended while it was being written"},
-                                         // The staged file fits, its archive entry does not: it is
-                                         // cut off again and the save goes on.
-                                         FullDiskCase{"ZipEntry", "--zip", "300k",
-                                                      "it could not be added to the archive"}),
-                         [](const testing::TestParamInfo<FullDiskCase>& c) {
-                             return std::string(c.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Saves, FullDisk,
+    // 220k: the drive could hold the 200000-byte photo alone (a file larger
+    // than the drive is refused before it is written), not after the others.
+    testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
+                    // The staged file does not fit: the save ends.
+                    FullDiskCase{"ZipStaging", "--zip", "220k", "the save ended while it was being written"},
+                    // The staged file fits, its archive entry does not: it is
+                    // cut off again and the save goes on.
+                    FullDiskCase{"ZipEntry", "--zip", "300k", "it could not be added to the archive"}),
+    [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace rekovo
