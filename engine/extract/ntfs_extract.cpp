@@ -20,10 +20,10 @@ namespace {
 
 constexpr uint64_t kTransferClusters = 16;
 
-// Writes up to `clusters` clusters of one run (zeros, a hole where the sink
-// leaves holes, when `lcn` is 0) while
-// the file wants bytes and extraction may go on. Clusters wholly past the
-// initialised size are not read.
+// Writes up to `clusters` clusters of one run (zeros when `lcn` is 0, a
+// hole where the sink leaves holes) while the file wants bytes and
+// extraction may go on. Clusters wholly past the initialised size are not
+// read.
 void WriteRunPieces(RecoveryContext& ctx, const ContentLimits& limits, OutputSink& sink,
                     uint64_t lcn, uint64_t clusters, std::vector<uint8_t>& buffer) {
     const VolumeInfo& v = ctx.volume;
