@@ -1,7 +1,8 @@
 #pragma once
 // The save report as text for the user: a one-line summary, then what was
-// not saved, saved incomplete, left out or saved under a shorter name. The
-// command line prints it; the windows show it.
+// not saved, saved incomplete, left out, or saved under another name (the
+// name was taken) or a shorter one. The command line prints it; the windows
+// show it under its headline.
 
 #include <functional>
 #include <string>
