@@ -388,6 +388,29 @@ TEST_F(RecoverSample, CollisionPolicies) {
     EXPECT_EQ(names[0].substr(names[0].size() - 19), "Guitar Practice.mp3");  // the key in front
 }
 
+// The same recover again after a stop: the folders there are used, what is
+// missing is saved, and the file the stop cut short is named, not passed
+// over as saved.
+TEST_F(RecoverSample, RunAgainAfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
+    ASSERT_EQ(Recover(image, out, "--select Music"), 0);
+    const std::string cut = out + "/Music/Guitar Practice.mp3";
+    const auto size = fs::file_size(cut);
+    ASSERT_GT(size, 2u);
+    fs::resize_file(cut, size / 2);
+    std::string err;
+    EXPECT_EQ(Recover(image, out, "--on-collision skip", &err), 1) << err;
+    EXPECT_NE(err.find(cut + " is there already with " + std::to_string(size / 2) + " bytes where the item has " +
+                       std::to_string(size)),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
+    EXPECT_GT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "the rest is saved";
+    // Under rename the whole file is saved beside the cut one.
+    ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename", &err), 0) << err;
+    EXPECT_NE(err.find("Guitar Practice.mp3 -> "), std::string::npos) << err;
+    EXPECT_NE(err.find("perhaps cut short by an earlier save; it was kept"), std::string::npos) << err;
+}
+
 TEST_F(RecoverSample, FailedWriteEndsWithCodeOneAndNoSuccess) {
     std::string err;
     std::string command = "trap '' XFSZ; ulimit -f 8; " + test::Cli() + " recover " +
