@@ -29,15 +29,10 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         return Usage("--on-collision takes ask, skip or rename");
     SaveOptions options;
     std::string error;
-    // Refused before the folder is made: making it on the source is already
-    // a write to it. SOURCE names the file or device read, also for
-    // --partition and --found.
-    const std::string onSource = CheckDestination(args.value("--to"), args.positional[0]);
-    if (!onSource.empty()) {
-        std::fprintf(stderr, "rekovo-cli: %s: %s\n", args.value("--to").c_str(), onSource.c_str());
-        return EXIT_STOPPED;
-    }
-    if (!MakeDestinationFolder(args.value("--to"), options.destination, error)) {
+    // Checked and made before the scan: a refused destination is told at
+    // once, not after the scan, and nothing is made on the source.
+    if (!MakeDestinationFolder(args.value("--to"), args.positional[0], options.destination,
+                               error)) {
         std::fprintf(stderr, "rekovo-cli: cannot use the folder %s\n", error.c_str());
         return EXIT_STOPPED;
     }

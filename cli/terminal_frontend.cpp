@@ -122,14 +122,11 @@ void TerminalFrontend::saveTarget(uint32_t) {}
 
 namespace {
 
-// The GUI's wording of a box, said as a command line says it. `error` is
-// errno as the box was raised.
-std::string TerminalText(const std::string& text, const std::string& caption, int error) {
+// The GUI's wording of a box, said as a command line says it.
+std::string TerminalText(const std::string& text, const std::string& caption) {
     if (text == kOpenFailedText) return "rekovo-cli: the drive could not be opened for reading";
-    // The archive's box names only the file that could not be added.
-    if (caption == "Error!")
-        return "rekovo-cli: " + text + " could not be added to the archive" +
-               (error ? std::string(": ") + std::strerror(error) : "");
+    // The archive's box names the file, the archive and why.
+    if (caption == "Error!") return "rekovo-cli: " + text;
     return caption + ": " + text;
 }
 
@@ -137,10 +134,9 @@ std::string TerminalText(const std::string& text, const std::string& caption, in
 
 Answer TerminalFrontend::message(const std::string& text, const std::string& caption, Icon,
                                  Buttons buttons) {
-    const int error = errno;
     finishProgress();
     // A box may name a found file: its controls are not for the terminal.
-    const std::string line = EscapedText(TerminalText(text, caption, error), NameEscaping::Message);
+    const std::string line = EscapedText(TerminalText(text, caption), NameEscaping::Message);
     std::fprintf(stderr, "%s\n", line.c_str());
     if (buttons != Buttons::YesNo) return Answer::Ok;
     return AskYesNo(ctx_);

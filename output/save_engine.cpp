@@ -12,8 +12,8 @@
 #include "frontend/frontend.h"
 #include "output/delete_folder_tree.h"
 #include "output/save_report.h"
+#include "output/save_request.h"
 #include "output/save_walk.h"
-#include "output/source_guard.h"
 #include "output/zip/archive_writer.h"
 #include "output/zip/zip_save.h"
 
@@ -66,12 +66,14 @@ void SavePlain(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
 // The end of a compressed save, also one ended by an error: the staging
 // folder goes first (on a full disk that gives back the space the central
 // directory needs), then the archive is closed with the entries completed.
-void FinishCompressed(RecoveryContext& ctx, const std::string& staging, SaveReport& report) {
+void FinishCompressed(RecoveryContext& ctx, const std::string& staging, const std::string& baseName,
+                      SaveReport& report) {
     CloseCurrentOutput(ctx);
     EndCursor(ctx);
     DeleteFolderTree(staging);
     if (!ArchiveClose(ctx.currentArchive))
-        report.notSaved.push_back({"VTR.zip", "the archive could not be completed"});
+        report.notSaved.push_back(
+            {CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
     ctx.currentArchive = nullptr;
 }
 
@@ -92,16 +94,16 @@ void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
         OpenNextArchive(ctx, baseName);
         SaveFolderZip(ctx, ctx.rootItem, baseName, destination.get(), report);
     } catch (const AbortException&) {
-        FinishCompressed(ctx, staging, report);
+        FinishCompressed(ctx, staging, baseName, report);
         SetDestination(ctx, folder);
         throw;
     }
-    FinishCompressed(ctx, staging, report);
+    FinishCompressed(ctx, staging, baseName, report);
     SetDestination(ctx, folder);
 }
 
 SaveResult RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
-    std::string refusal = CheckDestination(ctx.destinationFolder, ctx.guardedSource());
+    std::string refusal = DestinationRefusal(ctx.destinationFolder, ctx.guardedSource());
     if (!refusal.empty()) {
         ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
         return SaveResult::Failed;

@@ -31,6 +31,19 @@ struct SaveReport {
         std::string savedName;
     };
 
+    // An item saved under another name than its own because that name was
+    // taken in the destination.
+    struct Renamed {
+        std::string path;
+        std::string takenName;  // the name that was taken
+        std::string savedName;
+        // The name was taken by a file of another size, kept as it is (a
+        // file an earlier save left cut short, or another file).
+        bool differingFile = false;
+        uint64_t existingBytes = 0;
+        uint64_t size = 0;  // the found size
+    };
+
     std::string destination;
     uint32_t filesSaved = 0;  // complete files
     uint32_t foldersSaved = 0;
@@ -39,6 +52,7 @@ struct SaveReport {
     std::vector<NotSaved> notSaved;
     std::vector<Incomplete> incomplete;
     std::vector<Shortened> shortened;
+    std::vector<Renamed> renamed;
 
     // Nothing missing: every item is saved or was left out as chosen.
     bool complete() const { return notSaved.empty() && incomplete.empty(); }

@@ -30,14 +30,43 @@ std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& p
     return line;
 }
 
+// `nameText` writes a name as it is in the destination.
+std::string RenamedLine(const SaveReport::Renamed& item, const PathText& pathText, const PathText& nameText) {
+    std::string line = "  " + pathText(item.path) + ": " + nameText(item.takenName) + " -> " +
+                       nameText(item.savedName);
+    if (item.differingFile) {
+        line += " (the file ";
+        line += nameText(item.takenName);
+        line += " already there has ";
+        line += std::to_string(item.existingBytes);
+        line += " of ";
+        line += std::to_string(item.size);
+        line += " bytes, perhaps cut short by an earlier save; it was kept)";
+    }
+    return line + "\n";
+}
+
 }  // namespace
+
+std::string SaveReportHeadline(const SaveReport& report) {
+    if (!report.complete()) return "Not every item was saved in full.";
+    const bool savedAny = report.filesSaved > 0 || report.foldersSaved > 0;
+    if (!report.leftOut.empty())
+        return savedAny
+                   ? "Every item was saved except those left out, as the collision policy chose."
+                   : "Nothing was saved: every item was left out, as the collision policy chose.";
+    if (!savedAny) return "Nothing was saved.";
+    if (!report.renamed.empty() || !report.shortened.empty())
+        return "Every item was saved; some under another name.";
+    return "Every item was saved.";
+}
 
 std::string SaveReportText(const SaveReport& report, NameEscaping how) {
     const PathText pathText = [how](const std::string& listed) {
         return how == NameEscaping::Listed ? listed : DisplayPath(listed);
     };
     // Names of the destination, as they are there.
-    const auto nameText = [how](const std::string& name) { return EscapedText(name, how); };
+    const PathText nameText = [how](const std::string& name) { return EscapedText(name, how); };
     std::string text = Count(report.filesSaved, "file", "files") + " and " +
                        Count(report.foldersSaved, "folder", "folders") + " saved, " +
                        FoundDriveSizeText(report.bytesSaved) + ", to " +
@@ -55,6 +84,11 @@ std::string SaveReportText(const SaveReport& report, NameEscaping how) {
         text += "Left out, as the collision policy chose (" + std::to_string(report.leftOut.size()) +
                 "):\n";
         for (const std::string& path : report.leftOut) text += "  " + pathText(path) + "\n";
+    }
+    if (!report.renamed.empty()) {
+        text += "Saved under another name, as the name was taken (" +
+                std::to_string(report.renamed.size()) + "):\n";
+        for (const SaveReport::Renamed& item : report.renamed) text += RenamedLine(item, pathText, nameText);
     }
     if (!report.shortened.empty()) {
         text += "Saved under a shorter name (" + std::to_string(report.shortened.size()) + "):\n";

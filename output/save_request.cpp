@@ -1,10 +1,13 @@
 #include "output/save_request.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +17,7 @@
 #include "output/exclusions.h"
 #include "output/save_job.h"
 #include "output/selection.h"
+#include "output/source_guard.h"
 
 namespace rekovo {
 namespace {
@@ -28,7 +32,26 @@ void AddExclusions(RecoveryContext& ctx, const std::vector<std::u16string>& type
 
 }  // namespace
 
-bool MakeDestinationFolder(const std::string& path, std::string& folder, std::string& error) {
+std::string DestinationRefusal(const std::string& path, const std::string& sourcePath) {
+    if (path.empty()) return "no destination folder was given";
+    const std::string onSource = CheckDestination(path, sourcePath);
+    if (!onSource.empty()) return path + ": " + onSource;
+    // Told for the path asked for: that is the folder that cannot be used.
+    const std::string existing = NearestExistingFolder(path);
+    struct stat info {};
+    if (stat(existing.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return path + ": " + std::strerror(ENOTDIR);
+    struct statvfs volume {};
+    if (statvfs(existing.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return path + ": " + std::strerror(EROFS);
+    if (access(existing.c_str(), W_OK | X_OK) != 0) return path + ": " + std::strerror(errno);
+    return "";
+}
+
+bool MakeDestinationFolder(const std::string& path, const std::string& sourcePath,
+                           std::string& folder, std::string& error) {
+    error = DestinationRefusal(path, sourcePath);
+    if (!error.empty()) return false;
     std::error_code failure;
     std::filesystem::create_directories(path, failure);
     struct stat info {};

@@ -36,9 +36,19 @@ struct SaveRequestResult {
     SaveResult result = SaveResult::Failed;
 };
 
-// Makes `path` and its missing parents, as mkdir -p; true with its full
-// path in `folder`, or false with the reason in `error`.
-bool MakeDestinationFolder(const std::string& path, std::string& folder, std::string& error);
+// "" when `path` can take a save from `sourcePath`; otherwise the reason,
+// naming the path. Looks only at what exists (the nearest existing folder
+// of a path still to be made), so it writes nothing: a destination on the
+// source (CheckDestination), one that is not a folder, and one that cannot
+// be written (a read-only file system, no right to write) are refused.
+// Front ends ask before a long scan, so the user hears it at once.
+std::string DestinationRefusal(const std::string& path, const std::string& sourcePath);
+
+// Makes `path` and its missing parents, as mkdir -p, once DestinationRefusal
+// has nothing against it; true with its full path in `folder`, or false
+// with the reason in `error`.
+bool MakeDestinationFolder(const std::string& path, const std::string& sourcePath,
+                           std::string& folder, std::string& error);
 
 // Chooses the items of the scanned tree as `options` say and saves them as
 // one operation (RunSaveJob), reporting through the context's front end.

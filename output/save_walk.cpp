@@ -1,8 +1,11 @@
 #include "output/save_walk.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,14 +69,17 @@ void Leave(RecoveryContext& ctx, const Level& level) {
 // AbortException on the way is recorded and passed on. False when
 // extraction failed.
 bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
-    FdOutputSink sink(ctx.currentOutputFile);
+    FdOutputSink sink(ctx.currentOutputFile, OutputPath(ctx), Holes::Left);
     ctx.currentFileBytes = 0;
     ctx.currentFileUnreadableBytes = 0;
     FileResult result;
     try {
         result.extracted = ExtractFile(ctx, item, sink) == ExtractResult::Written;
+        if (int error = sink.finish(); error != 0)
+            ShowErrorAndAbort(ctx, sink.where() + ": " + std::strerror(error));
     } catch (const AbortException&) {
         result.aborted = true;
+        sink.finish();  // a hole at the end still counts in the file's size
     }
     result.stopped = !ExtractionMayContinue(ctx);
     result.writtenBytes = ctx.currentFileBytes;
@@ -94,11 +100,18 @@ void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateRe
     // Paths are made only for what is listed: a deep tree has long ones.
     switch (result.kind) {
         case CreateResult::Kind::Created:
-            if (result.shortened) report.shortened.push_back({FoundPath(item), savedName});
-            if (item.isFolder()) ++report.foldersSaved;
+            if (result.shortened && !result.renamed)
+                report.shortened.push_back({FoundPath(item), savedName});
+            if (result.renamed)
+                report.renamed.push_back({FoundPath(item), result.firstName, savedName,
+                                          result.differingFile, result.existingBytes, item.size});
+            if (item.isFolder() && !result.existingFolder) ++report.foldersSaved;
             break;
         case CreateResult::Kind::LeftOut:
-            report.leftOut.push_back(FoundPath(item));
+            if (result.reason.empty())
+                report.leftOut.push_back(FoundPath(item));
+            else
+                report.notSaved.push_back({FoundPath(item), result.reason});
             break;
         case CreateResult::Kind::NotSaved:
             report.notSaved.push_back({FoundPath(item), result.reason});
@@ -106,6 +119,24 @@ void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateRe
     }
 }
 
+// Bytes the destination's file system could hold at most, 0 when it does
+// not say.
+uint64_t DestinationCapacity(const RecoveryContext& ctx) {
+    struct statvfs volume {};
+    if (fstatvfs(ctx.workingFolder, &volume) != 0) return 0;
+    const uint64_t blocks = volume.f_blocks;
+    const uint64_t blockBytes = volume.f_frsize;
+    if (blockBytes != 0 && blocks > UINT64_MAX / blockBytes) return 0;
+    return blocks * blockBytes;
+}
+
+// A found size no file on the destination could have (a damaged or forged
+// record may claim exabytes): refused before anything is written.
+std::string TooLargeReason(const ItemNode& item, uint64_t capacity) {
+    return "its size of " + std::to_string(item.size) +
+           " bytes is more than the destination drive can hold (" + std::to_string(capacity) +
+           " bytes)";
+}
 
 const char* const kStoppedReason = "not reached: the save was stopped";
 const char* const kEndedReason = "not reached: the save ended early because of an error";
@@ -142,6 +173,7 @@ void CloseCurrentOutput(RecoveryContext& ctx) {
 
 uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& steps,
                          SaveReport& report) {
+    const uint64_t capacity = DestinationCapacity(ctx);
     std::vector<Level> levels{{folder->firstChild, false, ctx.currentFolderPath.size()}};
     while (!levels.empty()) {
         Level& level = levels.back();
@@ -160,6 +192,10 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
         if (!child->ticked) continue;
         ++ctx.savedItemCount;
         ctx.frontend->progress(static_cast<uint32_t>(ctx.savedItemCount), ctx.tickedFileCount);
+        if (!child->isFolder() && capacity > 0 && child->size > capacity) {
+            report.notSaved.push_back({FoundPath(*child), TooLargeReason(*child, capacity)});
+            continue;
+        }
         CreateResult created = steps.create(ctx, *child);
         RecordCreateResult(report, *child, created, ctx.currentOutputName);
         if (created.kind != CreateResult::Kind::Created) continue;

@@ -38,7 +38,8 @@ public:
 // every ticked item counts for progress, a folder with children becomes the
 // cursor while its children are written, a file is filled by extraction and
 // stamped. An extraction failure ends the walk of its folder level (the
-// parent level goes on). Items left out or not saved go into `report`.
+// parent level goes on). A file larger than the destination's file system
+// is not made. Items left out or not saved go into `report`.
 // Iterative, so any depth is safe. Returns keepRunning.
 uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& steps,
                          SaveReport& report);

@@ -136,6 +136,19 @@ std::string LoopBackingFile(dev_t device, const std::string& sysfsRoot) {
     return path;
 }
 
+// The device whose backing file holds `device`: the whole disk for a
+// partition (a partition of a loop device has no loop/ of its own), else
+// the device itself. The disk is not added to the source: the other
+// partitions of a disk are fine destinations (but a loop device's backing
+// file is the source as a whole).
+dev_t BackedDevice(dev_t device, const std::string& sysfsRoot) {
+    const std::string folder = DeviceFolder(device, sysfsRoot);
+    dev_t disk = 0;
+    if (access((folder + "/partition").c_str(), F_OK) == 0 && ReadDevFile(folder + "/../dev", disk))
+        return disk;
+    return device;
+}
+
 void AddIdentity(const std::string& path, SourceIdentity& identity, const std::string& sysfsRoot,
                  int depth) {
     struct stat info {};
@@ -143,7 +156,7 @@ void AddIdentity(const std::string& path, SourceIdentity& identity, const std::s
     if (S_ISREG(info.st_mode)) {
         identity.files.emplace_back(info.st_dev, info.st_ino);
     } else if (S_ISBLK(info.st_mode) && identity.devices.insert(info.st_rdev).second) {
-        std::string backing = LoopBackingFile(info.st_rdev, sysfsRoot);
+        std::string backing = LoopBackingFile(BackedDevice(info.st_rdev, sysfsRoot), sysfsRoot);
         if (!backing.empty()) AddIdentity(backing, identity, sysfsRoot, depth + 1);
     }
 }
@@ -246,11 +259,7 @@ bool SourceOpenForWriting(const SourceIdentity& source, const std::string& procR
     return false;
 }
 
-namespace {
-
-// A folder that does not exist yet will be made inside its nearest existing
-// ancestor, so that is the file system to check.
-std::string NearestExisting(std::string path) {
+std::string NearestExistingFolder(std::string path) {
     struct stat info {};
     while (!path.empty() && stat(path.c_str(), &info) != 0) {
         const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
@@ -260,12 +269,10 @@ std::string NearestExisting(std::string path) {
     return path;
 }
 
-}  // namespace
-
 std::string CheckDestination(const std::string& wanted, const std::string& sourcePath) {
     SourceIdentity source = IdentifySource(sourcePath, "/sys");
     if (source.devices.empty() && source.files.empty()) return "";
-    const std::string destination = NearestExisting(wanted);
+    const std::string destination = NearestExistingFolder(wanted);
     struct stat info {};
     if (stat(destination.c_str(), &info) == 0 && DeviceBackedBySource(info.st_dev, source, "/sys"))
         return kOnSourceText;

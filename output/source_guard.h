@@ -27,7 +27,8 @@ std::vector<std::string> MountPointsOnSource(const std::string& mountinfo, dev_t
 
 // What the source is on this machine: the block devices that are it (the
 // device itself, or the loop devices' backing devices) and the regular
-// files that are it (an image, or a loop device's backing file).
+// files that are it (an image, or the backing file of a loop device, or of
+// the loop device a partition is on).
 struct SourceIdentity {
     std::set<dev_t> devices;
     std::vector<std::pair<dev_t, ino_t>> files;  // device and inode
@@ -44,6 +45,11 @@ bool DeviceBackedBySource(dev_t device, const SourceIdentity& source, const std:
 // by it, open for writing, as /proc (at `procRoot`) tells.
 bool SourceOpenForWriting(const SourceIdentity& source, const std::string& procRoot,
                           const std::string& sysfsRoot);
+
+// `path` if it exists, else its nearest existing ancestor ("." for a
+// relative path none of whose folders exist): a folder still to be made
+// will be made there, so that is the file system to check.
+std::string NearestExistingFolder(std::string path);
 
 // "" when saving into `destination` cannot touch `sourcePath`; otherwise the
 // reason, for the user. The destination is refused when its file system is

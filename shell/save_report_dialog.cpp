@@ -16,7 +16,8 @@
 namespace rekovo {
 
 bool ReportNeedsShowing(const SaveReport& report) {
-    return !report.complete() || !report.leftOut.empty() || !report.shortened.empty();
+    return !report.complete() || !report.leftOut.empty() || !report.shortened.empty() ||
+           !report.renamed.empty();
 }
 
 namespace {
@@ -33,10 +34,7 @@ SaveReportDialog::SaveReportDialog(const SaveReport& report, FileChooser chooseF
                                    QWidget* parent)
     : QDialog(parent), chooseFile_(chooseFile ? std::move(chooseFile) : AskReportFile) {
     setWindowTitle(QStringLiteral("Save report"));
-    auto* intro = new QLabel(
-        report.complete() ? QStringLiteral("Every item was saved; some were left out or renamed.")
-                          : QStringLiteral("Not every item was saved in full."),
-        this);
+    auto* intro = new QLabel(QString::fromStdString(SaveReportHeadline(report)), this);
     text_ = new QPlainTextEdit(
         QString::fromStdString(SaveReportText(report, NameEscaping::Display)), this);
     text_->setReadOnly(true);

@@ -13,6 +13,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "output/cache_locations.h"
+#include "output/save_request.h"
 #include "output/source_guard.h"
 #include "shell/exclusion_controls.h"
 #include "shell/help.h"
@@ -168,10 +169,10 @@ void SavingSheet::confirm() {
     const std::string target = ctx_.burnMode ? ctx_.cacheDrive : local_->pathField()->text().toStdString();
     // Refused here, before anything is made there: creating a folder on the
     // source is already a write to it.
-    const std::string onSource = CheckDestination(target, ctx_.guardedSource());
-    if (!onSource.empty()) {
-        boxes_(this, QString::fromStdString(target + ": " + onSource), QStringLiteral("Error"),
-               Icon::Error, Buttons::Ok);
+    const std::string refusal = ctx_.burnMode ? CheckDestination(target, ctx_.guardedSource())
+                                              : DestinationRefusal(target, ctx_.guardedSource());
+    if (!refusal.empty()) {
+        refuse(ctx_.burnMode ? target + ": " + refusal : refusal);
         return;
     }
     const char* disclaimer = ctx_.burnMode ? kBurnDisclaimerText : kLocalDisclaimerText;
@@ -179,10 +180,21 @@ void SavingSheet::confirm() {
                Buttons::OkCancel) != Answer::Ok)
         return;  // back to the sheet
     if (!ctx_.burnMode) {
-        ctx_.destinationFolder = target;
-        SetLastDestinationFolder(QString::fromStdString(target));
+        // A folder typed that does not exist yet is made, as the command
+        // line makes its --to.
+        std::string folder, error;
+        if (!MakeDestinationFolder(target, ctx_.guardedSource(), folder, error)) {
+            refuse(error);
+            return;
+        }
+        ctx_.destinationFolder = folder;
+        SetLastDestinationFolder(QString::fromStdString(folder));
     }
     accept();
+}
+
+void SavingSheet::refuse(const std::string& reason) {
+    boxes_(this, QString::fromStdString(reason), QStringLiteral("Error"), Icon::Error, Buttons::Ok);
 }
 
 void SavingSheet::showHelp() {

@@ -5,6 +5,7 @@
 // choices; the save runs afterwards in the processing window.
 
 #include <functional>
+#include <string>
 
 #include <QDialog>
 
@@ -86,6 +87,8 @@ private:
     void pageActivated(int index);
     void updateOk();
     void confirm();
+    // An "Error" box with `reason`; the sheet stays open.
+    void refuse(const std::string& reason);
     void showHelp();
 
     RecoveryContext& ctx_;

@@ -38,6 +38,10 @@ bool WantsMore(const RecoveryContext& ctx, const ContentLimits& limits) {
 void WriteShrunkUnit(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
                      Unit& unit) {
     const size_t u = unit.input.size();
+    if (unit.filled == 0) {
+        WriteZeros(ctx, sink, limits, u);
+        return;
+    }
     const std::span<const uint8_t> stream = std::span(unit.input).first(unit.filled);
     if (IsLznt1Stream(stream)) Lznt1Decompress(stream, std::span(unit.output).first(u));
     CountUnreadable(ctx, limits, unit);

@@ -1,7 +1,6 @@
 #include "engine/extract/content_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/context/recovery_context.h"
 #include "engine/extract/output_sink.h"
@@ -20,8 +19,15 @@ void WriteContent(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& l
     if (at >= limits.size) return;
     count = static_cast<size_t>(std::min<uint64_t>(count, limits.size - at));
     size_t valid = InitializedPart(ctx, limits, count);
-    std::memset(buffer + valid, 0, count - valid);
-    WriteOutput(ctx, sink, buffer, count);
+    WriteOutput(ctx, sink, buffer, valid);
+    SkipOutput(ctx, sink, count - valid);
+}
+
+void WriteZeros(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
+                uint64_t count) {
+    uint64_t at = ctx.currentFileBytes;
+    if (at >= limits.size) return;
+    SkipOutput(ctx, sink, std::min<uint64_t>(count, limits.size - at));
 }
 
 }  // namespace rekovo

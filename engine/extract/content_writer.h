@@ -22,9 +22,14 @@ struct ContentLimits {
 size_t InitializedPart(const RecoveryContext& ctx, const ContentLimits& limits, size_t count);
 
 // Writes `buffer` as the file's bytes from ctx.currentFileBytes on: cut at
-// the size, bytes past the initialised size made zero first (in `buffer`).
-// Throws AbortException on a failed write.
+// the size, bytes past the initialised size zeros (a hole where the sink
+// leaves holes). Throws AbortException on a failed write.
 void WriteContent(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
                   uint8_t* buffer, size_t count);
+
+// `count` zero bytes from ctx.currentFileBytes on, cut at the size: data
+// without clusters on disk, a hole where the sink leaves holes.
+void WriteZeros(RecoveryContext& ctx, OutputSink& sink, const ContentLimits& limits,
+                uint64_t count);
 
 }  // namespace rekovo

@@ -21,22 +21,25 @@ namespace {
 
 constexpr uint64_t kTransferClusters = 16;
 
-// Writes up to `clusters` clusters of one run (zeros when `lcn` is 0) while
-// the file wants bytes and extraction may go on. Clusters wholly past the
-// initialised size are not read.
+// Writes up to `clusters` clusters of one run (zeros when `lcn` is 0, a
+// hole where the sink leaves holes) while the file wants bytes and
+// extraction may go on. Clusters wholly past the initialised size are not
+// read.
 void WriteRunPieces(RecoveryContext& ctx, const ContentLimits& limits, OutputSink& sink,
                     uint64_t lcn, uint64_t clusters, std::vector<uint8_t>& buffer) {
     const VolumeInfo& v = ctx.volume;
     while (clusters > 0 && ExtractionMayContinue(ctx) && ctx.currentFileBytes < limits.size) {
         uint64_t take = std::min(clusters, kTransferClusters);
         size_t piece = static_cast<size_t>(take * v.bytesPerCluster);
-        if (lcn == 0)
-            std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(piece), 0);
-        else if (size_t initialized = InitializedPart(ctx, limits, piece); initialized > 0) {
-            ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
-            ctx.currentFileUnreadableBytes += UnreadableBytesIn(ctx, 0, initialized);
+        if (lcn == 0) {
+            WriteZeros(ctx, sink, limits, piece);
+        } else {
+            if (size_t initialized = InitializedPart(ctx, limits, piece); initialized > 0) {
+                ReadSectors(ctx, buffer.data(), piece, ClusterLba(v, lcn));
+                ctx.currentFileUnreadableBytes += UnreadableBytesIn(ctx, 0, initialized);
+            }
+            WriteContent(ctx, sink, limits, buffer.data(), piece);
         }
-        WriteContent(ctx, sink, limits, buffer.data(), piece);
         clusters -= take;
         if (lcn != 0) lcn += take;
     }

@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "frontend/frontend.h"
@@ -56,7 +61,10 @@ public:
           report_(report) {}
 
     CreateResult create(RecoveryContext& ctx, const ItemNode& item) override {
-        return CreateOutputItemZip(ctx, item, stagingLength_);
+        return CreateOutputItemZip(ctx, item, stagingLength_, [this](const RecoveryContext& c) {
+            auto found = archivedSizes_.find(OutputPath(c));
+            return found == archivedSizes_.end() ? std::nullopt : std::optional(found->second);
+        });
     }
 
     // Only a whole file is archived; a partial one stays for the clean-up of
@@ -76,21 +84,38 @@ public:
             OpenNextArchive(ctx, baseName_);
             ctx.archiveBytes = ctx.currentFileBytes;
         }
-        std::string entryName = EntryName(ctx, name, stagingLength_);
+        errno = 0;
+        const std::string entryName = EntryName(ctx, name, stagingLength_);
         if (ArchiveAddFile(ctx.currentArchive, entryName, ctx.workingFolder, name,
                            CreationTime(ctx, item)) == 0) {
             RecordSavedFile(report_, item, result);
         } else {
-            ctx.frontend->message(ctx.currentFolderPath + "/" + name, "Error!", Icon::Error,
-                                  Buttons::Ok);
-            report_.notSaved.push_back({FoundPath(item), EntryNameFits(entryName, false)
-                                                             ? kNotAddedReason
-                                                             : kNameTooLongReason});
+            const int error = errno;
+            const std::string notAdded =
+                "it could not be added to the archive " + CurrentArchiveName(ctx, baseName_);
+            std::string text = OutputPath(ctx) + ": " + notAdded;
+            if (error != 0) text += std::string(": ") + std::strerror(error);
+            ctx.frontend->message(text, "Error!", Icon::Error, Buttons::Ok);
+            report_.notSaved.push_back(
+                {FoundPath(item), EntryNameFits(entryName, false) ? notAdded : kNameTooLongReason});
         }
-        unlinkat(ctx.workingFolder, name.c_str(), 0);
+        LeaveEmpty(ctx, name, item.size);
     }
 
 private:
+    // An archived file's staged copy is emptied, not deleted, so a later
+    // item of the same name in that folder collides with it as in a plain
+    // save instead of adding a second entry of that name.
+    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
+        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            unlinkat(ctx.workingFolder, name.c_str(), 0);
+            return;
+        }
+        close(fd);
+        archivedSizes_[OutputPath(ctx)] = size;
+    }
+
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
     void keepUncompressed(RecoveryContext& ctx, const ItemNode& item, const FileResult& result,
@@ -110,6 +135,7 @@ private:
     size_t stagingLength_;
     int destinationFd_;
     SaveReport& report_;
+    std::map<std::string, uint64_t> archivedSizes_;  // by staged path
 };
 
 }  // namespace
@@ -118,27 +144,39 @@ int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
     if (ctx.currentArchive) ArchiveClose(ctx.currentArchive);
     ctx.archiveBytes = 0;
     ctx.currentArchive = nullptr;
-    uint32_t n = ctx.archiveNumber++;
-    std::string name = baseName;
-    if (ctx.tickedBytes >= ctx.archiveLimit) name += ".part" + std::to_string(n);
-    ctx.currentArchive = ArchiveCreate(name + ".zip");
+    ++ctx.archiveNumber;
+    ctx.currentArchive = ArchiveCreate(CurrentArchiveName(ctx, baseName));
     return ctx.currentArchive ? 1 : 0;
 }
 
-CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength) {
+std::string CurrentArchiveName(const RecoveryContext& ctx, const std::string& baseName) {
+    std::string name = baseName;
+    if (ctx.tickedBytes >= ctx.archiveLimit)
+        name += ".part" + std::to_string(ctx.archiveNumber - 1);
+    return name + ".zip";
+}
+
+CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength,
+                                 const SavedSizeLookup& savedSize) {
     std::string entryName;
     bool added = false;
-    CreateResult result = CreateOutputItem(ctx, item, [&](RecoveryContext& c) {
-        entryName = EntryName(c, c.currentOutputName, stagingLength);
-        added = ArchiveAddFolder(c.currentArchive, entryName);
-    });
+    CreateResult result = CreateOutputItem(
+        ctx, item,
+        [&](RecoveryContext& c) {
+            entryName = EntryName(c, c.currentOutputName, stagingLength);
+            added = ArchiveAddFolder(c.currentArchive, entryName);
+        },
+        savedSize);
     // A folder is saved when its entry is in the archive, not when it is in
     // the staging folder. What lies below it would have longer names still,
     // or go into the same failing archive, so it is not walked.
-    if (item.isFolder() && result.kind == CreateResult::Kind::Created && !added)
-        return {CreateResult::Kind::NotSaved,
-                EntryNameFits(entryName, true) ? kNotAddedReason : kNameTooLongReason,
-                result.shortened};
+    if (item.isFolder() && result.kind == CreateResult::Kind::Created && !added) {
+        CreateResult refused;
+        refused.kind = CreateResult::Kind::NotSaved;
+        refused.reason = EntryNameFits(entryName, true) ? kNotAddedReason : kNameTooLongReason;
+        refused.shortened = result.shortened;
+        return refused;
+    }
     return result;
 }
 

@@ -19,11 +19,17 @@ struct SaveReport;
 // then ".zip". Returns 1 opened, 0 failed (no archive then).
 int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName);
 
+// The file name OpenNextArchive gave the current archive.
+std::string CurrentArchiveName(const RecoveryContext& ctx, const std::string& baseName);
+
 // CreateOutputItem that also adds a folder entry for every attempt to
 // create a folder, a colliding one included. `stagingLength` is the length
-// of the staging folder's path. A folder whose entry cannot be added (its
-// path too long for the format, or no archive) is NotSaved.
-CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength);
+// of the staging folder's path; `savedSize` tells the sizes of the staged
+// files already archived (they are left empty to keep their names taken).
+// A folder whose entry cannot be added (its path too long for the format,
+// or no archive) is NotSaved.
+CreateResult CreateOutputItemZip(RecoveryContext& ctx, const ItemNode& item, size_t stagingLength,
+                                 const SavedSizeLookup& savedSize = nullptr);
 
 // The compressed walk over the ticked children of `folder`. The cursor is
 // in the staging folder, whose path is ctx.currentFolderPath; `destinationFd`

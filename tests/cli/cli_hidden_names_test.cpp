@@ -211,18 +211,31 @@ TEST_P(CliHiddenNames, RecoverSelectsEachPathAsListedAndSavesUnderTheRealName) {
         if (item.kind != "f" || HasLoneSurrogate(item.path)) continue;  // those become U+FFFD
         EXPECT_EQ(test::FileMd5(to + "/" + SavedPath(item.path)), item.md5) << item.path;
     }
-    // Saved again into the same folder, every item of the root is left out
-    // (a folder with what it holds): the report names each path as listed.
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " + ShellQuote(to) + selects +
-                             " --on-collision skip </dev/null",
-                         nullptr, &err),
-              0)
-        << err;
-    ExpectNothingHidden(err);
+    // Saved again into the same folder, the folders there are entered and
+    // every file is left out: the report names each path as listed. The two
+    // lone-surrogate names of the hand-built records were saved under one
+    // name and a renamed one, so the second finds a file of another size
+    // under its name: that is told, not skipped in silence.
+    const int code = RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " + ShellQuote(to) + selects +
+                                    " --on-collision skip </dev/null",
+                                nullptr, &err);
+    EXPECT_EQ(code, GetParam().handBuilt ? 1 : 0) << err;
+    // That line names the file in the destination, where the surrogate was
+    // fitted as U+FFFD; every other line must show nothing hidden.
+    const std::string notSaved = "Not saved (1):\n  sur\\udc81.txt: ";
+    std::string shown = err;
+    if (GetParam().handBuilt) {
+        const size_t at = shown.find(notSaved);
+        ASSERT_NE(at, std::string::npos) << err;
+        shown.erase(at, shown.find('\n', at + notSaved.size()) + 1 - at);
+    }
+    ExpectNothingHidden(shown);
     EXPECT_NE(err.find("Left out, as the collision policy chose"), std::string::npos) << err;
     for (const ListedItem& item : Expected(GetParam()))
-        if (item.path.find('/') == std::string::npos) {
-            EXPECT_NE(err.find("  " + item.path + "\n"), std::string::npos) << item.path;
+        if (item.kind == "f") {
+            EXPECT_TRUE(err.find("  " + item.path + "\n") != std::string::npos ||
+                        err.find("  " + item.path + ": ") != std::string::npos)
+                << item.path;
         }
 }
 

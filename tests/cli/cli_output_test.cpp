@@ -271,6 +271,33 @@ TEST(CliRecoverOptions, ToThatIsAFileIsRefusedWithTheReason) {
     EXPECT_NE(err.find("cannot use the folder " + file + "/sub: Not a directory"), std::string::npos) << err;
 }
 
+// A destination that cannot be written is told at once, before the source
+// is even opened: here a source that is no volume at all would end with
+// code 3 after the scan.
+TEST(CliRecoverOptions, ReadOnlyDestinationIsToldBeforeTheScan) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    const std::string folder = test::MakeTempDir();
+    const std::string point = folder + "/ro";
+    const std::string junk = folder + "/junk.img";
+    fs::create_directory(point);
+    std::ofstream(junk) << std::string(65536, 'x');
+    if (RunCommand("mount -t tmpfs -o ro,size=1m tmpfs " + ShellQuote(point), nullptr) != 0) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    }
+    for (const char* options : {"", " --zip"}) {
+        std::string err;
+        EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(junk) + " --to " + ShellQuote(point + "/new") +
+                                 options + " </dev/null",
+                             nullptr, &err),
+                  1)
+            << err;
+        EXPECT_EQ(err, "rekovo-cli: cannot use the folder " + point + "/new: Read-only file system\n");
+    }
+    RunCommand("umount " + ShellQuote(point), nullptr);
+    fs::remove_all(folder);
+}
+
 // Every saved path below `folder`, '/'-separated from it.
 std::set<std::string> SavedPaths(const std::string& folder) {
     std::set<std::string> paths;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/save_tree.h"
 #include "support/test_paths.h"
@@ -135,6 +136,18 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
         << err;
     EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
     EXPECT_NE(err.find(std::string("  Photos/Large Photo.jpg: ") + c.listed), std::string::npos) << err;
+    // Every write error names the file in the destination it was for.
+    std::istringstream lines(err);
+    int writeErrors = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if ((line.rfind("Error", 0) != 0 && line.find("could not be added") == std::string::npos) ||
+            line.find("Saving operation") != std::string::npos)
+            continue;
+        ++writeErrors;
+        EXPECT_NE(line.find(point + "/"), std::string::npos) << line;
+        EXPECT_NE(line.find("Large Photo.jpg"), std::string::npos) << line;
+    }
+    EXPECT_GT(writeErrors, 0) << err;
     if (std::string(c.options) == "--zip") {
         std::string listing;
         EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0) << listing;
@@ -152,9 +165,11 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, FullDisk,
-    testing::Values(FullDiskCase{"Plain", "", "150k", "cut short at "},
+    // 220k: the drive could hold the 200000-byte photo alone (a file larger
+    // than the drive is refused before it is written), not after the others.
+    testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
                     // The staged file does not fit: the save ends.
-                    FullDiskCase{"ZipStaging", "--zip", "150k", "the save ended while it was being written"},
+                    FullDiskCase{"ZipStaging", "--zip", "220k", "the save ended while it was being written"},
                     // The staged file fits, its archive entry does not: it is
                     // cut off again and the save goes on.
                     FullDiskCase{"ZipEntry", "--zip", "300k", "it could not be added to the archive"}),

@@ -326,6 +326,31 @@ INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "l
                              return c.param.substr(c.param.rfind('-') + 1);
                          });
 
+// The 1 MiB sparse file ntfs-3g made (three written pieces, 14000 bytes)
+// comes back with its holes, where the destination keeps holes.
+TEST(RecoverSparse, HolesAreNotWrittenAsZeros) {
+    const std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
+    const std::string out = test::MakeTempDir();
+    std::string probe;
+    test::RunCommand("truncate -s 1M " + test::ShellQuote(out + "/probe") + " && stat -c %b " +
+                         test::ShellQuote(out + "/probe") + " && rm " +
+                         test::ShellQuote(out + "/probe"),
+                     &probe);
+    if (probe != "0\n") {
+        fs::remove_all(out);
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    }
+    std::string err;
+    ASSERT_EQ(Recover(image, out, "--select 'Sparse/*'", &err), 0) << err;
+    const std::string saved = out + "/Sparse/sparse.bin";
+    EXPECT_EQ(test::FileMd5(saved), "48dd805ba4775b91548dd783f52a8835");
+    struct stat info {};
+    ASSERT_EQ(stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 1048576);
+    EXPECT_LE(info.st_blocks * 512, 128 * 1024) << "the holes were written as zeros";
+    fs::remove_all(out);
+}
+
 class RecoverSample : public testing::Test {
 protected:
     std::string image = test::Decompressed(test::FixturePath("sample.img.xz"));
@@ -352,14 +377,38 @@ TEST_F(RecoverSample, CollisionPolicies) {
     ASSERT_EQ(Recover(image, out, "--select Music"), 0);  // ask, but stdin is no terminal
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
     ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename"), 0);
+    // The folder is shared; its files of a taken name get the key in front.
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(out + "/Music"))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "Music");
-    EXPECT_NE(names[0], "Music");
-    EXPECT_EQ(names[0].substr(names[0].size() - 5), "Music");  // the key in front
-    EXPECT_TRUE(fs::exists(out + "/" + names[0] + "/Guitar Practice.mp3"));
+    EXPECT_EQ(names[1], "Guitar Practice.mp3");
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[0].substr(names[0].size() - 19), "Guitar Practice.mp3");  // the key in front
+}
+
+// The same recover again after a stop: the folders there are used, what is
+// missing is saved, and the file the stop cut short is named, not passed
+// over as saved.
+TEST_F(RecoverSample, RunAgainAfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
+    ASSERT_EQ(Recover(image, out, "--select Music"), 0);
+    const std::string cut = out + "/Music/Guitar Practice.mp3";
+    const auto size = fs::file_size(cut);
+    ASSERT_GT(size, 2u);
+    fs::resize_file(cut, size / 2);
+    std::string err;
+    EXPECT_EQ(Recover(image, out, "--on-collision skip", &err), 1) << err;
+    EXPECT_NE(err.find(cut + " is there already with " + std::to_string(size / 2) + " bytes where the item has " +
+                       std::to_string(size)),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
+    EXPECT_GT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "the rest is saved";
+    // Under rename the whole file is saved beside the cut one.
+    ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename", &err), 0) << err;
+    EXPECT_NE(err.find("Guitar Practice.mp3 -> "), std::string::npos) << err;
+    EXPECT_NE(err.find("perhaps cut short by an earlier save; it was kept"), std::string::npos) << err;
 }
 
 TEST_F(RecoverSample, FailedWriteEndsWithCodeOneAndNoSuccess) {

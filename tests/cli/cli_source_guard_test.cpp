@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frontend/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
+#include "output/save_request.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -85,22 +87,29 @@ protected:
         return image;
     }
 
-    // recover SOURCE --to the mount point is refused with `reason`; the
-    // image and the mounted folder are as they were.
-    void expectRefused(const std::string& source, const std::string& image, const char* reason) {
+    // recover SOURCE --to the mount point (or `below` it, a folder still to
+    // be made) is refused with `reason`; the image and the mounted folder
+    // are as they were.
+    void expectRefused(const std::string& source, const std::string& image, const char* reason,
+                       const std::string& below = "", const std::string& options = "") {
         // Listing the mount may make the driver write (access times), so
         // the image is compared between the listings.
         std::vector<std::string> listing = test::TreeListing(point);
         Shell("sync");
         std::string before = test::FileMd5(image);
         std::string out, err;
-        EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(source) + " --to " +
-                                       test::ShellQuote(point) + " </dev/null",
-                                   &out, &err),
-                  1)
+        EXPECT_EQ(
+            test::RunCommand(test::Cli() + " recover " + test::ShellQuote(source) + " --to " +
+                                 test::ShellQuote(point + below) + " " + options + " </dev/null",
+                             &out, &err),
+            1)
             << err;
         EXPECT_NE(err.find(reason), std::string::npos) << err;
         EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
+        // Told before the scan, in one line, not by a save that ran.
+        EXPECT_EQ(err.rfind("rekovo-cli: cannot use the folder " + point + below + ": ", 0), 0u)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         Shell("sync");
         EXPECT_EQ(test::FileMd5(image), before) << source;
         EXPECT_EQ(test::TreeListing(point), listing);
@@ -118,6 +127,80 @@ TEST_F(SourceGuard, FusefatOnALoopDeviceOverTheImage) {
         GTEST_SKIP() << "fusefat is not installed or FUSE is not available";
     expectRefused(image, image, kInUse);
     expectRefused(loop, image, kInUse);
+}
+
+// A folder still to be made inside the mount: refused before it is made
+// (making it would already write to the source), loose and as ZIP.
+TEST_F(SourceGuard, FolderToMakeInAFuseMountOfTheSourceIsNotMade) {
+    std::string image = copy("fat16-16m");
+    std::string loop = stack->loop(image);
+    if (loop.empty()) GTEST_SKIP() << "no loop device could be made";
+    if (!stack->mount("fusefat -o rw+ " + loop + " " + test::ShellQuote(point) + " >/dev/null",
+                      point))
+        GTEST_SKIP() << "fusefat is not installed or FUSE is not available";
+    expectRefused(image, image, kInUse, "/Rescued/Today");
+    expectRefused(image, image, kInUse, "/Rescued/Today", "--zip");
+}
+
+TEST_F(SourceGuard, FolderToMakeInAnNtfs3gMountOfTheSourceIsNotMade) {
+    std::string image = copy("ntfs-512");
+    if (!stack->mount("ntfs-3g " + test::ShellQuote(image) + " " + test::ShellQuote(point), point))
+        GTEST_SKIP() << "ntfs-3g is not installed or FUSE is not available";
+    expectRefused(image, image, kInUse, "/Rescued");
+    expectRefused(image, image, kInUse, "/Rescued", "--zip");
+}
+
+// The source is a partition of a loop device; the destination is a file
+// system on a partition of another loop device over the same image file.
+TEST_F(SourceGuard, PartitionOfALoopDeviceAndAnotherLoopDeviceOverTheSameImage) {
+    std::string image = work + "/disk.img";
+    if (Shell("truncate -s 24M " + image +
+              " && printf 'start=2048, size=16384, type=83\\n' | "
+              "sfdisk -q " +
+              image)
+            .empty())
+        GTEST_SKIP() << "sfdisk is not installed";
+    std::string first = Shell("losetup -f --show -P " + test::ShellQuote(image));
+    if (first.empty()) GTEST_SKIP() << "no loop device could be made";
+    struct Detach {
+        std::string device;
+        ~Detach() { Shell("losetup -d " + device); }
+    } detachFirst{first};
+    // Without udev the partition may need asking for.
+    const auto partition = [](const std::string& disk) {
+        if (!fs::exists(disk + "p1")) Shell("partx -a " + disk);
+        return fs::exists(disk + "p1") ? disk + "p1" : "";
+    };
+    const std::string source = partition(first);
+    if (source.empty()) GTEST_SKIP() << "the loop device's partition cannot be made here";
+    if (Shell("mkfs.ext4 -q " + source).empty()) GTEST_SKIP() << "mkfs.ext4 is not installed";
+    std::string second = Shell("losetup -f --show -P " + test::ShellQuote(image));
+    if (second.empty()) GTEST_SKIP() << "no second loop device could be made";
+    Detach detachSecond{second};
+    const std::string other = partition(second);
+    if (other.empty()) GTEST_SKIP() << "the second loop device's partition cannot be made here";
+    if (!stack->mount("mount " + other + " " + test::ShellQuote(point), point))
+        GTEST_SKIP() << "ext4 cannot be mounted here";
+    // Through the engine: the CLI would not recognise ext4 as a source.
+    Shell("sync");
+    const std::string before = test::FileMd5(image);
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    test::SaveTree tree(ctx);
+    tree.file(tree.root(), u"a.txt", 10, 5);
+    tree.tickAll();
+    ctx.partitionName = source;
+    SetDestination(ctx, point);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages[0].text.find(kOnSource), std::string::npos) << ui.messages[0].text;
+    EXPECT_FALSE(fs::exists(point + "/a.txt"));
+    EXPECT_NE(DestinationRefusal(point + "/new", source), "");
+    EXPECT_NE(DestinationRefusal(point, other), "");
+    EXPECT_NE(DestinationRefusal(point, image), "");
+    Shell("sync");
+    EXPECT_EQ(test::FileMd5(image), before);
 }
 
 TEST_F(SourceGuard, Ntfs3gOnTheImageFile) {

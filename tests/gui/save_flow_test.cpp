@@ -3,10 +3,13 @@
 // window, the rename dialog and the report. Every saved file is compared
 // with the fixture's record.
 
+#include "shell/save_flow.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +23,6 @@
 #include "output/selection.h"
 #include "shell/processing_dialog.h"
 #include "shell/rename_dialog.h"
-#include "shell/save_flow.h"
 #include "shell/save_report_dialog.h"
 
 namespace rekovo {
@@ -105,9 +107,10 @@ struct RenameAnswers {
 };
 
 // Reads the report when it shows.
-void WhenReport(QString* text, const QString& shot) {
+void WhenReport(QString* text, const QString& shot, QString* headline = nullptr) {
     WhenModal<SaveReportDialog>([=](SaveReportDialog* report) {
         *text = report->text()->toPlainText();
+        if (headline) *headline = report->findChild<QLabel*>()->text();
         Screenshot(report, shot + QStringLiteral("-report"));
         report->accept();
     });
@@ -184,8 +187,8 @@ void SaveFlowTest::secondSaveWithSkipAll() {
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
     RenameAnswers answers([](RenameDialog* d) { return d->skipAllButton(); }, QStringLiteral("skipall"));
-    QString report;
-    WhenReport(&report, QStringLiteral("skipall"));
+    QString report, headline;
+    WhenReport(&report, QStringLiteral("skipall"), &headline);
     WhenSheet(false, QStringLiteral("skipall-second"));
     s.boxes.shown.clear();
     QVERIFY(RunSaveFlow(s.ctx, s.frontend, nullptr, folder));
@@ -194,6 +197,12 @@ void SaveFlowTest::secondSaveWithSkipAll() {
     QCOMPARE(FilesBelow(out.path()), first);
     QVERIFY2(report.contains(QStringLiteral("Left out, as the collision policy chose")), qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("Documents")));
+    // The folders were there already and every file was skipped: the
+    // headline says so instead of "every item was saved".
+    QVERIFY2(report.startsWith(QStringLiteral("0 files and 0 folders saved")), qPrintable(report));
+    QCOMPARE(headline,
+             QStringLiteral(
+                 "Nothing was saved: every item was left out, as the collision policy chose."));
     // A third save asks nothing at all.
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
@@ -213,12 +222,22 @@ void SaveFlowTest::secondSaveWithRenameAll() {
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
     RenameAnswers answers([](RenameDialog* d) { return d->renameAllButton(); }, QStringLiteral("renameall"));
+    QString report, headline;
+    WhenReport(&report, QStringLiteral("renameall"), &headline);
     WhenSheet(false, QStringLiteral("renameall-second"));
     QVERIFY(RunSaveFlow(s.ctx, s.frontend, nullptr, folder));
     QCOMPARE(answers.asked, 1);
     QVERIFY(s.ctx.renameAllExisting);
     const QStringList second = FilesBelow(out.path());
-    QCOMPARE(second.size(), 2 * first.size());  // every file again, under prefixed folders
+    QCOMPARE(second.size(), 2 * first.size());  // every file again, with its key in front
+    // Each renamed file is listed with its old and new name.
+    QCOMPARE(headline, QStringLiteral("Every item was saved; some under another name."));
+    QVERIFY2(report.contains(QStringLiteral("Saved under another name, as the name was taken (") +
+                             QString::number(first.size()) + QStringLiteral("):")),
+             qPrintable(report));
+    for (const QString& file : first)
+        QVERIFY2(report.contains(QFileInfo(file).fileName() + QStringLiteral(" -> ")),
+                 qPrintable(file));
     // The renamed copies hold the same bytes as the first ones.
     QStringList firstSums, secondSums;
     for (const QString& f : second) secondSums << FileMd5(out.path() + QLatin1Char('/') + f);
@@ -245,7 +264,7 @@ void SaveFlowTest::reportCanBeReadCopiedAndSaved() {
     report.notSaved.push_back({"Docs/a.txt", "No space left on device"});
     report.incomplete.push_back({"Docs/b.txt", 100, 40, 0});
     QVERIFY(ReportNeedsShowing(report));
-    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}}));
+    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}, {}}));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("report.txt"));
     SaveReportDialog dialog(report, [&](QWidget*) { return file; });

@@ -103,6 +103,8 @@ private slots:
     void disclaimerOffersOkAndCancel();
     void destinationOnTheSourceIsRefused();
     void theFolderSavedIntoIsWhereTheBrowserStarts();
+    void missingFolderIsMadeAtOk();
+    void folderThatCannotBeMadeIsRefusedAtOk();
     void burnPageListsCacheLocationsAndNoDevice();
     void renameDialog_data();
     void renameDialog();
@@ -358,6 +360,41 @@ void SavingSheetTest::destinationOnTheSourceIsRefused() {
     QVERIFY(s.sheet.result() != QDialog::Accepted);
     QVERIFY(s.sheet.isVisible());
     QCOMPARE(imageAfter, imageBefore);  // no folder made there, nothing written
+}
+
+// A folder typed that does not exist yet is made at OK, after the
+// disclaimer, so the save that follows has somewhere to write.
+void SavingSheetTest::missingFolderIsMadeAtOk() {
+    Sheet s;
+    const QString folder = ScratchFolder().filePath(QStringLiteral("made/at/ok"));
+    s.sheet.show();
+    Type(s.path(), folder);
+    s.sheet.okButton()->click();
+    QCOMPARE(s.answers.shown.size(), size_t{1});
+    QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Disclaimer"));
+    QCOMPARE(s.sheet.result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder),
+             QFileInfo(folder).canonicalFilePath());
+    QDir(ScratchFolder().filePath(QStringLiteral("made"))).removeRecursively();
+}
+
+// A folder below a file: told at once, naming it, before the disclaimer;
+// nothing is made and the sheet stays open.
+void SavingSheetTest::folderThatCannotBeMadeIsRefusedAtOk() {
+    const QString file = ScratchFolder().filePath(QStringLiteral("a-file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Sheet s;
+    s.sheet.show();
+    Type(s.path(), file + QStringLiteral("/sub"));
+    s.sheet.okButton()->click();
+    QCOMPARE(s.answers.shown.size(), size_t{1});
+    QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Error"));
+    QCOMPARE(s.answers.shown[0].text, file + QStringLiteral("/sub: Not a directory"));
+    QVERIFY(s.sheet.isVisible());
+    QVERIFY(s.sheet.result() != QDialog::Accepted);
+    QVERIFY(QFileInfo(file).isFile());
+    QFile::remove(file);
 }
 
 void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "frontend/recording_frontend.h"
 #include "output/new_name.h"
 #include "output/output_name.h"
 #include "output/save_engine.h"
+#include "output/save_report_text.h"
 #include "support/case_name.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
@@ -28,7 +31,7 @@ struct CollisionCase {
 
 class Collisions : public testing::TestWithParam<CollisionCase> {};
 
-// Two ticked siblings a.txt (keys 10 and 17): the second collides.
+// Two ticked siblings a.txt of one size (keys 10 and 17): the second collides.
 TEST_P(Collisions, SecondSiblingOfTheSameName) {
     const CollisionCase& c = GetParam();
     RecoveryContext ctx;
@@ -37,7 +40,7 @@ TEST_P(Collisions, SecondSiblingOfTheSameName) {
     ui.renameAnswers.assign(c.answers.begin(), c.answers.end());
     test::SaveTree tree(ctx);
     tree.file(tree.root(), u"a.txt", 10, 5);
-    tree.file(tree.root(), u"a.txt", 17, 6);
+    tree.file(tree.root(), u"a.txt", 17, 5);
     tree.tickAll();
     std::string out = test::MakeTempDir();
     SetDestination(ctx, out);
@@ -85,17 +88,107 @@ struct SaveRun : testing::Test {
     }
 };
 
-TEST_F(SaveRun, ExistingFolderInTheDestinationCollidesAndSkippingSkipsItsSubtree) {
+// A folder that is there already is used: what is missing inside is saved,
+// and only its files of a taken name collide.
+TEST_F(SaveRun, ExistingFolderIsEnteredAndOnlyItsFilesCollide) {
     fs::create_directory(out + "/Docs");
+    std::ofstream(out + "/Docs/old.txt") << tree.content(12, 5);
     ItemNode* docs = tree.folder(tree.root(), u"Docs", 40);
     tree.file(docs, u"in.txt", 10, 5);
+    tree.file(docs, u"old.txt", 12, 5);
     tree.file(tree.root(), u"top.txt", 11, 5);
     tree.tickAll();
     EXPECT_EQ(save(), SaveResult::Completed);
-    EXPECT_EQ(ui.renameQuestions.size(), 1u);
-    EXPECT_EQ(ui.renameQuestions[0].first, "Docs");
-    EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"Docs/", "top.txt"}));
+    EXPECT_EQ(ui.renameQuestions, (std::vector<std::pair<std::string, int>>{{"old.txt", EEXIST}}));
+    EXPECT_EQ(test::TreeListing(out),
+              (std::vector<std::string>{"Docs/", "Docs/in.txt", "Docs/old.txt", "top.txt"}));
+    EXPECT_EQ(test::ReadWholeFile(out + "/Docs/in.txt"), tree.content(10, 5));
+    ASSERT_EQ(ui.saveReports.size(), 1u);
+    const SaveReport& report = ui.saveReports[0];
+    EXPECT_EQ(report.filesSaved, 2u);
+    EXPECT_EQ(report.foldersSaved, 0u) << "the folder was there already";
+    EXPECT_EQ(report.leftOut, std::vector<std::string>{"Docs/old.txt"});
 }
+
+// The same save run again after a stop: the existing folders are entered,
+// complete files are skipped and counted as such, the file the stop cut
+// short is named and, as the policy says, kept or saved under another name;
+// the rest is saved.
+struct ResaveCase {
+    const char* name;
+    bool renameAll;
+    SaveResult result;
+    std::vector<std::string> listing;
+};
+
+class Resave : public testing::TestWithParam<ResaveCase> {};
+
+TEST_P(Resave, AfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
+    const ResaveCase& c = GetParam();
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    test::SaveTree tree(ctx);
+    ItemNode* top = tree.folder(tree.root(), u"Top", 40);
+    tree.file(top, u"done.txt", 10, 5);
+    tree.file(top, u"cut.bin", 11, 9000);
+    ItemNode* sub = tree.folder(top, u"Sub", 41);
+    tree.file(sub, u"later.txt", 20, 7);
+    tree.tickAll();
+    // What a save stopped in cut.bin leaves.
+    std::string out = test::MakeTempDir();
+    fs::create_directories(out + "/Top");
+    std::ofstream(out + "/Top/done.txt") << tree.content(10, 5);
+    std::ofstream(out + "/Top/cut.bin") << tree.content(11, 4096);
+    ctx.skipAllExisting = !c.renameAll;
+    ctx.renameAllExisting = c.renameAll;
+    SetDestination(ctx, out);
+    EXPECT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), c.result);
+    EXPECT_EQ(test::TreeListing(out), c.listing);
+    EXPECT_EQ(test::ReadWholeFile(out + "/Top/Sub/later.txt"), tree.content(20, 7));
+    EXPECT_EQ(test::ReadWholeFile(out + "/Top/done.txt"), tree.content(10, 5));
+    ASSERT_EQ(ui.saveReports.size(), 1u);
+    const SaveReport& report = ui.saveReports[0];
+    const std::string text = SaveReportText(report, NameEscaping::Listed);
+    if (c.renameAll) {
+        EXPECT_EQ(test::ReadWholeFile(out + "/Top/11cut.bin"), tree.content(11, 9000));
+        ASSERT_EQ(report.renamed.size(), 2u);  // done.txt and cut.bin
+        EXPECT_EQ(report.renamed[1].path, "Top/cut.bin");
+        EXPECT_TRUE(report.renamed[1].differingFile);
+        EXPECT_NE(
+            text.find(
+                "  Top/cut.bin: cut.bin -> 11cut.bin (the file cut.bin already there "
+                "has 4096 of 9000 bytes, perhaps cut short by an earlier save; it was kept)\n"),
+            std::string::npos)
+            << text;
+    } else {
+        EXPECT_EQ(report.leftOut, std::vector<std::string>{"Top/done.txt"});
+        ASSERT_EQ(report.notSaved.size(), 1u);
+        EXPECT_EQ(report.notSaved[0].path, "Top/cut.bin");
+        EXPECT_NE(report.notSaved[0].reason.find(out + "/Top/cut.bin is there already with 4096 "
+                                                       "bytes where the item has 9000"),
+                  std::string::npos)
+            << report.notSaved[0].reason;
+        EXPECT_EQ(SaveReportHeadline(report), "Not every item was saved in full.");
+    }
+    EXPECT_EQ(report.filesSaved, c.renameAll ? 3u : 1u);
+    EXPECT_EQ(report.foldersSaved, 1u);  // Sub
+    fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, Resave,
+                         testing::Values(ResaveCase{"Skip",
+                                                    false,
+                                                    SaveResult::Incomplete,
+                                                    {"Top/", "Top/Sub/", "Top/Sub/later.txt",
+                                                     "Top/cut.bin", "Top/done.txt"}},
+                                         ResaveCase{
+                                             "Rename",
+                                             true,
+                                             SaveResult::Completed,
+                                             {"Top/", "Top/10done.txt", "Top/11cut.bin", "Top/Sub/",
+                                              "Top/Sub/later.txt", "Top/cut.bin", "Top/done.txt"}}),
+                         test::CaseName());
 
 TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
     tree.file(tree.root(), u"a.txt", 10, 5);

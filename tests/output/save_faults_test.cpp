@@ -94,7 +94,8 @@ TEST(FailedWrite, EndsTheSaveAsFailedAndIsNotAnnouncedAsSuccess) {
     EXPECT_EQ(result, SaveResult::Failed);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
-    EXPECT_EQ(ui.messages[0].text, std::strerror(EFBIG));
+    // The box names the file the write was for.
+    EXPECT_EQ(ui.messages[0].text, out + "/large.bin: " + std::strerror(EFBIG));
     EXPECT_EQ(ui.messages[1].text, kSaveEndedEarlyText);
     EXPECT_TRUE(ui.statusLines.empty());
     EXPECT_EQ(test::TreeListing(out), (std::vector<std::string>{"large.bin", "small.txt"}));

@@ -189,8 +189,55 @@ TEST(SaveReportText, SummaryThenTheLists) {
               "  long.txt -> lo~12345678.txt\n"
               "  new\\nline.txt -> new\\nline.txt\n"
               "  \\x1b]0;x\\x07.txt -> \\x1b]0;x\\x07.txt\n");
-    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}}),
+    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}, {}}),
               "1 file and 0 folders saved, 0.01 KB, to /x\n");
+}
+
+// The headline above the report says what the counts say.
+TEST(SaveReportText, HeadlineFollowsTheCounts) {
+    struct Case {
+        const char* name;
+        SaveReport report;
+        const char* headline;
+    };
+    SaveReport skippedAll;
+    skippedAll.leftOut = {"a.txt", "b.txt"};
+    SaveReport someSkipped = skippedAll;
+    someSkipped.filesSaved = 1;
+    SaveReport renamed;
+    renamed.filesSaved = 1;
+    renamed.renamed.push_back({"a.txt", "a.txt", "10a.txt", false, 0, 5});
+    SaveReport missing;
+    missing.filesSaved = 3;
+    missing.leftOut = {"c.txt"};
+    missing.notSaved.push_back({"b.txt", "why"});
+    SaveReport plain;
+    plain.foldersSaved = 1;
+    const Case cases[] = {
+        {"SkipAll", skippedAll,
+         "Nothing was saved: every item was left out, as the collision policy chose."},
+        {"SomeSkipped", someSkipped,
+         "Every item was saved except those left out, as the collision policy chose."},
+        {"Renamed", renamed, "Every item was saved; some under another name."},
+        {"Missing", missing, "Not every item was saved in full."},
+        {"Nothing", SaveReport{}, "Nothing was saved."},
+        {"Plain", plain, "Every item was saved."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SaveReportHeadline(c.report), c.headline) << c.name;
+}
+
+TEST(SaveReportText, RenamedItemsAreListedWithTheirOldAndNewName) {
+    SaveReport report;
+    report.destination = "/x";
+    report.filesSaved = 2;
+    report.renamed.push_back({"Docs/a.txt", "a.txt", "17a.txt", false, 0, 5});
+    report.renamed.push_back({"Docs/b.bin", "b.bin", "b2.bin", true, 4096, 9000});
+    EXPECT_EQ(SaveReportText(report, NameEscaping::Listed),
+              "2 files and 0 folders saved, 0.00 KB, to /x\n"
+              "Saved under another name, as the name was taken (2):\n"
+              "  Docs/a.txt: a.txt -> 17a.txt\n"
+              "  Docs/b.bin: b.bin -> b2.bin (the file b.bin already there has 4096 of 9000 bytes, "
+              "perhaps cut short by an earlier save; it was kept)\n");
 }
 
 // Off a terminal nothing is left out by a default answer: the too-large

@@ -1,12 +1,14 @@
 #include "output/save_request.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/item_tree.h"
 #include "frontend/recording_frontend.h"
+#include "output/save_job.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -77,12 +79,45 @@ TEST_F(SaveRequestFixture, KeptTicksAreSavedAsTheyStand) {
 TEST(DestinationFolder, MadeWithItsParentsAndGivenInFull) {
     const std::string base = test::MakeTempDir();
     std::string folder, error;
-    ASSERT_TRUE(MakeDestinationFolder(base + "/x/../y/z", folder, error)) << error;
+    ASSERT_TRUE(MakeDestinationFolder(base + "/x/../y/z", "", folder, error)) << error;
     EXPECT_EQ(folder, fs::canonical(base).string() + "/y/z");
     EXPECT_TRUE(fs::is_directory(folder));
     std::ofstream(base + "/file") << "x";
-    EXPECT_FALSE(MakeDestinationFolder(base + "/file", folder, error));
+    EXPECT_FALSE(MakeDestinationFolder(base + "/file", "", folder, error));
     EXPECT_EQ(error.rfind(base + "/file: ", 0), 0u) << error;
+    // Below a file: refused before anything is made.
+    EXPECT_FALSE(MakeDestinationFolder(base + "/file/a/b", "", folder, error));
+    EXPECT_EQ(error, base + "/file/a/b: Not a directory");
+    EXPECT_EQ(DestinationRefusal(base + "/file/a/b", ""), error);
+    fs::remove_all(base);
+}
+
+// A read-only file system is told by the check, which makes nothing; the
+// engine refuses it the same way when a front end did not ask first.
+TEST(DestinationFolder, ReadOnlyFileSystemIsRefusedWithItsPath) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    const std::string base = test::MakeTempDir();
+    if (test::RunCommand("mount -t tmpfs -o ro,size=1m tmpfs " + test::ShellQuote(base), nullptr) !=
+        0) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    }
+    std::string folder, error;
+    EXPECT_FALSE(MakeDestinationFolder(base + "/new/folder", "", folder, error));
+    EXPECT_EQ(error, base + "/new/folder: Read-only file system");
+    EXPECT_FALSE(fs::exists(base + "/new"));
+
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    test::SaveTree tree(ctx);
+    tree.file(tree.root(), u"a.txt", 10, 3);
+    tree.tickAll();
+    SetDestination(ctx, base);
+    EXPECT_EQ(RunSaveJob(ctx), SaveResult::Failed);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, base + ": Read-only file system");
+    test::RunCommand("umount " + test::ShellQuote(base), nullptr);
     fs::remove_all(base);
 }
 

@@ -109,16 +109,26 @@ TEST_F(ZipFixture, ArchiveHoldsTheWalkInOrderWithTheListedProperties) {
     EXPECT_EQ(flagsAndMethods, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {2, 8}, {0, 0}, {0, 0}}));
 }
 
-TEST_F(ZipFixture, CollidingSiblingFoldersGiveAnEntryForEveryAttempt) {
+// Sibling folders of one name are one folder: the second is entered (an
+// entry for each attempt), and only its files of a taken name collide.
+TEST_F(ZipFixture, SiblingFoldersOfOneNameShareItAndOnlyFilesCollide) {
     ItemNode* first = tree.folder(tree.root(), u"Docs");
     tree.file(first, u"a.txt", 10, 10);
     ItemNode* second = tree.folder(tree.root(), u"Docs");
     tree.file(second, u"b.txt", 11, 10);
+    tree.file(second, u"a.txt", 12, 10);
     tree.tickAll();
-    ui.renameAnswers.push_back({Kind::Rename, "Docs2"});
+    ui.renameAnswers.push_back({Kind::Rename, "a2.txt"});
     EXPECT_EQ(save(), SaveResult::Completed);
-    EXPECT_EQ(Entries(out + "/VTR.zip"),
-              (std::vector<std::string>{"Docs/", "Docs/a.txt", "Docs/", "Docs2/", "Docs2/b.txt"}));
+    EXPECT_EQ(ui.renameQuestions, (std::vector<std::pair<std::string, int>>{{"a.txt", EEXIST}}));
+    EXPECT_EQ(Entries(out + "/VTR.zip"), (std::vector<std::string>{"Docs/", "Docs/a.txt", "Docs/",
+                                                                   "Docs/b.txt", "Docs/a2.txt"}));
+    ASSERT_EQ(ui.saveReports.size(), 1u);
+    const SaveReport& report = ui.saveReports[0];
+    EXPECT_EQ(report.foldersSaved, 1u);
+    ASSERT_EQ(report.renamed.size(), 1u);
+    EXPECT_EQ(report.renamed[0].path, "Docs/a.txt");
+    EXPECT_EQ(report.renamed[0].savedName, "a2.txt");
 }
 
 TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
