@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"fat12", "fat12", OpenStatus::Fat12, VolumeKind::None, 0},
-                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Fat12, VolumeKind::None, 0},
+                    OpenCase{"fat12", "fat12", OpenStatus::Opened, VolumeKind::Fat12, 512},
+                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Opened, VolumeKind::Fat12, 512},
                     // Whole disks: a partition table is no boot sector.
                     OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, VolumeKind::None, 0},
                     // Images made on other systems.

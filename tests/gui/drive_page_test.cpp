@@ -225,7 +225,7 @@ private slots:
         QTest::newRow("FAT32 image") << Fixture("sample") << true;
         QTest::newRow("NTFS image") << Fixture("ntfs-512") << true;
         QTest::newRow("FAT32 image of 4 KiB sectors") << Fixture("fat32-s4096") << true;
-        QTest::newRow("FAT12 image") << Fixture("fat12") << false;
+        QTest::newRow("FAT12 image") << Fixture("fat12") << true;
         QTest::newRow("no volume") << ScratchFile("zeros.img", QByteArray(1 << 20, '\0')) << false;
         QTest::newRow("text file") << ScratchFile("notes.txt", QByteArray("not a disk\n")) << false;
     }
