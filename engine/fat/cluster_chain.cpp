@@ -12,15 +12,17 @@ namespace {
 
 // The value to follow after `current`, or 0 at the end of the chain. Entries
 // at or above each width's reserved values (bad cluster, end of chain) end it.
-uint32_t NextCluster(uint32_t current, uint64_t entry, VolumeKind kind) {
+uint32_t NextCluster(uint32_t current, uint64_t entry, const VolumeInfo& v) {
     if (entry == current || entry <= 1) return 0;
-    switch (kind) {
+    switch (v.kind) {
         case VolumeKind::Fat12:
             return entry >= 0xFF0 ? 0 : static_cast<uint32_t>(entry);
         case VolumeKind::Fat16:
             return entry >= 0xFFF0 ? 0 : static_cast<uint32_t>(entry);
         case VolumeKind::Exfat:
-            return entry >= 0xFFFFFFF7 ? 0 : static_cast<uint32_t>(entry);
+            // 32 bits with no reserved ones: a link past the last cluster
+            // is damage, and ends the chain.
+            return entry > uint64_t{v.clusterCount} + 1 ? 0 : static_cast<uint32_t>(entry);
         default: {
             // FAT32 entries are 28 bits wide; the top four are reserved.
             uint32_t next = static_cast<uint32_t>(entry) & 0x0FFFFFFF;
@@ -85,7 +87,7 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     uint32_t marker = first;
     uint64_t sinceMarker = 0, markerDistance = 1;
     while (chain.size() <= maxLinks) {
-        uint32_t next = NextCluster(current, fat.entry(current), v.kind);
+        uint32_t next = NextCluster(current, fat.entry(current), v);
         if (next == 0 || next == marker) break;
         chain.push_back(next);
         current = next;
