@@ -128,5 +128,14 @@ TEST(CliExfat, LostPartitionIsFoundAndScanned) {
     }
 }
 
+// The drive list names both file systems as the drive page does.
+TEST(CliExfat, DrivesNamesExfatAndFat12) {
+    const std::string exfat = test::Decompressed(test::FixturePath("exfat-4kn.img.xz"));
+    const std::string fat12 = test::Decompressed(test::FixturePath("fat12-floppy.img.xz"));
+    const std::string listing = RunCli("drives " + test::ShellQuote(exfat) + " " + test::ShellQuote(fat12), 0);
+    EXPECT_NE(listing.find(exfat + "\texFAT\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(fat12 + "\tFAT12\t"), std::string::npos) << listing;
+}
+
 }  // namespace
 }  // namespace rekovo

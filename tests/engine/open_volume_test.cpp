@@ -138,27 +138,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A byte changed in an extended boot sector fails the boot region's
 // checksum: the backup region, 12 sectors on, is read instead; with both
-// failing, the volume is not recognised.
+// failing, the volume is not recognised. (exfat-4kn's backup at 12 x 4096
+// bytes is read in WipedBootSector.)
 TEST(OpenVolume, ExfatBootRegionFailingItsChecksumIsReadFromItsBackup) {
-    for (const auto& [image, sectorBytes] : {std::pair{"exfat-512", 512u}, std::pair{"exfat-4kn", 4096u}}) {
-        std::vector<uint8_t> bytes = ReadBytes(Fixture(image));
-        bytes[3 * sectorBytes + 100] ^= 0x40;
-        for (bool backupToo : {false, true}) {
-            if (backupToo) bytes[(12 + 3) * sectorBytes + 100] ^= 0x40;
-            const std::string path = WriteTemp(bytes);
-            RecoveryContext ctx;
-            RecordingFrontend ui;
-            ctx.frontend = &ui;
-            const OpenResult result = OpenVolume(ctx, path);
-            EXPECT_EQ(result.status, backupToo ? OpenStatus::NotRecognised : OpenStatus::Opened) << image;
-            EXPECT_EQ(ctx.volume.kind, backupToo ? VolumeKind::None : VolumeKind::Exfat) << image;
-            if (!backupToo) {
-                EXPECT_EQ(ctx.volume.bytesPerSector, sectorBytes);
-            }
-            ctx.deviceHandle.reset();
-            fs::remove_all(fs::path(path).parent_path());
+    std::vector<uint8_t> bytes = ReadBytes(Fixture("exfat-512"));
+    bytes[3 * 512 + 100] ^= 0x40;
+    const std::string path = WriteTemp(bytes);
+    for (bool backupToo : {false, true}) {
+        if (backupToo) {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp((12 + 3) * 512 + 100);
+            file.put(static_cast<char>(bytes[(12 + 3) * 512 + 100] ^ 0x40));
         }
+        RecoveryContext ctx;
+        RecordingFrontend ui;
+        ctx.frontend = &ui;
+        const OpenResult result = OpenVolume(ctx, path);
+        EXPECT_EQ(result.status, backupToo ? OpenStatus::NotRecognised : OpenStatus::Opened);
+        EXPECT_EQ(ctx.volume.kind, backupToo ? VolumeKind::None : VolumeKind::Exfat);
+        EXPECT_TRUE(ui.messages.empty());
+        ctx.deviceHandle.reset();
     }
+    fs::remove_all(fs::path(path).parent_path());
 }
 
 TEST(OpenVolume, FolderEmptyFileAndMissingPathCannotBeOpened) {
