@@ -18,7 +18,8 @@ std::optional<ExfatBitmap> ExfatBitmap::Locate(RecoveryContext& ctx) {
     for (size_t o = 0; r.fits(o, kExfatEntryBytes); o += kExfatEntryBytes) {
         const uint8_t type = r.u8(o + exfat_entry::kType);
         if (type == exfat_entry::kEndOfFolder) break;
-        if (type != exfat_entry::kAllocationBitmap || (r.u8(o + exfat_bitmap::kFlags) & 1) != 0) continue;
+        if (type != exfat_entry::kAllocationBitmap || (r.u8(o + exfat_bitmap::kFlags) & 1) != 0)
+            continue;
         ExfatBitmap bitmap;
         bitmap.bytes_ = r.u64(o + exfat_bitmap::kDataLength);
         BuildClusterChain(ctx, r.u32(o + exfat_bitmap::kFirstCluster));

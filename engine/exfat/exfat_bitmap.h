@@ -11,7 +11,7 @@ namespace rekovo {
 struct RecoveryContext;
 
 class ExfatBitmap {
-public:
+  public:
     // The first bitmap named in the root folder's first cluster, or nothing.
     static std::optional<ExfatBitmap> Locate(RecoveryContext& ctx);
 
@@ -19,7 +19,7 @@ public:
     // counts as in use.
     bool inUse(RecoveryContext& ctx, uint32_t cluster);
 
-private:
+  private:
     std::vector<uint32_t> clusters_;  // the bitmap's own cluster chain
     uint64_t bytes_ = 0;
     std::vector<uint8_t> sector_;

@@ -50,7 +50,8 @@ bool IsExfatBootSector(std::span<const uint8_t> sector) {
     using namespace std::string_view_literals;
     const LeReader s = LeReader(sector).bytes(0, kSectorBytes);
     if (s.failed() || !s.equals(eb::kJump, "\xEB\x76\x90"sv) ||
-        !s.equals(eb::kFileSystemName, "EXFAT   ") || s.u16(eb::kSignature) != 0xAA55 || !ZeroField(s))
+        !s.equals(eb::kFileSystemName, "EXFAT   ") || s.u16(eb::kSignature) != 0xAA55 ||
+        !ZeroField(s))
         return false;
     const uint8_t sectorShift = s.u8(eb::kBytesPerSectorShift);
     const uint8_t clusterShift = s.u8(eb::kSectorsPerClusterShift);

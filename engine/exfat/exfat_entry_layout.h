@@ -13,7 +13,8 @@ constexpr size_t kExfatEntryBytes = 32;
 namespace exfat_entry {
 
 // Every entry.
-constexpr size_t kType = 0;  // 1: bit 7 in use, bit 6 secondary, bits 0-4 the code; 0 ends the folder
+// 1: bit 7 in use, bit 6 secondary, bits 0-4 the code; 0 ends the folder
+constexpr size_t kType = 0;
 constexpr uint8_t kInUse = 0x80;
 constexpr uint8_t kEndOfFolder = 0x00;
 constexpr uint8_t kFile = 0x85;             // primary of a file or folder
@@ -26,17 +27,17 @@ constexpr uint8_t kAllocationBitmap = 0x81;
 
 // The file entry (0x85).
 namespace exfat_file {
-constexpr size_t kSecondaryCount = 1;       // 1: entries that follow in the set, 2 to 18
-constexpr size_t kSetChecksum = 2;          // 2: over the whole set but these two bytes
-constexpr size_t kAttributes = 4;           // 2: 0x10 folder
-constexpr size_t kCreated = 8;              // 4: timestamp (see exfat_time.h)
-constexpr size_t kModified = 12;            // 4: timestamp
-constexpr size_t kAccessed = 16;            // 4: timestamp
-constexpr size_t kCreated10ms = 20;         // 1: 0 to 199 hundredths of a second to add
-constexpr size_t kModified10ms = 21;        // 1
-constexpr size_t kCreatedUtcOffset = 22;    // 1: bit 7 valid, bits 0-6 signed quarter hours
-constexpr size_t kModifiedUtcOffset = 23;   // 1
-constexpr size_t kAccessedUtcOffset = 24;   // 1
+constexpr size_t kSecondaryCount = 1;      // 1: entries that follow in the set, 2 to 18
+constexpr size_t kSetChecksum = 2;         // 2: over the whole set but these two bytes
+constexpr size_t kAttributes = 4;          // 2: 0x10 folder
+constexpr size_t kCreated = 8;             // 4: timestamp (see exfat_time.h)
+constexpr size_t kModified = 12;           // 4: timestamp
+constexpr size_t kAccessed = 16;           // 4: timestamp
+constexpr size_t kCreated10ms = 20;        // 1: 0 to 199 hundredths of a second to add
+constexpr size_t kModified10ms = 21;       // 1
+constexpr size_t kCreatedUtcOffset = 22;   // 1: bit 7 valid, bits 0-6 signed quarter hours
+constexpr size_t kModifiedUtcOffset = 23;  // 1
+constexpr size_t kAccessedUtcOffset = 24;  // 1
 constexpr uint16_t kFolderAttribute = 0x10;
 constexpr uint8_t kMinSecondaries = 2;
 constexpr uint8_t kMaxSecondaries = 18;

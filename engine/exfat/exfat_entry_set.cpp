@@ -81,7 +81,8 @@ ParsedEntry ParseEntry(std::span<const uint8_t> folder, size_t offset, const Exf
     item.validDataLength = std::min(set.u64(stream + es::kValidDataLength), item.dataLength);
     item.createdDate = ExfatTimestampDate(set.u32(ef::kCreated), set.u8(ef::kCreated10ms),
                                           set.u8(ef::kCreatedUtcOffset));
-    item.accessedDate = ExfatTimestampDate(set.u32(ef::kAccessed), 0, set.u8(ef::kAccessedUtcOffset));
+    item.accessedDate =
+        ExfatTimestampDate(set.u32(ef::kAccessed), 0, set.u8(ef::kAccessedUtcOffset));
     if (set.failed() || !FitsVolume(item, bounds)) return parsed;
     parsed.kind = EntryKind::Item;
     parsed.entries = size_t{secondaries} + 1;

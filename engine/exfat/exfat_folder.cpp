@@ -63,7 +63,8 @@ ItemNode* NodeFromSet(RecoveryContext& ctx, const ExfatEntrySet& set, const Item
     node->size = set.isFolder ? 0 : set.dataLength;
     node->validSize = set.isFolder ? set.dataLength : set.validDataLength;
     const bool present = set.inUse && folder->isPresent();
-    node->flags = static_cast<uint8_t>((set.isFolder ? ITEM_FOLDER : 0) | (present ? ITEM_PRESENT : 0));
+    node->flags =
+        static_cast<uint8_t>((set.isFolder ? ITEM_FOLDER : 0) | (present ? ITEM_PRESENT : 0));
     return node;
 }
 
@@ -82,7 +83,8 @@ bool ReadExfatFolder(RecoveryContext& ctx, ItemNode* folder) {
         o += entry.entries * kExfatEntryBytes;
         if (entry.kind != EntryKind::Item) continue;
         // A folder must have clusters of its own, apart from its parent's.
-        if (entry.set.isFolder && (entry.set.firstCluster == 0 || entry.set.firstCluster == folder->key))
+        if (entry.set.isFolder &&
+            (entry.set.firstCluster == 0 || entry.set.firstCluster == folder->key))
             continue;
         PrependChild(folder, NodeFromSet(ctx, entry.set, folder));
     }
@@ -92,7 +94,8 @@ bool ReadExfatFolder(RecoveryContext& ctx, ItemNode* folder) {
 void WalkExfatFolders(RecoveryContext& ctx) {
     ctx.filesVisited = 0;
     ctx.filesFound = 0;
-    WalkFolderTree(ctx, ctx.rootItem, [&](ItemNode* folder) { return ReadExfatFolder(ctx, folder); });
+    WalkFolderTree(ctx, ctx.rootItem,
+                   [&](ItemNode* folder) { return ReadExfatFolder(ctx, folder); });
 }
 
 }  // namespace rekovo

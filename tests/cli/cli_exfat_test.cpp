@@ -30,12 +30,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string RunCli(const std::string& arguments, int expectedCode, std::string* err = nullptr) {
     std::string out;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " " + arguments, &out, err), expectedCode) << arguments;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " " + arguments, &out, err), expectedCode)
+        << arguments;
     return out;
 }
 
@@ -55,7 +57,8 @@ std::vector<uint32_t> ClearChainInCopy(const std::string& image, const std::stri
     const std::vector<uint32_t> chain = ctx.clusterChain;
     std::vector<uint8_t> bytes = ReadFile(image);
     const uint64_t fat = ctx.volume.fatLba * ctx.volume.bytesPerSector;
-    for (uint32_t cluster : chain) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(fat + 4 * cluster), 4, 0);
+    for (uint32_t cluster : chain)
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(fat + 4 * cluster), 4, 0);
     WriteFile(copy, bytes);
     return chain;
 }
@@ -72,24 +75,27 @@ TEST(CliExfat, DeletedFragmentedFileWithItsChainClearedIsSavedShort) {
     ASSERT_NE(chain[1], chain[0] + 1) << "the file is fragmented";
     const std::string before = test::FileMd5(copy);
 
-    const std::string whole = RunCli("cat " + test::ShellQuote(image) + " " + test::ShellQuote(kFragmentedDeleted), 0);
+    const std::string whole =
+        RunCli("cat " + test::ShellQuote(image) + " " + test::ShellQuote(kFragmentedDeleted), 0);
     ASSERT_EQ(whole.size(), 20480u);
     const std::string listing = RunCli("scan " + test::ShellQuote(copy) + " --deleted", 0);
     EXPECT_NE(listing.find("f\tdeleted\t20480\t"), std::string::npos) << listing;
     std::string catErr;
-    const std::string cut =
-        RunCli("cat " + test::ShellQuote(copy) + " " + test::ShellQuote(kFragmentedDeleted), 1, &catErr);
+    const std::string cut = RunCli(
+        "cat " + test::ShellQuote(copy) + " " + test::ShellQuote(kFragmentedDeleted), 1, &catErr);
     EXPECT_EQ(cut, whole.substr(0, 4096));
-    EXPECT_NE(catErr.find("only 4096 of the 20480 bytes of Fragmented Deleted.bin were found"), std::string::npos)
+    EXPECT_NE(catErr.find("only 4096 of the 20480 bytes of Fragmented Deleted.bin were found"),
+              std::string::npos)
         << catErr;
 
     for (const char* zip : {"", " --zip"}) {
         const std::string out = folder + "/out" + (*zip ? "-zip" : "");
         std::string err;
-        RunCli("recover " + test::ShellQuote(copy) + " --to " + test::ShellQuote(out) + " --select " +
-                test::ShellQuote(kFragmentedDeleted) + zip,
-            1, &err);
-        EXPECT_NE(err.find(std::string(kFragmentedDeleted) + ": cut short at 4096 of 20480 bytes"), std::string::npos)
+        RunCli("recover " + test::ShellQuote(copy) + " --to " + test::ShellQuote(out) +
+                   " --select " + test::ShellQuote(kFragmentedDeleted) + zip,
+               1, &err);
+        EXPECT_NE(err.find(std::string(kFragmentedDeleted) + ": cut short at 4096 of 20480 bytes"),
+                  std::string::npos)
             << err;
         if (!*zip) {
             EXPECT_EQ(fs::file_size(out + "/" + kFragmentedDeleted), 4096u);
@@ -122,8 +128,10 @@ TEST(CliExfat, LostPartitionIsFoundAndScanned) {
         const std::string disk = DiskAround(image, folder, wipe);
         const std::string found = RunCli("search " + test::ShellQuote(disk) + " --json", 0);
         EXPECT_NE(found.find("\"exFAT\""), std::string::npos) << found;
-        EXPECT_EQ(found.find("Lost logical drive 1"), std::string::npos) << "one drive, found once: " << found;
-        EXPECT_EQ(RunCli("scan " + test::ShellQuote(disk) + " --found 0", 0), mounted) << "wiped: " << wipe;
+        EXPECT_EQ(found.find("Lost logical drive 1"), std::string::npos)
+            << "one drive, found once: " << found;
+        EXPECT_EQ(RunCli("scan " + test::ShellQuote(disk) + " --found 0", 0), mounted)
+            << "wiped: " << wipe;
         fs::remove_all(folder);
     }
 }
@@ -132,7 +140,8 @@ TEST(CliExfat, LostPartitionIsFoundAndScanned) {
 TEST(CliExfat, DrivesNamesExfatAndFat12) {
     const std::string exfat = test::Decompressed(test::FixturePath("exfat-4kn.img.xz"));
     const std::string fat12 = test::Decompressed(test::FixturePath("fat12-floppy.img.xz"));
-    const std::string listing = RunCli("drives " + test::ShellQuote(exfat) + " " + test::ShellQuote(fat12), 0);
+    const std::string listing =
+        RunCli("drives " + test::ShellQuote(exfat) + " " + test::ShellQuote(fat12), 0);
     EXPECT_NE(listing.find(exfat + "\texFAT\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find(fat12 + "\tFAT12\t"), std::string::npos) << listing;
 }

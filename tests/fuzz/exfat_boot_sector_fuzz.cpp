@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volume.bytesPerSector = 512;
     if (IsExfatBootSector(input)) {
         fuzz::Check(RecogniseBootSector(input, volume) == VolumeKind::Exfat);
-        fuzz::Check(volume.rootCluster >= 2 && volume.rootCluster <= uint64_t{volume.clusterCount} + 1);
+        fuzz::Check(volume.rootCluster >= 2 &&
+                    volume.rootCluster <= uint64_t{volume.clusterCount} + 1);
     }
 
     // The checksum sector is written to match, so that mutated geometry gets
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sectorBytes != 0 && size >= 12 * size_t{sectorBytes}) {
         const uint32_t sum = ExfatBootChecksum(bytes, sectorBytes);
         for (size_t o = 0; o < sectorBytes; o += 4)
-            for (size_t i = 0; i < 4; ++i) bytes[11 * sectorBytes + o + i] = static_cast<uint8_t>(sum >> (8 * i));
+            for (size_t i = 0; i < 4; ++i)
+                bytes[11 * sectorBytes + o + i] = static_cast<uint8_t>(sum >> (8 * i));
         fuzz::Check(IsExfatBootRegion(bytes, sectorBytes));
     }
     auto ctx = fuzz::ContextOver(bytes);

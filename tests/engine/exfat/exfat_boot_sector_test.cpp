@@ -28,7 +28,8 @@ TEST_P(ExfatBootSectors, AreTestedFieldByField) {
     GetParam().change(fields, sector);
     EXPECT_EQ(IsExfatBootSector(sector), GetParam().accepted);
     // No FAT validator takes an exFAT boot sector.
-    EXPECT_FALSE(IsFat12BootSector(sector) || IsFat16BootSector(sector) || IsFat32BootSector(sector));
+    EXPECT_FALSE(IsFat12BootSector(sector) || IsFat16BootSector(sector) ||
+                 IsFat32BootSector(sector));
 }
 
 auto Fields(std::function<void(test::ExfatBootFields&)> f) {
@@ -46,9 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExfatBootSectors,
     testing::Values(
         BootCase{"Plain", Fields([](auto&) {}), true},
-        BootCase{"Sectors4096Clusters128K", Fields([](auto& f) { f.sectorShift = 12; f.clusterShift = 5; }), true},
-        BootCase{"WrongName", Byte(3, 'N'), false},
-        BootCase{"WrongJump", Byte(1, 0x3C), false},
+        BootCase{"Sectors4096Clusters128K", Fields([](auto& f) {
+                     f.sectorShift = 12;
+                     f.clusterShift = 5;
+                 }),
+                 true},
+        BootCase{"WrongName", Byte(3, 'N'), false}, BootCase{"WrongJump", Byte(1, 0x3C), false},
         BootCase{"NoSignature", Byte(511, 0), false},
         // Where FAT keeps its geometry exFAT keeps zeros.
         BootCase{"GeometryWhereZerosBelong", Byte(13, 8), false},
@@ -57,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         BootCase{"ClustersTooLargeToKeep", Fields([](auto& f) { f.clusterShift = 16; }), false},
         BootCase{"FatInsideTheBootRegions", Fields([](auto& f) { f.fatOffset = 12; }), false},
         BootCase{"HeapOverlapsTheFat", Fields([](auto& f) { f.heapOffset = 150; }), false},
-        BootCase{"FatTooShortForTheClusters", Fields([](auto& f) { f.clusterCount = 9000; }), false},
+        BootCase{"FatTooShortForTheClusters", Fields([](auto& f) { f.clusterCount = 9000; }),
+                 false},
         BootCase{"RootPastTheLastCluster", Fields([](auto& f) { f.rootCluster = 8002; }), false},
         BootCase{"RootCluster1", Fields([](auto& f) { f.rootCluster = 1; }), false},
         BootCase{"ThreeFats", Fields([](auto& f) { f.fatCount = 3; }), false},

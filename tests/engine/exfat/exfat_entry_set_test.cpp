@@ -84,15 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"BadChecksum", nullptr, [](auto& b) { b[2] ^= 1; }},
         DamagedCase{"NameByteChanged", nullptr, [](auto& b) { b[70] ^= 0x20; }},
         DamagedCase{"NameLongerThanTheSet", [](auto& f) { f.extraNameEntries = -1; }, nullptr},
-        DamagedCase{"NameLengthZero", [](auto& f) { f.name.clear(); f.extraNameEntries = 1; }, nullptr},
-        DamagedCase{"LengthPastTheVolume", [](auto& f) { f.dataLength = 8000ull * 4096 + 1; }, nullptr},
+        DamagedCase{"NameLengthZero",
+                    [](auto& f) {
+                        f.name.clear();
+                        f.extraNameEntries = 1;
+                    },
+                    nullptr},
+        DamagedCase{"LengthPastTheVolume", [](auto& f) { f.dataLength = 8000ull * 4096 + 1; },
+                    nullptr},
         DamagedCase{"FirstClusterPastTheVolume", [](auto& f) { f.firstCluster = 8002; }, nullptr},
         DamagedCase{"FirstCluster1", [](auto& f) { f.firstCluster = 1; }, nullptr},
         DamagedCase{"ContentWithoutCluster", [](auto& f) { f.firstCluster = 0; }, nullptr},
         // The set claims more entries than the buffer holds.
         DamagedCase{"SetPastTheFolderEnd", nullptr, [](auto& b) { b.resize(b.size() - 32); }},
         DamagedCase{"OneSecondaryOnly", nullptr, [](auto& b) { b[1] = 1; }},
-        DamagedCase{"NineteenSecondaries", nullptr, [](auto& b) { b[1] = 19; b.resize(20 * 32); }},
+        DamagedCase{"NineteenSecondaries", nullptr,
+                    [](auto& b) {
+                        b[1] = 19;
+                        b.resize(20 * 32);
+                    }},
         DamagedCase{"NoStreamExtension", nullptr, [](auto& b) { b[32] = 0xC1; }},
         DamagedCase{"NameEntryMissing", nullptr, [](auto& b) { b[64] = 0xA0; }},
         // A deleted file entry whose secondaries are in use (reused slots).

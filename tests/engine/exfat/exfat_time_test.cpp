@@ -14,7 +14,9 @@ constexpr uint16_t Date(unsigned y, unsigned mo, unsigned d) {
     return static_cast<uint16_t>(((y - 1980) << 9) | (mo << 5) | d);
 }
 // Bit 7: valid; bits 0-6: quarter hours, signed.
-constexpr uint8_t Offset(int quarters) { return static_cast<uint8_t>(0x80 | (quarters & 0x7F)); }
+constexpr uint8_t Offset(int quarters) {
+    return static_cast<uint8_t>(0x80 | (quarters & 0x7F));
+}
 
 struct TimeCase {
     const char* name;
@@ -34,15 +36,19 @@ TEST_P(ExfatTimes, BecomeUtcDates) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExfatTimes,
     testing::Values(
-        TimeCase{"NoOffsetIsTheLocalDate", Stamp(2023, 11, 14, 23, 30, 0), 0, 0, Date(2023, 11, 14)},
+        TimeCase{"NoOffsetIsTheLocalDate", Stamp(2023, 11, 14, 23, 30, 0), 0, 0,
+                 Date(2023, 11, 14)},
         TimeCase{"UtcOffsetZero", Stamp(2023, 11, 14, 23, 30, 0), 0, Offset(0), Date(2023, 11, 14)},
         // 00:30 at UTC+02:00 is 22:30 the day before.
         TimeCase{"EastOfUtcGoesBack", Stamp(2024, 3, 1, 0, 30, 0), 0, Offset(8), Date(2024, 2, 29)},
         // 20:00 at UTC-05:00 is 01:00 the next day, across a year's end.
-        TimeCase{"WestOfUtcGoesOn", Stamp(2023, 12, 31, 20, 0, 0), 0, Offset(-20), Date(2024, 1, 1)},
+        TimeCase{"WestOfUtcGoesOn", Stamp(2023, 12, 31, 20, 0, 0), 0, Offset(-20),
+                 Date(2024, 1, 1)},
         // Seconds are even: 1.99 s more never reach the next minute.
-        TimeCase{"HundredthsStayInTheDay", Stamp(2022, 6, 30, 23, 59, 58), 199, 0, Date(2022, 6, 30)},
-        TimeCase{"HundredthsOutOfRangeAreIgnored", Stamp(2022, 6, 30, 23, 59, 58), 250, 0, Date(2022, 6, 30)},
+        TimeCase{"HundredthsStayInTheDay", Stamp(2022, 6, 30, 23, 59, 58), 199, 0,
+                 Date(2022, 6, 30)},
+        TimeCase{"HundredthsOutOfRangeAreIgnored", Stamp(2022, 6, 30, 23, 59, 58), 250, 0,
+                 Date(2022, 6, 30)},
         TimeCase{"BeforeNineteenEighty", Stamp(1980, 1, 1, 0, 10, 0), 0, Offset(4), 0},
         TimeCase{"MonthZero", Stamp(2023, 0, 14, 1, 0, 0), 0, 0, 0},
         TimeCase{"MonthThirteen", Stamp(2023, 13, 14, 1, 0, 0), 0, 0, 0},
