@@ -136,6 +136,20 @@ TEST(CliExfat, LostPartitionIsFoundAndScanned) {
     }
 }
 
+// A disk of 4 KiB sectors: found at that sector size only.
+TEST(CliExfat, LostPartitionOf4KiBSectorsIsFoundAtThatSize) {
+    const std::string image = test::Decompressed(test::FixturePath("exfat-4kn.img.xz"));
+    const std::string mounted = RunCli("scan " + test::ShellQuote(image), 0);
+    const std::string folder = test::MakeTempDir();
+    const std::string disk = DiskAround(image, folder, false);
+    const std::string found = RunCli("search " + test::ShellQuote(disk) + " --sector-size 4096 --json", 0);
+    EXPECT_NE(found.find("\"exFAT\""), std::string::npos) << found;
+    EXPECT_EQ(RunCli("scan " + test::ShellQuote(disk) + " --sector-size 4096 --found 0", 0), mounted);
+    // Read as 512-byte sectors, the boot sector's own size does not match.
+    RunCli("search " + test::ShellQuote(disk), 1);
+    fs::remove_all(folder);
+}
+
 // The drive list names both file systems as the drive page does.
 TEST(CliExfat, DrivesNamesExfatAndFat12) {
     const std::string exfat = test::Decompressed(test::FixturePath("exfat-4kn.img.xz"));
