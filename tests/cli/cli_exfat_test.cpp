@@ -142,9 +142,11 @@ TEST(CliExfat, LostPartitionOf4KiBSectorsIsFoundAtThatSize) {
     const std::string mounted = RunCli("scan " + test::ShellQuote(image), 0);
     const std::string folder = test::MakeTempDir();
     const std::string disk = DiskAround(image, folder, false);
-    const std::string found = RunCli("search " + test::ShellQuote(disk) + " --sector-size 4096 --json", 0);
+    const std::string found =
+        RunCli("search " + test::ShellQuote(disk) + " --sector-size 4096 --json", 0);
     EXPECT_NE(found.find("\"exFAT\""), std::string::npos) << found;
-    EXPECT_EQ(RunCli("scan " + test::ShellQuote(disk) + " --sector-size 4096 --found 0", 0), mounted);
+    EXPECT_EQ(RunCli("scan " + test::ShellQuote(disk) + " --sector-size 4096 --found 0", 0),
+              mounted);
     // Read as 512-byte sectors, the boot sector's own size does not match.
     RunCli("search " + test::ShellQuote(disk), 1);
     fs::remove_all(folder);
