@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -78,10 +79,13 @@ struct ImageVolume {
     std::string md5(const ItemNode& file) {
         BufferOutputSink out;
         ExtractFile(ctx, file, out);
-        std::string path = test::MakeTempDir() + "/content";
+        const std::string folder = test::MakeTempDir();
+        const std::string path = folder + "/content";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
-        return test::FileMd5(path);
+        const std::string sum = test::FileMd5(path);
+        std::filesystem::remove_all(folder);
+        return sum;
     }
 };
 
