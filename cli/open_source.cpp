@@ -94,14 +94,11 @@ bool OpenSource(RecoveryContext& ctx, const std::string& path, uint32_t partitio
             error = path + " has no partition " + std::to_string(partition) +
                     " (rekovo-cli drives " + path + " lists them)";
             break;
-        case OpenStatus::Fat12:
-            error = name + " holds a FAT12 volume, which is not supported";
-            break;
         case OpenStatus::NotRecognised:
             error = UnreadableFileSystemText(name, result);
             if (error.empty())
                 error = name +
-                        " is not a FAT16, FAT32 or NTFS volume (for a whole disk, list its "
+                        " is not a FAT12, FAT16, FAT32, exFAT or NTFS volume (for a whole disk, list its "
                         "partitions with drives or search it for lost partitions)";
             break;
     }

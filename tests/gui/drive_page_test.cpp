@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("FAT32 sample") << "sample" << "FAT32";
         QTest::newRow("FAT16") << "fat16-16m" << "FAT16";
         QTest::newRow("NTFS") << "ntfs-512" << "NTFS";
+        QTest::newRow("exFAT") << "exfat-512" << "exFAT";
+        QTest::newRow("FAT12 floppy") << "fat12-floppy" << "FAT12";
     }
     void eachKindOfDrive() {
         QFETCH(QString, image);
@@ -312,7 +314,8 @@ private slots:
         QTest::newRow("FAT32 image") << Fixture("sample") << true;
         QTest::newRow("NTFS image") << Fixture("ntfs-512") << true;
         QTest::newRow("FAT32 image of 4 KiB sectors") << Fixture("fat32-s4096") << true;
-        QTest::newRow("FAT12 image") << Fixture("fat12") << false;
+        QTest::newRow("FAT12 image") << Fixture("fat12") << true;
+        QTest::newRow("exFAT image of 4 KiB sectors") << Fixture("exfat-4kn") << true;
         QTest::newRow("ext4 image") << Fixture("ext4") << false;
         QTest::newRow("no volume") << ScratchFile("zeros.img", QByteArray(1 << 20, '\0')) << false;
         QTest::newRow("text file") << ScratchFile("notes.txt", QByteArray("not a disk\n")) << false;
@@ -344,7 +347,7 @@ private slots:
         const QString expected =
             probed.empty() ? QLatin1String(kOpenFailedText)
                            : path + " holds a file system of type " + QString::fromStdString(probed) +
-                                 ", which this program does not read (it reads FAT16, FAT32 and NTFS).";
+                                 ", which this program does not read (it reads FAT12, FAT16, FAT32, exFAT and NTFS).";
         QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -78,10 +79,13 @@ struct ImageVolume {
     std::string md5(const ItemNode& file) {
         BufferOutputSink out;
         ExtractFile(ctx, file, out);
-        std::string path = test::MakeTempDir() + "/content";
+        const std::string folder = test::MakeTempDir();
+        const std::string path = folder + "/content";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
-        return test::FileMd5(path);
+        const std::string sum = test::FileMd5(path);
+        std::filesystem::remove_all(folder);
+        return sum;
     }
 };
 
@@ -234,13 +238,17 @@ TEST(RealVolumes, Root224TakesFourteenSectors) {
 }
 
 // mkfs.fat -F 12 with 4071 clusters: FAT16 only if the root is not counted.
-TEST(RealVolumes, Fat12JustBelowTheLimitIsRefused) {
+TEST(RealVolumes, Fat12JustBelowTheLimitIsReadAsFat12) {
     ImageVolume volume("fat12-4071", 512);
     std::vector<uint8_t> sector(512);
     ASSERT_EQ(ReadRaw(volume.ctx, sector.data(), sector.size(), 0), 0);
     EXPECT_TRUE(IsFat12BootSector(sector));
     EXPECT_FALSE(IsFat16BootSector(sector));
     EXPECT_FALSE(IsFat32BootSector(sector));
+    volume.scanMounted();
+    EXPECT_EQ(volume.ctx.volume.kind, VolumeKind::Fat12);
+    EXPECT_EQ(volume.ctx.volume.clusterCount, 4071u);
+    ExpectRecord(volume, test::ReadFixtureRecord("fat12-4071"));
     // Searched as a disk, it is no found drive either.
     volume.ctx.volume.totalSectors = volume.ctx.deviceHandle->sizeBytes() / 512;
     SearchLostDrives(volume.ctx, kMediaFixed);
