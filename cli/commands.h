@@ -32,8 +32,8 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
                       const Arguments& args, int& exitCode);
 
 // The exit code of a scan that ended so; says on stderr when the list is
-// incomplete.
-int ScanExitCode(OperationOutcome outcome);
+// partial (stopped, ended by an error, a volume cut short).
+int ScanExitCode(const RecoveryContext& ctx, OperationOutcome outcome);
 
 // OpenAndScanFound when the arguments hold --found N, else OpenAndScan.
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,

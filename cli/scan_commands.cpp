@@ -14,16 +14,18 @@
 #include "engine/item_node.h"
 #include "engine/item_path.h"
 #include "engine/name_escape.h"
+#include "engine/listing_facts.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
 
-int ScanExitCode(OperationOutcome outcome) {
+int ScanExitCode(const RecoveryContext& ctx, OperationOutcome outcome) {
+    for (const std::string& note : ScanNotes(ctx.scanFacts))
+        std::fprintf(stderr, "rekovo-cli: %s\n", note.c_str());
     switch (outcome) {
         case OperationOutcome::Completed:
             return EXIT_DONE;
         case OperationOutcome::Stopped:
-            std::fprintf(stderr, "rekovo-cli: scan stopped; the list is incomplete\n");
             return EXIT_STOPPED;
         case OperationOutcome::EndedByError:
             break;
@@ -41,7 +43,7 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
         return false;
     }
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DriveSource::Mounted));
+    exitCode = ScanExitCode(ctx, RunScan(ctx, DriveSource::Mounted));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
 #include "engine/name_escape.h"
+#include "engine/listing_facts.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
@@ -144,8 +145,7 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
     ui.beginPhase(Phase::Search, ctx);
     const OperationOutcome outcome = SearchLostDrives(ctx, opened.mediaCode);
     exitCode = outcome == OperationOutcome::Completed ? EXIT_DONE : EXIT_STOPPED;
-    if (outcome == OperationOutcome::Stopped)
-        std::fprintf(stderr, "rekovo-cli: search stopped; the list is incomplete\n");
+    if (ctx.searchStopped) std::fprintf(stderr, "rekovo-cli: %s\n", kSearchStoppedText);
     if (outcome == OperationOutcome::EndedByError)
         std::fprintf(stderr, "rekovo-cli: search ended by an error; the list is incomplete\n");
     return true;
@@ -211,7 +211,7 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
     }
     if (!PrepareFoundDrive(ctx, number)) return false;
     ui.beginPhase(Phase::Scan, ctx);
-    exitCode = ScanExitCode(RunScan(ctx, DriveSource::Found));
+    exitCode = ScanExitCode(ctx, RunScan(ctx, DriveSource::Found));
     return true;
 }
 

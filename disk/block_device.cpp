@@ -56,6 +56,20 @@ int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     return readAligned(buffer, count, offset);
 }
 
+// A source can shrink while it is read (an image truncated, a device
+// resized): the end of file met is the new size, so what lies past it counts
+// as unreadable rather than as zeros read.
+void FileBlockDevice::refreshSize() {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) return;
+    if (!S_ISBLK(info.st_mode)) {
+        size_ = static_cast<uint64_t>(info.st_size);
+        return;
+    }
+    uint64_t size = 0;
+    if (ioctl(fd_, BLKGETSIZE64, &size) == 0) size_ = size;
+}
+
 // pread until done or end of file; what lies past the end reads as zeros.
 int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
     auto* out = static_cast<uint8_t*>(buffer);
@@ -68,6 +82,7 @@ int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
         }
         if (got == 0) {
             std::memset(out + done, 0, count - done);
+            refreshSize();
             break;
         }
         done += static_cast<size_t>(got);

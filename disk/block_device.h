@@ -13,9 +13,11 @@ class BlockDevice {
 public:
     virtual ~BlockDevice() = default;
     // One positioned read of `count` bytes at byte `offset`. Returns 0 or an
-    // errno value. Bytes past the end of the device read as zeros.
+    // errno value. Bytes past the end of the device read as zeros; a read
+    // that meets the end brings sizeBytes() up to date, as a source may
+    // shrink while it is read.
     virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
-    // Size in bytes, 0 when unknown.
+    // Size in bytes, as found at open or at the last read that met the end.
     virtual uint64_t sizeBytes() const = 0;
     // The medium's logical sector size in bytes; 0 when it does not tell
     // (an image file), so the volume's boot sector has to.
@@ -38,6 +40,7 @@ private:
     FileBlockDevice(int fd, uint64_t size, uint32_t sectorSize, size_t alignment)
         : fd_(fd), size_(size), sectorSize_(sectorSize), alignment_(alignment) {}
     int readPlain(void* buffer, size_t count, uint64_t offset);
+    void refreshSize();
     int readAligned(void* buffer, size_t count, uint64_t offset);
 
     int fd_;

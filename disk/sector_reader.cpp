@@ -60,11 +60,14 @@ void AddGap(RecoveryContext& ctx, size_t offset, size_t length) {
         gaps.push_back({offset, length});
 }
 
-// The device reads past its end as zeros; those bytes were never read.
+// The device reads past its end as zeros; those bytes were never read. The
+// size is the device's as of this read: a source that shrank since it was
+// opened (an image truncated mid-save) has lost what lay past its new end.
 void NotePastEnd(RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
-    const uint64_t size = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+    if (!ctx.deviceHandle) return;
+    const uint64_t size = ctx.deviceHandle->sizeBytes();
     const uint64_t offset = lba * ctx.volume.bytesPerSector;
-    if (size == 0 || offset + byteCount <= size) return;
+    if (offset + byteCount <= size) return;
     size_t readable = offset >= size ? 0 : static_cast<size_t>(size - offset);
     AddGap(ctx, readable, byteCount - readable);
 }

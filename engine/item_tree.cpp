@@ -149,10 +149,12 @@ void FreeItemTree(RecoveryContext& ctx) {
     ctx.mftRunList.clear();
     ctx.mftRecordCount = 0;
     ctx.foundDrives.clear();
+    ctx.searchStopped = false;
     ctx.fatStartMarkers.clear();
     ctx.itemIndex.clear();
     ctx.itemTree.clear();
     ctx.rootItem = nullptr;
+    ctx.scanFacts = {};
     ctx.volume = VolumeInfo{};
 }
 

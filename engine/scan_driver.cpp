@@ -58,7 +58,9 @@ void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
 }  // namespace
 
 OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource) {
-    return RunOperation(ctx, [&] { ScanVolume(ctx, driveSource); });
+    const OperationOutcome outcome = RunOperation(ctx, [&] { ScanVolume(ctx, driveSource); });
+    ctx.scanFacts = {CutShortOfLoadedVolume(ctx), outcome == OperationOutcome::Stopped};
+    return outcome;
 }
 
 }  // namespace rekovo

@@ -16,7 +16,8 @@ enum class DriveSource { Found, Mounted };
 // Builds the found-item tree of the opened, loaded volume as one operation.
 // Progress goes to the context's front end. The outcome says whether the scan
 // ran to its end, was stopped, or was ended by a read error (what was found
-// until then stays in the tree).
+// until then stays in the tree). ctx.scanFacts tells afterwards how partial
+// the tree is.
 OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource);
 
 }  // namespace rekovo

@@ -23,6 +23,7 @@
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
+#include "engine/listing_facts.h"
 #include "engine/item_node.h"
 #include "output/totals_text.h"
 #include "results/find_dialog.h"
@@ -191,9 +192,18 @@ void ResultsDialog::buildControls() {
     bottom->addWidget(save_);
     bottom->addWidget(exit_);
 
+    // A list known to be partial says so above it.
+    QStringList notes;
+    for (const std::string& note : ScanNotes(ctx_.scanFacts)) notes << QString::fromStdString(note);
+    partialLine_ = new QLabel(notes.join(QLatin1Char('\n')));
+    partialLine_->setWordWrap(true);
+    partialLine_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    partialLine_->setVisible(!notes.isEmpty());
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner);
     layout->addLayout(tools);
+    layout->addWidget(partialLine_);
     layout->addWidget(splitter, 1);
     layout->addLayout(totals);
     layout->addLayout(bottom);

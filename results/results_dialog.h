@@ -63,6 +63,8 @@ public:
     QPushButton* saveButton() const { return save_; }
     QPushButton* viewButton() const { return viewButton_; }
     HoverButton* findNextButton() const { return findNext_; }
+    // The line over the list when the scan's list is partial; hidden otherwise.
+    QLabel* partialLine() const { return partialLine_; }
     QString totalsLine(int line) const;
 
 signals:
@@ -104,6 +106,7 @@ private:
     QTreeView* tree_ = nullptr;
     StripedListView* list_ = nullptr;
     QLabel* totals_[6] = {};
+    QLabel* partialLine_ = nullptr;
     HoverButton* help_ = nullptr;
     HoverButton* find_ = nullptr;
     HoverButton* findNext_ = nullptr;

@@ -206,9 +206,13 @@ OperationOutcome SearchLostDrives(RecoveryContext& ctx, uint8_t mediaCode) {
     ConfirmFatDrives(ctx);
     ctx.fatStartMarkers.clear();
     std::erase_if(ctx.foundDrives, [](const VolumeInfo& v) { return v.foundFlags == 0; });
+    ctx.searchStopped = outcome == OperationOutcome::Stopped;
     return outcome;
 }
 
-void FreeFoundDrives(RecoveryContext& ctx) { ctx.foundDrives.clear(); }
+void FreeFoundDrives(RecoveryContext& ctx) {
+    ctx.foundDrives.clear();
+    ctx.searchStopped = false;
+}
 
 }  // namespace rekovo

@@ -30,7 +30,7 @@ uint8_t FatStartKind(std::span<const uint8_t> sector);
 // ctx.foundDrives with the confirmed drives, each tagged with `mediaCode`.
 // Progress goes to the context's front end. However the reading ended
 // (completed, stopped, or ended by a read error), what was read is confirmed
-// and listed.
+// and listed; ctx.searchStopped says whether the user stopped it.
 OperationOutcome SearchLostDrives(RecoveryContext& ctx, uint8_t mediaCode);
 
 void FreeFoundDrives(RecoveryContext& ctx);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
+#include "engine/listing_facts.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/found_drive.h"
@@ -193,7 +194,9 @@ bool DrivePage::rebuild() {
         frontend_.message(kNoDrivesText, "Error", Icon::Error, Buttons::Ok);
         return false;
     }
-    setPanel(PanelText(showingLostDrives_ ? kFoundDrivesText : kWelcomeText));
+    QString panel = PanelText(showingLostDrives_ ? kFoundDrivesText : kWelcomeText);
+    if (showingLostDrives_ && ctx_.searchStopped) panel += QStringLiteral("\n\n") + QString::fromUtf8(kSearchStoppedText);
+    setPanel(panel);
     QStringList texts;
     for (const LogicalDriveRecord& record : records_) texts << ItemText(record);
     tree_->rebuild(texts, QStringLiteral("drive.svg"));
@@ -209,8 +212,11 @@ void DrivePage::setHighlight(bool on) {
 }
 
 void DrivePage::showRecord(int index) {
-    if (index >= 0 && index < static_cast<int>(records_.size()))
-        setPanel(DetailsText(records_[static_cast<size_t>(index)]));
+    if (index < 0 || index >= static_cast<int>(records_.size())) return;
+    const LogicalDriveRecord& record = records_[static_cast<size_t>(index)];
+    const VolumeCutShort cut = showingLostDrives_ ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
+                                                  : CutShortOfImage(record.name);
+    setPanel(DetailsText(record) + QString::fromStdString(CutShortText(cut)));
 }
 
 void DrivePage::addImages(const QStringList& paths) {
@@ -246,7 +252,6 @@ void DrivePage::searchOrViewExisting() {
         return;
     }
     search_->setText(kViewExistingText);
-    setPanel(PanelText(kFoundDrivesText));
 }
 
 void DrivePage::refuseDrive(bool rebuildList) {

@@ -14,6 +14,7 @@
 #include "disk/block_device.h"
 #include "engine/context/pause_gate.h"
 #include "engine/item_tree.h"
+#include "engine/listing_facts.h"
 #include "engine/ntfs/run_list.h"
 #include "engine/volume_info.h"
 
@@ -45,6 +46,7 @@ struct RecoveryContext {
     std::unique_ptr<BlockDevice> deviceHandle;  // the one open device, read-only
     VolumeInfo volume;
     std::vector<VolumeInfo> foundDrives;   // lost drives of the last search
+    bool searchStopped = false;             // the user stopped that search
     std::vector<uint64_t> fatStartMarkers;  // sectors that look like a FAT's start
 
     // Found-item tree and scan.
@@ -56,6 +58,7 @@ struct RecoveryContext {
     std::vector<uint32_t> clusterChain;  // FAT chain being read
     uint64_t filesVisited = 0;
     uint64_t filesFound = 0;
+    ScanFacts scanFacts;  // how partial the tree is
 
     // Operation control (engine/context/operation.h). keepRunning is written
     // by the front end's thread while a worker reads it; a paused worker

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "disk/sector_reader.h"
@@ -67,8 +68,11 @@ ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, Output
         if (!a) break;
         if (!a->isUnnamedData()) continue;
         if (!a->nonResident) {
+            // Capped at the size like every other write: a damaged list may
+            // name resident data more than once.
             LeReader value = ResidentValue(record, size, *a);
-            WriteOutput(ctx, sink, value.data(), value.size());
+            std::vector<uint8_t> bytes(value.data(), value.data() + value.size());
+            WriteContent(ctx, sink, {node.size, node.size}, bytes.data(), bytes.size());
             return ExtractResult::Written;
         }
         // Only the extent that starts the stream holds its sizes.
@@ -90,10 +94,12 @@ ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, Output
         return WriteRecordData(ctx, node, sink, record.data(), record.size(), initialized);
     ExtractResult result = ExtractResult::Written;
     std::vector<uint8_t> extent;
+    std::set<uint32_t> written;
     for (const AttrListEntry& e : ReadAttributeList(ctx, record.data(), record.size())) {
         if (!ExtractionMayContinue(ctx)) break;
-        // Named streams are not the file's content.
-        if (!e.isUnnamedData()) continue;
+        // Named streams are not the file's content; a record is written from
+        // once, however often a damaged list names it.
+        if (!e.isUnnamedData() || !written.insert(e.recordNumber).second) continue;
         std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
         if (!lba) continue;
         if (!ReadFileRecord(ctx, *lba, extent)) return ExtractResult::RecordUnusable;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "engine/context/abort.h"
@@ -33,55 +35,107 @@ bool ReadMftRecordZero(RecoveryContext& ctx, std::vector<uint8_t>& record) {
 }
 
 // The data extents named by the $MFT's attribute list, read from the $MFT's
-// first extent.
-void LoadExtents(RecoveryContext& ctx, const std::vector<AttrListEntry>& entries) {
+// first extent, each record once: a damaged list may name one record many
+// times. Returns the stream's declared size (from the extent at VCN 0; 0
+// when none tells).
+uint64_t LoadExtents(RecoveryContext& ctx, const std::vector<AttrListEntry>& entries) {
     const VolumeInfo& v = ctx.volume;
     std::vector<uint8_t> extent;
+    std::set<uint32_t> read;
+    uint64_t declaredBytes = 0;
     for (const AttrListEntry& e : entries) {
         if (e.type > ATTR_DATA) break;
-        if (e.type != ATTR_DATA) continue;
+        if (e.type != ATTR_DATA || !read.insert(e.recordNumber).second) continue;
         uint64_t lba = ClusterLba(v, v.mftLcn) + uint64_t{e.recordNumber} * v.sectorsPerMftRecord;
         if (!ReadFileRecord(ctx, lba, extent)) continue;
         AttributeWalk walk(extent.data(), extent.size());
         while (auto a = walk.next()) {
             if (a->type != e.type || a->id != e.attributeId || !a->nonResident) continue;
             if (a->lastVcn >= a->startVcn) AddRecordCount(ctx, a->lastVcn - a->startVcn + 1);
+            if (a->startVcn == 0) declaredBytes = a->dataSize;
             DecodeAttributeRuns(extent, *a, ctx.mftRunList);
             break;
         }
     }
+    return declaredBytes;
 }
 
-void LoadFromRecordZero(RecoveryContext& ctx, const std::vector<uint8_t>& record) {
+// Returns the stream's declared size, 0 when no data attribute tells it.
+uint64_t LoadFromRecordZero(RecoveryContext& ctx, const std::vector<uint8_t>& record) {
     AttributeWalk walk(record.data(), record.size());
     auto first = walk.next();
     auto second = first ? walk.next() : std::nullopt;
-    if (!second) return;
-    if (second->type == ATTR_ATTRIBUTE_LIST) {
-        LoadExtents(ctx, ReadAttributeListOf(ctx, record.data(), record.size(), *second));
-        return;
-    }
+    if (!second) return 0;
+    if (second->type == ATTR_ATTRIBUTE_LIST)
+        return LoadExtents(ctx, ReadAttributeListOf(ctx, record.data(), record.size(), *second));
     while (auto a = walk.next()) {
-        if (a->type == 0 || a->type > ATTR_DATA) return;
+        if (a->type == 0 || a->type > ATTR_DATA) return 0;
         if (a->type != ATTR_DATA || !a->nonResident) continue;
         AddRecordCount(ctx, a->lastVcn + 1);
         DecodeAttributeRuns(record, *a, ctx.mftRunList);
-        return;
+        return a->dataSize;
     }
+    return 0;
+}
+
+// Clusters already in the stream, by first cluster: a run that meets one of
+// them goes back over the table.
+class CoveredClusters {
+public:
+    bool overlaps(uint64_t first, uint64_t count) const {
+        auto after = ranges_.upper_bound(first);
+        if (after != ranges_.end() && after->first < first + count) return true;
+        if (after == ranges_.begin()) return false;
+        auto before = std::prev(after);
+        return before->first + before->second > first;
+    }
+    void add(uint64_t first, uint64_t count) { ranges_[first] = count; }
+
+private:
+    std::map<uint64_t, uint64_t> ranges_;
+};
+
+uint64_t ClustersOf(const VolumeInfo& v, uint64_t bytes) {
+    return bytes / v.bytesPerCluster + (bytes % v.bytesPerCluster != 0);
 }
 
 }  // namespace
+
+void BoundMftRunList(const VolumeInfo& v, uint64_t declaredBytes, RunList& runs) {
+    if (v.bytesPerCluster == 0) return;
+    uint64_t room = std::numeric_limits<uint64_t>::max();
+    if (declaredBytes != 0) room = ClustersOf(v, declaredBytes);
+    if (v.totalSectors != 0 && v.sectorsPerCluster != 0)
+        room = std::min(room, v.totalSectors / v.sectorsPerCluster);
+    CoveredClusters covered;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        DataRun& run = runs[i];
+        if (run.lcn == 0) continue;
+        uint64_t clusters = ClustersOnVolume(v, run.lcn, run.length);
+        if (room == 0 || covered.overlaps(run.lcn, clusters)) {
+            runs.resize(i);
+            return;
+        }
+        run.length = std::min(clusters, room);
+        room -= run.length;
+        covered.add(run.lcn, run.length);
+    }
+}
 
 bool LoadMftRunList(RecoveryContext& ctx) {
     ctx.mftRunList.clear();
     ctx.mftRecordCount = 0;
     if (!UsableNtfsGeometry(ctx.volume)) return false;
+    uint64_t declaredBytes = 0;
     try {
         std::vector<uint8_t> record;
         if (!ReadMftRecordZero(ctx, record)) return false;
-        LoadFromRecordZero(ctx, record);
+        declaredBytes = LoadFromRecordZero(ctx, record);
     } catch (const AbortException&) {
     }
+    BoundMftRunList(ctx.volume, declaredBytes, ctx.mftRunList);
+    const uint64_t records = MftStreamSectors(ctx) / ctx.volume.sectorsPerMftRecord;
+    ctx.mftRecordCount = static_cast<uint32_t>(std::min<uint64_t>(ctx.mftRecordCount, records));
     return !ctx.mftRunList.empty();
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/ntfs/run_list.h"
+#include "engine/volume_info.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
@@ -11,6 +14,12 @@ struct RecoveryContext;
 // Builds ctx.mftRunList and ctx.mftRecordCount from record 0 of the $MFT, or
 // of its mirror; true when a run list was built.
 bool LoadMftRunList(RecoveryContext& ctx);
+
+// Cuts the $MFT's runs to what a table can hold: a run that goes back over
+// clusters an earlier run covered ends the list (a damaged list may repeat
+// its runs), and the clusters are cut to the declared size of the stream
+// (`declaredBytes`, 0 when unknown) and to the volume.
+void BoundMftRunList(const VolumeInfo& v, uint64_t declaredBytes, RunList& runs);
 
 // LBA of the first sector of MFT record `recordNumber`, counted through the
 // $MFT's runs as one stream; none when no run covers it.

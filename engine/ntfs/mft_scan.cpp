@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -37,13 +38,15 @@ std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const 
     return record;
 }
 
-// The name and size of a file spread over several records.
+// The name and size of a file spread over several records. A damaged list
+// may name one record thousands of times: each is read for a name once.
 bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& entries,
                         ItemNode& node) {
     bool found = false;
+    std::set<uint32_t> readForName;
     for (const AttrListEntry& e : entries) {
         if (e.type == ATTR_FILE_NAME && !node.hasName()) {
-            found = NameFromRecord(ctx, e, node);
+            if (readForName.insert(e.recordNumber).second) found = NameFromRecord(ctx, e, node);
         } else if (e.isUnnamedData() && e.startVcn == 0) {
             return SizeFromRecord(ctx, e, node);
         } else if (e.type > ATTR_DATA) {

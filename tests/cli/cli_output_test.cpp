@@ -206,7 +206,8 @@ TEST_F(CliOnTerminal, LongSearchShowsSpeedAndTimeLeftAndStopsOnCtrlC) {
     EXPECT_TRUE(std::regex_search(run.output, std::regex("\rSearching: [0-9.]+ [KMG]B of 64\\.00 GB read, "
                                                          "[0-9.]+ [KMG]B/s, [0-9:]+ left  [0-9]+%")))
         << run.output;
-    EXPECT_NE(run.output.find("\r\033[Krekovo-cli: search stopped"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\r\033[Krekovo-cli: Searching was stopped: the list is partial.\r\n"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -178,6 +179,33 @@ TEST(CliScan, MissingSourceAndBadUsage) {
     EXPECT_EQ(test::RunCommand(test::Cli(), &out, &err), 2);
     EXPECT_EQ(test::RunCommand(test::Cli() + " --help", &out, &err), 0);
     EXPECT_NE(out.find("rekovo-cli scan SOURCE"), std::string::npos);
+}
+
+// An image cut shorter than its boot sector says: every verb that scans it
+// says so on stderr, and still lists and saves what it holds.
+TEST(CliScan, VolumeRunningPastTheImageIsNamed) {
+    const std::string work = test::MakeTempDir();
+    const std::string image = work + "/cut.img";
+    std::filesystem::copy_file(test::Decompressed(test::FixturePath("fat16-16m.img.xz")), image);
+    std::filesystem::resize_file(image, 4u << 20);
+    const std::string line =
+        "rekovo-cli: The volume runs 12.0 MB past the end of the image: items there cannot be read.\n";
+    const std::string source = test::ShellQuote(image);
+    for (const std::string& command :
+         {" scan " + source, " cat " + source + " Documents/README.TXT", " recover " + source + " --to " + test::ShellQuote(work + "/out")}) {
+        SCOPED_TRACE(command);
+        std::string out, err;
+        test::RunCommand(test::Cli() + command + " </dev/null", &out, &err);
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    }
+    std::string listing, err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + source, &listing, &err), 0) << err;
+    EXPECT_FALSE(test::ParseScanListing(listing).empty());
+    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(test::Decompressed(test::FixturePath("fat16-16m.img.xz"))),
+                               &listing, &err),
+              0);
+    EXPECT_EQ(err, "") << "a whole image gets no such line";
+    std::filesystem::remove_all(work);
 }
 
 TEST(CliCat, UnknownPathIsAnError) {

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -208,6 +210,36 @@ TEST(OpenDevice, ImageIsOpenedReadOnlyAndLeftUnchanged) {
     CloseDevice(ctx);
     EXPECT_FALSE(ctx.deviceHandle);
     EXPECT_EQ(test::FileMd5(path), before);
+}
+
+// An image cut shorter after it was opened (by another program, mid-save):
+// what lay past its new end is listed as unreadable, not taken for zeros
+// that were read.
+TEST(ReadSectors, ImageTruncatedAfterOpeningListsTheLostBytes) {
+    std::string folder = test::MakeTempDir();
+    std::string path = folder + "/disk.img";
+    std::vector<uint8_t> bytes = PatternDisk(32);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    RecordingFrontend ui;
+    RecoveryContext ctx;
+    ctx.frontend = &ui;
+    ctx.partitionName = path;
+    ctx.volume.bytesPerSector = kSector;
+    ctx.keepRunning = 1;
+    ASSERT_TRUE(OpenDevice(ctx));
+    ASSERT_EQ(truncate(path.c_str(), 20 * kSector + 100), 0);
+
+    std::vector<uint8_t> buffer(8 * kSector, 0xEE);
+    EXPECT_EQ(ReadSectors(ctx, buffer.data(), buffer.size(), 16), 1);
+    EXPECT_EQ(buffer[4 * kSector], 21);  // the 100 bytes left of sector 20
+    EXPECT_EQ(buffer[4 * kSector + 100], 0);
+    EXPECT_EQ(UnreadableBytesIn(ctx, 0, buffer.size()), 4 * kSector - 100);
+    EXPECT_EQ(UnreadableBytesIn(ctx, 0, 4 * kSector + 100), 0u);
+    EXPECT_EQ(ctx.deviceHandle->sizeBytes(), 20 * kSector + 100);
+    EXPECT_TRUE(ui.messages.empty());
+    CloseDevice(ctx);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ClassifyReadError, MapsErrnoToHandling) {

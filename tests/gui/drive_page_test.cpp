@@ -174,6 +174,23 @@ private slots:
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
     }
 
+    // A volume image shorter than its boot sector says is named so when
+    // marked; a whole one is not.
+    void cutShortImageIsNamedInThePanel() {
+        QFile source(Fixture(QStringLiteral("fat16-16m")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString cut = ScratchFile(QStringLiteral("fat16-cut.img"), source.read(4 << 20));
+        Page p({cut, Fixture("fat16-16m")});
+        p.markAndFocus(0);
+        QVERIFY2(p.page.panel()->text().endsWith(
+                     QStringLiteral("File system                          :  FAT16\n\n"
+                                    "The volume runs 12.0 MB past the end of the image: items there cannot be read.")),
+                 qPrintable(p.page.panel()->text()));
+        Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));
+        p.markAndFocus(1);
+        QVERIFY(!p.page.panel()->text().contains(QStringLiteral("past the end")));
+    }
+
     void openImageAddsAnImageToTheList() {
         Page p({Fixture("sample")});
         const QString added = Fixture("fat16-16m");
@@ -367,6 +384,7 @@ private slots:
         QVERIFY(dialog.percentLabel()->text() != QStringLiteral("100%"));
         // The first lost drive starts at sector 2048, well past the first percent.
         QVERIFY(ctx.foundDrives.size() < 5);
+        QVERIFY(ctx.searchStopped);
         QCOMPARE(ctx.keepRunning.load(), 0u);
         FreeItemTree(ctx);
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,10 +11,13 @@
 
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/name_escape.h"
+#include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
+#include "frontend/recording_frontend.h"
 #include "output/find.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
@@ -128,6 +132,7 @@ private slots:
     void emptyViewShowsTheEmptyText();
     void screenshotsOfTheSample();
     void hiddenMarksInNamesAreShownVisibly();
+    void partialListIsSaidAboveIt();
 };
 
 void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
@@ -143,6 +148,7 @@ void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
     QCOMPARE(dialog.totalsLine(4), QStringLiteral("Selected Folder(s) : [0]"));
     QCOMPARE(dialog.totalsLine(5), QStringLiteral("Selected Data        : [0.00 KB]"));
     QVERIFY(ListNames(dialog).contains(QStringLiteral("Documents")));
+    QVERIFY(!dialog.partialLine()->isVisibleTo(&dialog));
     QCOMPARE(dialog.listView()->header()->count(), 4);
     QCOMPARE(dialog.listModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Access Date"));
@@ -617,6 +623,52 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("photo\\u202egpj.exe"));
     preview->close();  // deletes it
+}
+
+namespace {
+
+// Stops the scan at its first progress step, as Stop would.
+class StopAtFirstProgress : public RecordingFrontend {
+public:
+    explicit StopAtFirstProgress(RecoveryContext& ctx) : ctx_(ctx) {}
+    void progress(uint32_t done, uint32_t total) override {
+        RecordingFrontend::progress(done, total);
+        StopOperation(ctx_);
+    }
+
+private:
+    RecoveryContext& ctx_;
+};
+
+}  // namespace
+
+// The sample cut 12 MiB short of what its boot sector says, scanned whole and
+// stopped: the window opens with the lines that say what the list lacks.
+void ResultsDialogTest::partialListIsSaidAboveIt() {
+    const QString cutLine =
+        QStringLiteral("The volume runs 12.0 MB past the end of the image: items there cannot be read.");
+    for (const bool stop : {false, true}) {
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("sample.img"));
+        const QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz");
+        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("xz -dc '%1' > '%2' && truncate -s 24M '%2'").arg(xz, image)}),
+                 0);
+        RecoveryContext ctx;
+        StopAtFirstProgress frontend(ctx);
+        if (stop) ctx.frontend = &frontend;
+        QCOMPARE(OpenVolume(ctx, image.toStdString()).status, OpenStatus::Opened);
+        RunScan(ctx, DriveSource::Mounted);
+        ResultsDialog dialog(ctx);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.partialLine()->isVisible());
+        QCOMPARE(dialog.partialLine()->text(),
+                 stop ? QStringLiteral("Scanning was stopped: the list is partial.\n") + cutLine : cutLine);
+        if (stop) SaveScreenshot(dialog, QStringLiteral("results-partial.png"));
+        FreeItemTree(ctx);
+    }
 }
 
 QTEST_MAIN(ResultsDialogTest)

@@ -169,6 +169,7 @@ TEST_P(SearchCutShortTest, StopConfirmsWhatWasRead) {
     StoppingFrontend ui(disk.ctx, GetParam().stopAt);
     disk.ctx.frontend = &ui;
     EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaFixed), OperationOutcome::Stopped);
+    EXPECT_TRUE(disk.ctx.searchStopped);
     std::vector<std::string> expected = Lines(ExpectedDrives());
     expected.resize(GetParam().listed);
     EXPECT_EQ(disk.listed(), expected);
@@ -179,6 +180,7 @@ TEST_P(SearchCutShortTest, ReadErrorConfirmsWhatWasRead) {
     FixtureDisk disk;
     disk.device->failSector(GetParam().stopAt, EINVAL);
     EXPECT_EQ(SearchLostDrives(disk.ctx, kMediaFixed), OperationOutcome::EndedByError);
+    EXPECT_FALSE(disk.ctx.searchStopped);
     std::vector<std::string> expected = Lines(ExpectedDrives());
     expected.resize(GetParam().listed);
     EXPECT_EQ(disk.listed(), expected);

@@ -95,6 +95,38 @@ TEST_F(ExtractNtfs, DataSpreadOverExtensionRecords) {
     EXPECT_EQ(Extract(40, 3 * 4096), expected);
 }
 
+// A damaged attribute list can name the data more than once: the file still
+// gets its own size and bytes, never a repeat of them.
+TEST_F(ExtractNtfs, DataNamedRepeatedlyByTheListIsWrittenOnce) {
+    const Bytes resident = Random(100, 8), other = Random(100, 9), cluster = Random(4096, 10);
+    v.putCluster(600, cluster);
+    v.putRecord(41, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).residentData(other).build());
+    v.putRecord(42, RecordBuilder().baseReference(40).raw(0x40, Bytes(16, 0)).nonResidentData(test::RunListBytes({{1, 600}}), 3 * 4096, 0, 0).build());
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> dataRecords;  // the records the list names for the data, in order
+        uint64_t size;
+        Bytes expected;
+    };
+    const Bytes firstHalf(cluster.begin(), cluster.begin() + 2048);
+    for (const Case& c : {Case{"its own resident data fourteen times", std::vector<uint32_t>(14, 40), 100, resident},
+                          Case{"resident data in two records", {40, 41}, 100, resident},
+                          Case{"one extent three times", {42, 42, 42}, 3 * 4096, cluster},
+                          Case{"an extent then resident data past the size", {42, 40}, 2048, firstHalf}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<test::ListEntry> entries{{0x10, 40}, {0x30, 40}};
+        for (uint32_t record : c.dataRecords) entries.emplace_back(0x80, record);
+        v.putRecord(40, RecordBuilder()
+                            .standardInfo(0, 0)
+                            .residentAttributeList(test::AttributeListBytes(entries))
+                            .fileName(5, u"f")
+                            .residentData(resident)
+                            .build());
+        EXPECT_EQ(Extract(40, c.size), c.expected);
+        EXPECT_EQ(v.ctx.currentFileBytes, c.expected.size());
+    }
+}
+
 TEST_F(ExtractNtfs, DamagedExtensionRecordFails) {
     Bytes list = test::AttributeListBytes({{0x10, 40}, {0x80, 41}});
     v.putRecord(40, RecordBuilder().standardInfo(0, 0).residentAttributeList(list).fileName(5, u"f").build());
