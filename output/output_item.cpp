@@ -39,6 +39,12 @@ CreateResult CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
         int error = TryCreate(ctx, item);
         if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
         if (error == 0) return result;
+        // A destination that refuses ':' (FAT, exFAT) takes a stream as NAME_STREAM.
+        if (error == EINVAL && item.isStream() && ctx.currentOutputName.find(':') != std::string::npos) {
+            ctx.currentOutputName = NameWithoutColons(ctx.currentOutputName);
+            result.shortened = true;
+            continue;
+        }
         if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
             return {CreateResult::Kind::NotSaved, std::strerror(error), result.shortened};
         if (error != EEXIST) ShowErrorAndAbort(ctx, std::strerror(error));

@@ -110,6 +110,7 @@ void RecordCreateResult(SaveReport& report, const ItemNode& item, const CreateRe
 const char* const kStoppedReason = "not reached: the save was stopped";
 const char* const kEndedReason = "not reached: the save ended early because of an error";
 const char* const kAfterFailureReason = "skipped after a file in the same folder could not be read";
+const char* const kRecordReusedReason = "its record now belongs to another file";
 
 // The ticked items from `first` on that a level leaves unsaved.
 void RecordUnreached(SaveReport& report, const ItemNode* first, const char* reason) {
@@ -160,6 +161,11 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
         if (!child->ticked) continue;
         ++ctx.savedItemCount;
         ctx.frontend->progress(static_cast<uint32_t>(ctx.savedItemCount), ctx.tickedFileCount);
+        // Known from a folder index only: nothing of it is left to read.
+        if (child->isOverwritten()) {
+            report.notSaved.push_back({FoundPath(*child), kRecordReusedReason});
+            continue;
+        }
         CreateResult created = steps.create(ctx, *child);
         RecordCreateResult(report, *child, created, ctx.currentOutputName);
         if (created.kind != CreateResult::Kind::Created) continue;

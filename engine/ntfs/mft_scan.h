@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace rekovo {
 
 struct AttrListEntry;
+struct FoundStream;
 struct ItemNode;
 struct RecoveryContext;
 
@@ -16,7 +18,9 @@ struct RecoveryContext;
 void ScanMft(RecoveryContext& ctx);
 
 // Fills `node` from a checked base record; false when it yields no item.
-bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node);
+// With `streams`, also gives the file's named data streams.
+bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node,
+                     std::vector<FoundStream>* streams = nullptr);
 
 // Takes the name from the first non-DOS file name of the entry's record when
 // the node has none yet; true when that record has such a name.
