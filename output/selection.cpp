@@ -11,9 +11,12 @@ namespace {
 
 bool InView(const ItemNode& node, bool deletedRule) { return !deletedRule || node.deletedMark; }
 
-// A stream is chosen only by itself: ticking its folder, or a pattern that
-// names no stream, leaves it (they are mostly download marks).
-bool TickReaches(const ItemNode& node, uint8_t value) { return value == 0 || !node.isStream(); }
+// A stream (mostly download marks) and a file whose record holds another
+// one now (nothing to save) are chosen only by themselves: ticking their
+// folder leaves them, and a stream is matched only by a pattern with ':'.
+bool TickReaches(const ItemNode& node, uint8_t value) {
+    return value == 0 || (!node.isStream() && !node.isOverwritten());
+}
 
 bool MatchesAny(const std::vector<std::u16string>& patterns, const ItemNode& node,
                 const std::u16string& path) {
