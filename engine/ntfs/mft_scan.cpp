@@ -33,16 +33,23 @@ bool IsSystemName(const std::u16string& name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end();
 }
 
-std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const AttrListEntry& e) {
+// The record an attribute-list entry names. With the base record's number
+// known (`base` not 0), an extension record that now belongs to another file
+// (freed with a deleted file, then taken) is refused: its name and data are
+// another file's.
+std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const AttrListEntry& e,
+                                                    uint32_t base) {
     std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
     std::vector<uint8_t> record;
     if (!lba || !ReadFileRecord(ctx, *lba, record)) return std::nullopt;
+    const uint32_t owner = LeReader(record.data(), record.size()).u32(kRecordBaseReference);
+    if (base != 0 && e.recordNumber != base && owner != base) return std::nullopt;
     return record;
 }
 
-void StreamFromRecord(RecoveryContext& ctx, const AttrListEntry& e,
+void StreamFromRecord(RecoveryContext& ctx, const AttrListEntry& e, uint32_t base,
                       std::vector<FoundStream>& streams) {
-    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, e);
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, e, base);
     FoundStream stream{e.name, 0};
     if (record && StreamSizeInRecord(record->data(), record->size(), e.name, stream.size))
         AddFoundStream(streams, std::move(stream));
@@ -52,20 +59,20 @@ void StreamFromRecord(RecoveryContext& ctx, const AttrListEntry& e,
 // streams when asked for. A damaged list may name one record thousands of
 // times: each is read for a name once.
 bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& entries,
-                        ItemNode& node, std::vector<FoundStream>* streams) {
+                        uint32_t base, ItemNode& node, std::vector<FoundStream>* streams) {
     bool found = false;
     bool sized = false;
     std::set<uint32_t> readForName;
     for (const AttrListEntry& e : entries) {
         if (e.type == ATTR_FILE_NAME && !node.hasName() && !sized) {
-            if (readForName.insert(e.recordNumber).second) found = NameFromRecord(ctx, e, node);
+            if (readForName.insert(e.recordNumber).second) found = NameFromRecord(ctx, e, node, base);
         } else if (e.isUnnamedData() && e.startVcn == 0) {
             if (sized) continue;
-            found = SizeFromRecord(ctx, e, node);
+            found = SizeFromRecord(ctx, e, node, base);
             sized = true;
             if (!streams) return found;
         } else if (streams && e.type == ATTR_DATA && e.startVcn == 0) {
-            StreamFromRecord(ctx, e, *streams);
+            StreamFromRecord(ctx, e, base, *streams);
         } else if (e.type > ATTR_DATA) {
             break;
         }
@@ -79,6 +86,7 @@ struct RecordParse {
     bool result = false;
     bool unnamedDataSeen = false;
     std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
+    uint32_t number = 0;                          // the record's own number; 0 when not told
 };
 
 // A file's data attributes: the unnamed one gives its size; named ones
@@ -110,7 +118,7 @@ Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, co
             node.flags = recordFlags;
             return Step::Next;
         case ATTR_ATTRIBUTE_LIST:
-            parse.result = ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), node,
+            parse.result = ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), parse.number, node,
                                               node.isFolder() ? nullptr : parse.streams);
             return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
@@ -232,6 +240,7 @@ bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, I
     uint8_t recordFlags = header.u16(kRecordFlags) & (RECORD_IN_USE | RECORD_DIRECTORY);
     RecordParse parse;
     parse.streams = streams;
+    if (header.u16(kRecordUsaOffset) == kUsaOffsetNew) parse.number = header.u32(kRecordOwnNumber);
     AttributeWalk walk(record, size);
     while (auto a = walk.next())
         if (ParseAttribute(ctx, record, size, *a, recordFlags, node, parse) == Step::Finish) break;
@@ -245,8 +254,9 @@ bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, I
     return parse.result;
 }
 
-bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node) {
-    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry);
+bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node,
+                    uint32_t base) {
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry, base);
     if (!record) return false;
     bool found = false;
     AttributeWalk walk(record->data(), record->size());
@@ -261,8 +271,9 @@ bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& 
     return found;
 }
 
-bool SizeFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node) {
-    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry);
+bool SizeFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node,
+                    uint32_t base) {
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry, base);
     if (!record) return false;
     AttributeWalk walk(record->data(), record->size());
     while (auto a = walk.next()) {

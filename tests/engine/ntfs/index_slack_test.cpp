@@ -203,6 +203,45 @@ TEST(IndexSlackScan, NamelessDeletedFileTakesTheEntrysNameAndFolder) {
     EXPECT_EQ(sink.bytes, Bytes(50, 7));
 }
 
+// The name lived only in an extension record, freed with the file and taken
+// since as another file's own record: that name is not the file's, the
+// index's is.
+TEST(IndexSlackScan, NameOnlyInAFreedExtensionRecordComesFromTheIndex) {
+    test::NtfsTestVolume v{8192, 1, 16, kRecords};
+    const Bytes rootSlack = test::IndexEntryBytes(Entry(40, u"lost name.txt", 1));
+    v.putRecord(kFolder, RecordBuilder()
+                             .recordNumber(kFolder)
+                             .flags(3)
+                             .standardInfo(0, 0)
+                             .fileName(kRoot, u"Folder")
+                             .indexRootWithSlack(rootSlack)
+                             .build());
+    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 41}, {0x80, 40}});
+    v.putRecord(40, RecordBuilder()
+                        .recordNumber(40)
+                        .flags(0)
+                        .sequence(2)
+                        .standardInfo(0, 0)
+                        .residentAttributeList(list)
+                        .residentData(Bytes(30, 5))
+                        .build());
+    v.putRecord(41, RecordBuilder()
+                        .recordNumber(41)
+                        .flags(1)
+                        .standardInfo(0, 0)
+                        .fileName(kRoot, u"other.txt")
+                        .residentData(Bytes(10, 1))
+                        .build());
+    ScanMft(v.ctx);
+    MoveOrphansToLost(v.ctx);
+    const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
+    ASSERT_EQ(items.count("Folder/lost name.txt"), 1u);
+    EXPECT_EQ(items.at("Folder/lost name.txt")->size, 30u);
+    EXPECT_FALSE(items.at("Folder/lost name.txt")->isPresent());
+    ASSERT_EQ(items.count("other.txt"), 1u);
+    EXPECT_TRUE(items.at("other.txt")->isPresent());
+}
+
 TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
     SlackVolume s;
     for (const char* path : {"Folder/old.txt", "Folder/from block.txt"}) {
