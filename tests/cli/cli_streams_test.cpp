@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -108,6 +109,38 @@ TEST_P(StreamsSaved, UnderTheirListedNameWithTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StreamsSaved, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "zip" : "plain"; });
+
+// A destination that refuses ':' (ntfs-3g with windows_names, as FAT and
+// exFAT do): each stream is saved as FILE_STREAM, and the report says so.
+TEST(Streams, SavedAsFileUnderscoreStreamWhereColonIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a FUSE mount needs root";
+    const std::string dir = test::MakeTempDir();
+    const std::string volume = dir + "/dest.img", point = dir + "/mnt";
+    fs::create_directory(point);
+    std::string text, err;
+    if (test::RunCommand("truncate -s 8M " + test::ShellQuote(volume) + " && mkntfs -F -Q " +
+                             test::ShellQuote(volume) + " >/dev/null 2>&1 && ntfs-3g -o windows_names " +
+                             test::ShellQuote(volume) + " " + test::ShellQuote(point),
+                         &text) != 0) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "mkntfs or ntfs-3g is not installed, or FUSE is not available";
+    }
+    EXPECT_EQ(RunCli("recover " + test::ShellQuote(Image()) + " --to " + test::ShellQuote(point + "/out") +
+                         " --select '*:*'",
+                     &text, &err),
+              0)
+        << err;
+    for (const test::RecordLine& r : StreamLines()) {
+        std::string fitted = r.path;
+        const size_t colon = fitted.rfind(':');
+        fitted[colon] = '_';
+        EXPECT_EQ(test::FileMd5(point + "/out/" + fitted), r.md5) << fitted;
+        const std::string line = r.path + " -> " + fs::path(fitted).filename().string();
+        EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+    }
+    test::RunCommand("umount " + test::ShellQuote(point), &text);
+    fs::remove_all(dir);
+}
 
 TEST(IndexNames, ReusedRecordIsListedAndReportedNotSaved) {
     std::map<std::string, std::string> listed;
