@@ -30,7 +30,7 @@ struct ItemNode {
     ItemNode* parent = nullptr;
     uint32_t key = 0;  // NTFS record number, FAT first cluster
     uint32_t parentKey = 0;
-    std::u16string name;        // at most MAX_NAME_UNITS units; a stream's "FILE:STREAM" twice that and 1
+    std::u16string name;        // at most MAX_NAME_UNITS units (a stream's "FILE:STREAM": 2x + 1)
     uint16_t creationDate = 0;  // FAT date format
     uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
     uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN

@@ -40,7 +40,8 @@ CreateResult CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
         if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
         if (error == 0) return result;
         // A destination that refuses ':' (FAT, exFAT) takes a stream as NAME_STREAM.
-        if (error == EINVAL && item.isStream() && ctx.currentOutputName.find(':') != std::string::npos) {
+        if (error == EINVAL && item.isStream() &&
+            ctx.currentOutputName.find(':') != std::string::npos) {
             ctx.currentOutputName = NameWithoutColons(ctx.currentOutputName);
             result.shortened = true;
             continue;

@@ -15,12 +15,12 @@ constexpr size_t kKey = 0x10;
 constexpr size_t kHeaderBytes = 0x10;
 
 // File-name value fields an entry keeps copies of.
-constexpr size_t kParentSequence = 0x06;     // 2: in the value
-constexpr size_t kCreationTime = 0x08;       // 8
-constexpr size_t kModificationTime = 0x10;   // 8
-constexpr size_t kDataSize = 0x30;           // 8
-constexpr size_t kFileFlags = 0x38;          // 4: 0x10000000 a folder
-constexpr size_t kNameUnitsFrom = 0x42;      // the name
+constexpr size_t kParentSequence = 0x06;    // 2: in the value
+constexpr size_t kCreationTime = 0x08;      // 8
+constexpr size_t kModificationTime = 0x10;  // 8
+constexpr size_t kDataSize = 0x30;          // 8
+constexpr size_t kFileFlags = 0x38;         // 4: 0x10000000 a folder
+constexpr size_t kNameUnitsFrom = 0x42;     // the name
 
 constexpr uint16_t kFlagLast = 0x0002;
 constexpr uint32_t kFileFlagFolder = 0x10000000;

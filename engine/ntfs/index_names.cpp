@@ -42,9 +42,10 @@ std::vector<uint8_t> AllocationBytes(RecoveryContext& ctx, const uint8_t* record
     const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
     for (const DataRun& run : runs) {
         if (bytes.size() >= wanted) break;
-        const uint64_t clusters = run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        const size_t take =
-            static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
+        const uint64_t clusters =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const size_t take = static_cast<size_t>(
+            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
         const size_t at = bytes.size();
         bytes.resize(at + take, 0);
         if (run.lcn != 0) ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
@@ -59,7 +60,9 @@ uint32_t IndexBlockBytesOf(const std::vector<uint8_t>& bytes) {
     return r.equals(0, "INDX") && count > 1 ? (count - 1u) * kUpdateSequenceStride : 0;
 }
 
-uint16_t NextSequence(uint16_t sequence) { return sequence == 0xFFFF ? 1 : sequence + 1; }
+uint16_t NextSequence(uint16_t sequence) {
+    return sequence == 0xFFFF ? 1 : sequence + 1;
+}
 
 // Whether the entry's record now holds another file (or a later one that
 // was removed too). A record that does not check tells nothing.

@@ -65,7 +65,8 @@ bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& 
     std::set<uint32_t> readForName;
     for (const AttrListEntry& e : entries) {
         if (e.type == ATTR_FILE_NAME && !node.hasName() && !sized) {
-            if (readForName.insert(e.recordNumber).second) found = NameFromRecord(ctx, e, node, base);
+            if (readForName.insert(e.recordNumber).second)
+                found = NameFromRecord(ctx, e, node, base);
         } else if (e.isUnnamedData() && e.startVcn == 0) {
             if (sized) continue;
             found = SizeFromRecord(ctx, e, node, base);
@@ -118,8 +119,9 @@ Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, co
             node.flags = recordFlags;
             return Step::Next;
         case ATTR_ATTRIBUTE_LIST:
-            parse.result = ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), parse.number, node,
-                                              node.isFolder() ? nullptr : parse.streams);
+            parse.result =
+                ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), parse.number,
+                                   node, node.isFolder() ? nullptr : parse.streams);
             return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
             if (!IsDosName(value) && !node.hasName()) {

@@ -5,7 +5,6 @@
 // saved.
 
 #include <gtest/gtest.h>
-
 #include <minizip/unzip.h>
 #include <unistd.h>
 
@@ -22,11 +21,14 @@ namespace fs = std::filesystem;
 
 const char* const kImage = "ntfs-streams.img.xz";
 
-std::string Image() { return test::Decompressed(test::FixturePath(kImage)); }
+std::string Image() {
+    return test::Decompressed(test::FixturePath(kImage));
+}
 
 std::vector<test::RecordLine> StreamLines() {
     std::vector<test::RecordLine> streams;
-    for (const test::RecordLine& r : test::ReadRecordFile(test::FixturePath("ntfs-streams.streams.tsv")))
+    for (const test::RecordLine& r :
+         test::ReadRecordFile(test::FixturePath("ntfs-streams.streams.tsv")))
         if (r.path.find(':') != std::string::npos) streams.push_back(r);
     return streams;
 }
@@ -62,11 +64,14 @@ std::map<std::string, std::string> ZipMd5s(const std::string& archive, const std
     for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
         char name[1024];
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
+            break;
         if (unzOpenCurrentFile(zip) != UNZ_OK) break;
         std::string bytes;
         char buffer[65536];
-        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, got);
         unzCloseCurrentFile(zip);
         FILE* f = std::fopen(scratch.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -85,8 +90,8 @@ TEST_P(StreamsSaved, UnderTheirListedNameWithTheirBytes) {
     std::string text, err;
     const std::string before = test::FileMd5(Image());
     EXPECT_EQ(RunCli("recover " + test::ShellQuote(Image()) + " --to " + test::ShellQuote(out) +
-                      " --select '*:*'" + (zip ? " --zip" : ""),
-                  &text, &err),
+                         " --select '*:*'" + (zip ? " --zip" : ""),
+                     &text, &err),
               0)
         << err;
     std::map<std::string, std::string> saved;
@@ -108,7 +113,9 @@ TEST_P(StreamsSaved, UnderTheirListedNameWithTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StreamsSaved, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "zip" : "plain"; });
+                         [](const testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "zip" : "plain";
+                         });
 
 // A destination that refuses ':' (ntfs-3g with windows_names, as FAT and
 // exFAT do): each stream is saved as FILE_STREAM, and the report says so.
@@ -119,14 +126,15 @@ TEST(Streams, SavedAsFileUnderscoreStreamWhereColonIsRefused) {
     fs::create_directory(point);
     std::string text, err;
     if (test::RunCommand("truncate -s 8M " + test::ShellQuote(volume) + " && mkntfs -F -Q " +
-                             test::ShellQuote(volume) + " >/dev/null 2>&1 && ntfs-3g -o windows_names " +
+                             test::ShellQuote(volume) +
+                             " >/dev/null 2>&1 && ntfs-3g -o windows_names " +
                              test::ShellQuote(volume) + " " + test::ShellQuote(point),
                          &text) != 0) {
         fs::remove_all(dir);
         GTEST_SKIP() << "mkntfs or ntfs-3g is not installed, or FUSE is not available";
     }
-    EXPECT_EQ(RunCli("recover " + test::ShellQuote(Image()) + " --to " + test::ShellQuote(point + "/out") +
-                         " --select '*:*'",
+    EXPECT_EQ(RunCli("recover " + test::ShellQuote(Image()) + " --to " +
+                         test::ShellQuote(point + "/out") + " --select '*:*'",
                      &text, &err),
               0)
         << err;
@@ -146,16 +154,18 @@ TEST(IndexNames, ReusedRecordIsListedAndReportedNotSaved) {
     std::map<std::string, std::string> listed;
     for (const test::ListedItem& item : test::ScanListing(Image()))
         listed[item.path] = item.kind + " " + item.state + " " + std::to_string(item.size);
-    for (const char* path : {"Many/z2", "Many/z3", "Many/z4"}) EXPECT_EQ(listed[path], "f deleted 200") << path;
+    for (const char* path : {"Many/z2", "Many/z3", "Many/z4"})
+        EXPECT_EQ(listed[path], "f deleted 200") << path;
     EXPECT_EQ(listed.count("Many/z1"), 0u) << "no whole entry of it is left";
 
     const std::string out = test::MakeTempDir();
     std::string text, err;
     EXPECT_EQ(RunCli("recover " + test::ShellQuote(Image()) + " --to " + test::ShellQuote(out) +
-                      " --select 'Many/z4' --select 'Fresh/New 1.txt'",
-                  &text, &err),
+                         " --select 'Many/z4' --select 'Fresh/New 1.txt'",
+                     &text, &err),
               1);
-    EXPECT_NE(err.find("Many/z4: its record now belongs to another file"), std::string::npos) << err;
+    EXPECT_NE(err.find("Many/z4: its record now belongs to another file"), std::string::npos)
+        << err;
     EXPECT_FALSE(fs::exists(out + "/Many/z4"));
     EXPECT_TRUE(fs::exists(out + "/Fresh/New 1.txt"));
     fs::remove_all(out);

@@ -195,7 +195,8 @@ TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
         std::vector<const ItemNode*> files;
         ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
             // A stream's name is its file's, ':' and its own.
-            EXPECT_LE(node->name.size(), node->isStream() ? 2 * MAX_NAME_UNITS + 1 : MAX_NAME_UNITS);
+            EXPECT_LE(node->name.size(),
+                      node->isStream() ? 2 * MAX_NAME_UNITS + 1 : MAX_NAME_UNITS);
             ++items;
             if (!node->isFolder() && node->size <= (1u << 20)) files.push_back(node);
             return true;

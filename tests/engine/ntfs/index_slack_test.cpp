@@ -52,9 +52,11 @@ TEST_P(DamagedEntry, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedEntry,
     testing::Values(
-        DamageCase{"LengthNotMultipleOf8", nullptr, [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() - 4)); }},
+        DamageCase{"LengthNotMultipleOf8", nullptr,
+                   [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() - 4)); }},
         DamageCase{"LengthBelowKey", nullptr, [](Bytes& e) { Put16(e, 8, 0x40); }},
-        DamageCase{"LengthPastBytes", nullptr, [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() + 8)); }},
+        DamageCase{"LengthPastBytes", nullptr,
+                   [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() + 8)); }},
         DamageCase{"KeyTooShortForName", nullptr, [](Bytes& e) { Put16(e, 0x0A, 0x44); }},
         DamageCase{"NoName", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 0; }},
         DamageCase{"NameLongerThanKey", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 200; }},
@@ -105,8 +107,9 @@ IndexEntrySpec Entry(uint32_t record, const std::u16string& name, uint16_t seque
 
 TEST(IndexSlack, DamagedEntriesAndGarbageAreSteppedOver) {
     Bytes damaged = test::IndexEntryBytes(Entry(kRecords + 5, u"past.txt"));
-    const Bytes slack = Concat({Bytes(24, 0xEE), test::IndexEntryBytes(Entry(40, u"one.txt")), damaged,
-                                Bytes(8, 0), test::IndexEntryBytes(Entry(41, u"two.txt"))});
+    const Bytes slack =
+        Concat({Bytes(24, 0xEE), test::IndexEntryBytes(Entry(40, u"one.txt")), damaged, Bytes(8, 0),
+                test::IndexEntryBytes(Entry(41, u"two.txt"))});
     std::vector<IndexEntry> out;
     ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, out);
     ASSERT_EQ(out.size(), 2u);
