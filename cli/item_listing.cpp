@@ -112,7 +112,8 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 }  // namespace
 
-ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
+ListedCounts PrintItems(const ItemNode* root, const ListingChoice& choice) {
+    const bool json = choice.json;
     ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
@@ -122,7 +123,8 @@ ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json) {
     const ItemNode* lost = LastChild(root);
     if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
-        if (deletedOnly && !node->deletedMark) return false;
+        if (choice.deletedOnly && !node->deletedMark) return false;
+        if (node->isStream() && !choice.streams) return false;
         if (node == lost && !node->firstChild) return false;
         const std::string& listed = listedPaths.at(*node, depth);
         if (json) text += first ? "\n" : ",\n";

@@ -16,13 +16,18 @@ namespace rekovo::cli {
 // says), or a JSON array of the same fields, the key and the path as listed.
 // An empty "Lost" folder is left out.
 // With deletedOnly, only items of the deleted-items view (MarkDeletedItems
-// must have run).
+// must have run); named data streams only with streams.
 // Returns how many items were listed, and how many of them are deleted.
 struct ListedCounts {
     uint64_t items = 0;
     uint64_t deleted = 0;
 };
-ListedCounts PrintItems(const ItemNode* root, bool deletedOnly, bool json);
+struct ListingChoice {
+    bool deletedOnly = false;
+    bool streams = false;
+    bool json = false;
+};
+ListedCounts PrintItems(const ItemNode* root, const ListingChoice& choice);
 
 // The names of the tab-separated listing's fields, as one line.
 extern const char* const kListingHeader;

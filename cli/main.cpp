@@ -38,9 +38,9 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
      1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--json]",
+    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--streams] [--json]",
      "list every found item", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
+     {{"--deleted", "--streams", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
     {"cat", CatCommand, "SOURCE PATH [--found N | --partition N]", "write one found file to stdout",
      2, 2, "needs SOURCE and PATH", {{}, {"--found", "--partition", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
@@ -63,10 +63,12 @@ const OptionHelp kOptionHelp[] = {
     {"--sector-size", "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
                       "                default), 1024, 2048 or 4096"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
+    {"--streams", "--streams     also the named data streams of NTFS files, as FILE:STREAM"},
     {"--json", "--json        a JSON array instead of tab-separated lines"},
     {"--to", "--to DIR      the folder to save into; made when it does not exist"},
     {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
-                 "                e.g. 'Documents/*' or '*.jpg'; none: every item"},
+                 "                e.g. 'Documents/*' or '*.jpg'; none: every item; a stream\n"
+                 "                (FILE:STREAM) only by a pattern that holds ':'"},
     {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
     {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR"},
     {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"

@@ -76,7 +76,8 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
     // program reading the listing gets the lines alone.
     const bool forPerson = !args.has("--json") && isatty(STDOUT_FILENO);
     if (forPerson) Print(std::string(kListingHeader) + "\n");
-    const ListedCounts counts = PrintItems(ctx.rootItem, deletedOnly, args.has("--json"));
+    const ListedCounts counts =
+        PrintItems(ctx.rootItem, {deletedOnly, args.has("--streams"), args.has("--json")});
     if (forPerson)
         Print(std::to_string(counts.items) + " items, " + std::to_string(counts.deleted) +
               " of them deleted\n");

@@ -8,6 +8,11 @@ namespace rekovo {
 
 constexpr uint8_t ITEM_PRESENT = 1;  // 0 = deleted
 constexpr uint8_t ITEM_FOLDER = 2;
+// A named data stream of a file, listed beside it as "NAME:STREAM".
+constexpr uint8_t ITEM_STREAM = 4;
+// A deleted file known only from a folder index whose record now belongs to
+// another file: listed, never saved.
+constexpr uint8_t ITEM_OVERWRITTEN = 8;
 
 // Every parent key from this value up means "parent unknown".
 constexpr uint32_t KEY_UNKNOWN_MIN = 0xFFFFFFFE;
@@ -27,18 +32,26 @@ struct ItemNode {
     ItemNode* parent = nullptr;
     uint32_t key = 0;  // NTFS record number, FAT first cluster
     uint32_t parentKey = 0;
-    std::u16string name;        // at most MAX_NAME_UNITS units
+    std::u16string name;        // at most MAX_NAME_UNITS units (a stream's "FILE:STREAM": 2x + 1)
     uint16_t creationDate = 0;  // FAT date format
     uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
-    uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER
+    uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN
     uint8_t ticked = 0;         // owned by the results browser
     uint8_t deletedMark = 0;    // owned by the results browser
     // exFAT: the content lies in consecutive clusters, with no FAT chain.
     bool contiguous = false;
+    uint8_t baseNameUnits = 0;  // streams: the file's name before the ':' in `name`
 
     bool isFolder() const { return (flags & ITEM_FOLDER) != 0; }
     bool isPresent() const { return (flags & ITEM_PRESENT) != 0; }
     bool hasName() const { return !name.empty() && name[0] != 0; }
+    bool isStream() const { return (flags & ITEM_STREAM) != 0; }
+    bool isOverwritten() const { return (flags & ITEM_OVERWRITTEN) != 0; }
+    // The stream's own name; empty for the file's unnamed data.
+    std::u16string streamName() const {
+        return isStream() && name.size() > baseNameUnits ? name.substr(baseNameUnits + 1u)
+                                                         : std::u16string();
+    }
 };
 
 // "#1234": the name of a folder known only by its key.

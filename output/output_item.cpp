@@ -63,6 +63,13 @@ CreateResult CreateOutputItem(RecoveryContext& ctx, const ItemNode& item,
         int error = TryCreate(ctx, item);
         if (item.isFolder() && afterFolderAttempt) afterFolderAttempt(ctx);
         if (error == 0) return result;
+        // A destination that refuses ':' (FAT, exFAT) takes a stream as NAME_STREAM.
+        if (error == EINVAL && item.isStream() &&
+            ctx.currentOutputName.find(':') != std::string::npos) {
+            ctx.currentOutputName = NameWithoutColons(ctx.currentOutputName);
+            result.shortened = true;
+            continue;
+        }
         if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
             result.kind = CreateResult::Kind::NotSaved;
             result.reason = OutputPath(ctx) + ": " + std::strerror(error);

@@ -15,6 +15,13 @@ std::string SafeComponentName(const std::string& name) {
     return safe;
 }
 
+std::string NameWithoutColons(const std::string& name) {
+    std::string fitted = name;
+    for (char& c : fitted)
+        if (c == ':') c = '_';
+    return fitted;
+}
+
 namespace {
 
 // Longest extension kept on a shortened name, dot included.

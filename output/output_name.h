@@ -13,6 +13,10 @@ constexpr size_t kMaxOutputNameBytes = 255;
 // into "_" and "__"; everything else is kept as found.
 std::string SafeComponentName(const std::string& name);
 
+// `name` with every ':' turned into '_', for destinations that refuse ':'
+// (a stream item "NAME:STREAM" is saved there as "NAME_STREAM").
+std::string NameWithoutColons(const std::string& name);
+
 // `name` when it fits kMaxOutputNameBytes. A longer one (found names may
 // hold 255 UTF-16 units, up to three bytes each) is cut at a character
 // boundary and given "~" and eight hex digits of a hash of the whole name,

@@ -141,6 +141,7 @@ std::string TooLargeReason(const ItemNode& item, uint64_t capacity) {
 const char* const kStoppedReason = "not reached: the save was stopped";
 const char* const kEndedReason = "not reached: the save ended early because of an error";
 const char* const kAfterFailureReason = "skipped after a file in the same folder could not be read";
+const char* const kRecordReusedReason = "its record now belongs to another file";
 
 // The ticked items from `first` on that a level leaves unsaved.
 void RecordUnreached(SaveReport& report, const ItemNode* first, const char* reason) {
@@ -192,6 +193,11 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
         if (!child->ticked) continue;
         ++ctx.savedItemCount;
         ctx.frontend->progress(static_cast<uint32_t>(ctx.savedItemCount), ctx.tickedFileCount);
+        // Known from a folder index only: nothing of it is left to read.
+        if (child->isOverwritten()) {
+            report.notSaved.push_back({FoundPath(*child), kRecordReusedReason});
+            continue;
+        }
         if (!child->isFolder() && capacity > 0 && child->size > capacity) {
             report.notSaved.push_back({FoundPath(*child), TooLargeReason(*child, capacity)});
             continue;

@@ -11,9 +11,19 @@ namespace {
 
 bool InView(const ItemNode& node, bool deletedRule) { return !deletedRule || node.deletedMark; }
 
-bool MatchesAny(const std::vector<std::u16string>& patterns, const std::u16string& path) {
+// A stream (mostly download marks) and a file whose record holds another
+// one now (nothing to save) are chosen only by themselves: ticking their
+// folder leaves them, and a stream is matched only by a pattern with ':'.
+bool TickReaches(const ItemNode& node, uint8_t value) {
+    return value == 0 || (!node.isStream() && !node.isOverwritten());
+}
+
+bool MatchesAny(const std::vector<std::u16string>& patterns, const ItemNode& node,
+                const std::u16string& path) {
     for (const std::u16string& pattern : patterns)
-        if (MatchesPattern(pattern, path, true)) return true;
+        if ((!node.isStream() || pattern.find(u':') != std::u16string::npos) &&
+            MatchesPattern(pattern, path, true))
+            return true;
     return false;
 }
 
@@ -22,7 +32,7 @@ bool MatchesAny(const std::vector<std::u16string>& patterns, const std::u16strin
 void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule) {
     ForEachItem(node, [value, deletedRule](ItemNode* item, size_t) {
         if (!InView(*item, deletedRule)) return false;
-        item->ticked = value;
+        if (TickReaches(*item, value)) item->ticked = value;
         return true;
     });
 }
@@ -46,7 +56,7 @@ size_t SelectItems(RecoveryContext& ctx, const std::vector<std::u16string>& patt
     ForEachItem(ctx.rootItem, [&](ItemNode* node, size_t depth) {
         if (!InView(*node, deletedRule)) return false;
         const std::u16string& path = paths.at(*node, depth);
-        if (!node->ticked && MatchesAny(patterns, path)) {
+        if (!node->ticked && MatchesAny(patterns, *node, path)) {
             ++matched;
             node->ticked = 1;
             TickSubtree(node, deletedRule);

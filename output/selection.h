@@ -13,7 +13,9 @@ namespace rekovo {
 struct RecoveryContext;
 struct ItemNode;
 
-// Gives every descendant of `node` ticked = value; under the deleted-view
+// Gives every descendant of `node` ticked = value (a stream or an
+// overwritten file only when unticking: they are ticked one by one or by a
+// pattern, for a stream one holding ':'); under the deleted-view
 // rule only items of the deleted view, going only into its folders.
 void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule);
 void TickSubtree(ItemNode* node, bool deletedRule);

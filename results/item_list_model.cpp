@@ -45,8 +45,13 @@ void ItemListModel::setFolder(ItemNode* folder) {
     rows_.clear();
     if (folder)
         for (ItemNode* c = folder->firstChild; c; c = c->nextSibling)
-            if (InView(*c, ticks_.view())) rows_.push_back(c);
+            if (InView(*c, ticks_.view()) && (showStreams_ || !c->isStream())) rows_.push_back(c);
     endResetModel();
+}
+
+void ItemListModel::setShowStreams(bool show) {
+    showStreams_ = show;
+    setFolder(folder_);
 }
 
 ItemNode* ItemListModel::nodeAt(int row) const {

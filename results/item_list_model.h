@@ -28,6 +28,9 @@ public:
 
     // Rows of the folder's children of the view, in chain order.
     void setFolder(ItemNode* folder);
+    // Named data streams ("NAME:STREAM") are rows only when shown; off at first.
+    void setShowStreams(bool show);
+    bool showStreams() const { return showStreams_; }
     ItemNode* folder() const { return folder_; }
     ItemNode* nodeAt(int row) const;
     int rowOf(const ItemNode* node) const;
@@ -45,6 +48,7 @@ private:
     ItemImages& images_;
     ItemNode* folder_ = nullptr;
     std::vector<ItemNode*> rows_;
+    bool showStreams_ = false;
 };
 
 }  // namespace rekovo

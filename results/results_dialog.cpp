@@ -1,6 +1,7 @@
 #include "results/results_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -178,6 +179,7 @@ void ResultsDialog::buildControls() {
         MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)"));
     viewButton_ = new QPushButton(QStringLiteral("&Show Deleted"));
     viewButton_->setAutoDefault(false);
+    streamsBox_ = new QCheckBox(QStringLiteral("Show alternate data streams"));
     back_ = MakeButton(QStringLiteral("&Back"), QStyle::SP_ArrowBack);
     save_ = MakeButton(QStringLiteral("&Save "), QStyle::SP_DialogSaveButton);
     exit_ = MakeButton(QStringLiteral("&Exit"), QStyle::SP_DialogCloseButton);
@@ -187,6 +189,7 @@ void ResultsDialog::buildControls() {
     tools->addWidget(find_);
     tools->addWidget(findNext_);
     tools->addStretch();
+    tools->addWidget(streamsBox_);
     tools->addWidget(viewButton_);
 
     totals->setColumnStretch(2, 1);
@@ -220,6 +223,7 @@ void ResultsDialog::buildControls() {
         if (column != 0) fitNameColumn();
     });
     connect(viewButton_, &QPushButton::clicked, this, &ResultsDialog::switchView);
+    connect(streamsBox_, &QCheckBox::toggled, listModel_, &ItemListModel::setShowStreams);
     connect(find_, &HoverButton::clicked, this, &ResultsDialog::find);
     connect(findNext_, &HoverButton::clicked, this, &ResultsDialog::findNext);
     connect(help_, &HoverButton::clicked, this, [this] { ShowHelpTopic(this, kHelpTopic); });

@@ -12,6 +12,7 @@
 #include "results/item_images.h"
 #include "shell/qt_frontend.h"
 
+class QCheckBox;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -62,6 +63,7 @@ public:
     ItemListModel* listModel() const { return listModel_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* viewButton() const { return viewButton_; }
+    QCheckBox* streamsBox() const { return streamsBox_; }
     HoverButton* findNextButton() const { return findNext_; }
     // The line over the list when the scan's list is partial; hidden otherwise.
     QLabel* partialLine() const { return partialLine_; }
@@ -111,6 +113,7 @@ private:
     HoverButton* find_ = nullptr;
     HoverButton* findNext_ = nullptr;
     QPushButton* viewButton_ = nullptr;
+    QCheckBox* streamsBox_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* exit_ = nullptr;

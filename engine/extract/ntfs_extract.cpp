@@ -12,6 +12,7 @@
 #include "engine/extract/output_sink.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/data_streams.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
@@ -65,11 +66,12 @@ ExtractResult WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputS
 
 ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
                               const uint8_t* record, size_t size, uint64_t& initialized) {
+    const std::u16string stream = node.streamName();
     AttributeWalk walk(record, size);
     while (ExtractionMayContinue(ctx)) {
         std::optional<Attribute> a = walk.next();
         if (!a) break;
-        if (!a->isUnnamedData()) continue;
+        if (!IsDataOfStream(record, size, *a, stream)) continue;
         if (!a->nonResident) {
             // Capped at the size like every other write: a damaged list may
             // name resident data more than once.
@@ -90,6 +92,7 @@ ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, Output
 }
 
 ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink) {
+    if (node.isOverwritten()) return ExtractResult::RecordReused;
     std::vector<uint8_t> record;
     if (!ReadFileRecord(ctx, node.recordLba, record)) return ExtractResult::RecordUnusable;
     uint64_t initialized = node.size;
@@ -98,11 +101,12 @@ ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, Output
     ExtractResult result = ExtractResult::Written;
     std::vector<uint8_t> extent;
     std::set<uint32_t> written;
+    const std::u16string stream = node.streamName();
     for (const AttrListEntry& e : ReadAttributeList(ctx, record.data(), record.size())) {
         if (!ExtractionMayContinue(ctx)) break;
-        // Named streams are not the file's content; a record is written from
-        // once, however often a damaged list names it.
-        if (!e.isUnnamedData() || !written.insert(e.recordNumber).second) continue;
+        // Only the item's own stream; a record is written from once, however
+        // often a damaged list names it.
+        if (!IsEntryOfStream(e, stream) || !written.insert(e.recordNumber).second) continue;
         std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
         if (!lba) continue;
         if (!ReadFileRecord(ctx, *lba, extent)) return ExtractResult::RecordUnusable;

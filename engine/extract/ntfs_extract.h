@@ -13,11 +13,12 @@ class OutputSink;
 struct ItemNode;
 struct RecoveryContext;
 
-// Writes the file's unnamed data stream to `sink`. Throws AbortException on
+// Writes the item's data stream (the file's unnamed one, or the named one of
+// a stream item) to `sink`. Throws AbortException on
 // a failed read or write.
 ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink);
 
-// Writes the unnamed data held by one record (resident, plain or compressed).
+// Writes the item's stream data held by one record (resident, plain or compressed).
 // `initialized` is the stream's initialised size: taken from the extent
 // that starts at VCN 0, kept for the extents after it.
 ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,

@@ -15,6 +15,7 @@ constexpr uint32_t ATTR_ATTRIBUTE_LIST = 0x20;
 constexpr uint32_t ATTR_FILE_NAME = 0x30;
 constexpr uint32_t ATTR_DATA = 0x80;
 constexpr uint32_t ATTR_INDEX_ROOT = 0x90;
+constexpr uint32_t ATTR_INDEX_ALLOCATION = 0xA0;
 constexpr uint32_t ATTR_END = 0xFFFFFFFF;
 
 // Any of the low eight flag bits names a compression; the sparse bit
@@ -31,6 +32,7 @@ constexpr size_t kRecordFlags = 0x16;
 constexpr size_t kRecordBytesInUse = 0x18;
 constexpr size_t kRecordBytesAllocated = 0x1C;
 constexpr size_t kRecordBaseReference = 0x20;
+constexpr size_t kRecordSequence = 0x10;
 constexpr size_t kRecordOwnNumber = 0x2C;
 // No record is shorter than its header and the update sequence behind it.
 constexpr size_t kRecordMinBytes = 0x40;

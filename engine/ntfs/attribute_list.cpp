@@ -64,6 +64,10 @@ std::vector<AttrListEntry> ParseAttributeListEntries(const uint8_t* bytes, size_
         e.startVcn = r.u64(offset + entry::kStartVcn);
         e.recordNumber = r.u32(offset + entry::kRecord);
         e.attributeId = r.u16(offset + entry::kAttributeId);
+        if (e.type == ATTR_DATA && !e.isUnnamedData()) {
+            LeReader own = r.bytes(offset, length);
+            own.utf16(e.nameOffset, e.nameLength, e.name);
+        }
         entries.push_back(e);
         offset += length;
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/ntfs/attribute.h"
@@ -22,6 +23,7 @@ struct AttrListEntry {
     uint16_t attributeId = 0;
     uint8_t nameLength = 0;
     uint8_t nameOffset = 0;
+    std::u16string name;  // cut to the entry's bytes
 
     bool isUnnamedData() const { return IsUnnamedData(type, nameLength, nameOffset); }
 };

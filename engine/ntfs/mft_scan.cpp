@@ -14,7 +14,9 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/attribute_values.h"
+#include "engine/ntfs/data_streams.h"
 #include "engine/ntfs/file_record.h"
+#include "engine/ntfs/index_names.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
@@ -31,24 +33,47 @@ bool IsSystemName(const std::u16string& name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end();
 }
 
-std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const AttrListEntry& e) {
+// The record an attribute-list entry names. With the base record's number
+// known (`base` not 0), an extension record that now belongs to another file
+// (freed with a deleted file, then taken) is refused: its name and data are
+// another file's.
+std::optional<std::vector<uint8_t>> ReadEntryRecord(RecoveryContext& ctx, const AttrListEntry& e,
+                                                    uint32_t base) {
     std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
     std::vector<uint8_t> record;
     if (!lba || !ReadFileRecord(ctx, *lba, record)) return std::nullopt;
+    const uint32_t owner = LeReader(record.data(), record.size()).u32(kRecordBaseReference);
+    if (base != 0 && e.recordNumber != base && owner != base) return std::nullopt;
     return record;
 }
 
-// The name and size of a file spread over several records. A damaged list
-// may name one record thousands of times: each is read for a name once.
+void StreamFromRecord(RecoveryContext& ctx, const AttrListEntry& e, uint32_t base,
+                      std::vector<FoundStream>& streams) {
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, e, base);
+    FoundStream stream{e.name, 0};
+    if (record && StreamSizeInRecord(record->data(), record->size(), e.name, stream.size))
+        AddFoundStream(streams, std::move(stream));
+}
+
+// The name and size of a file spread over several records, and its named
+// streams when asked for. A damaged list may name one record thousands of
+// times: each is read for a name once.
 bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& entries,
-                        ItemNode& node) {
+                        uint32_t base, ItemNode& node, std::vector<FoundStream>* streams) {
     bool found = false;
+    bool sized = false;
     std::set<uint32_t> readForName;
     for (const AttrListEntry& e : entries) {
-        if (e.type == ATTR_FILE_NAME && !node.hasName()) {
-            if (readForName.insert(e.recordNumber).second) found = NameFromRecord(ctx, e, node);
+        if (e.type == ATTR_FILE_NAME && !node.hasName() && !sized) {
+            if (readForName.insert(e.recordNumber).second)
+                found = NameFromRecord(ctx, e, node, base);
         } else if (e.isUnnamedData() && e.startVcn == 0) {
-            return SizeFromRecord(ctx, e, node);
+            if (sized) continue;
+            found = SizeFromRecord(ctx, e, node, base);
+            sized = true;
+            if (!streams) return found;
+        } else if (streams && e.type == ATTR_DATA && e.startVcn == 0) {
+            StreamFromRecord(ctx, e, base, *streams);
         } else if (e.type > ATTR_DATA) {
             break;
         }
@@ -58,8 +83,35 @@ bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& 
 
 enum class Step { Next, Finish };
 
+struct RecordParse {
+    bool result = false;
+    bool unnamedDataSeen = false;
+    std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
+    uint32_t number = 0;                          // the record's own number; 0 when not told
+};
+
+// A file's data attributes: the unnamed one gives its size; named ones
+// (looked at only when streams are wanted) are its streams.
+Step ParseData(const uint8_t* record, size_t size, const Attribute& a, ItemNode& node,
+               RecordParse& parse) {
+    if (!a.isUnnamedData()) {
+        if (parse.streams && !node.isFolder() && (!a.nonResident || a.startVcn == 0))
+            AddFoundStream(*parse.streams, {AttributeName(record, size, a),
+                                            a.nonResident ? a.dataSize : a.valueLength});
+        return Step::Next;
+    }
+    if (parse.unnamedDataSeen) return Step::Next;
+    parse.result = !node.isFolder();
+    if (!parse.result) return Step::Finish;
+    node.size = a.nonResident ? a.dataSize : a.valueLength;
+    parse.unnamedDataSeen = true;
+    return parse.streams ? Step::Next : Step::Finish;
+}
+
 Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, const Attribute& a,
-                    uint8_t recordFlags, ItemNode& node, bool& result) {
+                    uint8_t recordFlags, ItemNode& node, RecordParse& parse) {
+    // Past the data attributes nothing more is wanted of a file.
+    if (parse.unnamedDataSeen && a.type > ATTR_DATA) return Step::Finish;
     LeReader value = ResidentValue(record, size, a);
     switch (a.type) {
         case ATTR_STANDARD_INFORMATION:
@@ -67,24 +119,23 @@ Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, co
             node.flags = recordFlags;
             return Step::Next;
         case ATTR_ATTRIBUTE_LIST:
-            result = ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), node);
-            return result && node.isFolder() ? Step::Next : Step::Finish;
+            parse.result =
+                ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), parse.number,
+                                   node, node.isFolder() ? nullptr : parse.streams);
+            return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
             if (!IsDosName(value) && !node.hasName()) {
                 TakeFileName(value, node);
-                result = true;
+                parse.result = true;
             }
             return Step::Next;
         case ATTR_DATA:
-            if (!a.isUnnamedData()) return Step::Next;
-            result = !node.isFolder();
-            if (result) node.size = a.nonResident ? a.dataSize : a.valueLength;
-            return Step::Finish;
+            return ParseData(record, size, a, node, parse);
         case ATTR_INDEX_ROOT:
             if (node.isFolder())
                 TakeIndexRootKey(value, node);
             else
-                result = false;
+                parse.result = false;
             return Step::Finish;
         default:
             return Step::Next;
@@ -116,12 +167,14 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
     AttachToParent(ctx, folder);  // moves a folder met twice out of its old list
 }
 
-void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n) {
+void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n,
+                IndexNames& names) {
     LeReader header(record, size);
     if (header.u64(kRecordBaseReference) != 0) return;
     if (!ValidateFileRecord({record, size})) return;
     ItemNode* node = ctx.itemTree.newNode();
-    if (!ParseFileRecord(ctx, record, size, *node)) {
+    std::vector<FoundStream> streams;
+    if (!ParseFileRecord(ctx, record, size, *node, &streams)) {
         ctx.itemTree.freeNode(node);
         return;
     }
@@ -129,21 +182,28 @@ void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba
         node->key = header.u32(kRecordOwnNumber);
     else if (node->key == 0)
         node->key = n;
-    if (!node->hasName()) node->name = PlaceholderName(node->key);
+    const bool nameless = !node->hasName();
+    if (nameless) node->name = PlaceholderName(node->key);
     if (header.u16(kRecordFlags) & RECORD_DIRECTORY) {
+        GatherIndexSlack(ctx, record, size, names);
         PlaceFolder(ctx, node);
-    } else if (node->size == 0) {
-        ctx.itemTree.freeNode(node);
-    } else {
-        node->recordLba = lba;
-        AttachToParent(ctx, node);
+        return;
     }
+    node->recordLba = lba;
+    AttachStreams(ctx, *node, streams);
+    if (node->size == 0) {
+        ctx.itemTree.freeNode(node);
+        return;
+    }
+    AttachToParent(ctx, node);
+    if (nameless && !node->isPresent())
+        names.nameless[node->key] = {node, header.u16(kRecordSequence)};
 }
 
 // Records in table order, read a block at a time from the $MFT's runs taken
 // as one stream, so a record that spans two runs is read whole and every
 // record after it keeps its number.
-void ScanRecords(RecoveryContext& ctx, std::vector<uint8_t>& block) {
+void ScanRecords(RecoveryContext& ctx, std::vector<uint8_t>& block, IndexNames& names) {
     const VolumeInfo& v = ctx.volume;
     const size_t recordBytes = v.mftRecordBytes;
     const uint64_t perRecord = v.sectorsPerMftRecord;
@@ -157,7 +217,7 @@ void ScanRecords(RecoveryContext& ctx, std::vector<uint8_t>& block) {
         ctx.frontend->progress(static_cast<uint32_t>(n), ctx.mftRecordCount);
         for (uint64_t i = 0; i < k; ++i, ++n)
             ScanRecord(ctx, block.data() + i * recordBytes, recordBytes, lbas[i * perRecord],
-                       static_cast<uint32_t>(n));
+                       static_cast<uint32_t>(n), names);
     }
 }
 
@@ -168,29 +228,37 @@ void ScanMft(RecoveryContext& ctx) {
     if (!UsableNtfsGeometry(v) || !ctx.rootItem)
         return;
     std::vector<uint8_t> block(size_t{kMftBlockSectors / v.sectorsPerMftRecord} * v.mftRecordBytes);
+    IndexNames names;
     try {
-        ScanRecords(ctx, block);
+        ScanRecords(ctx, block, names);
+        ApplyIndexNames(ctx, names);
     } catch (const AbortException&) {
     }
 }
 
-bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node) {
+bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node,
+                     std::vector<FoundStream>* streams) {
     LeReader header(record, size);
     uint8_t recordFlags = header.u16(kRecordFlags) & (RECORD_IN_USE | RECORD_DIRECTORY);
-    bool result = false;
+    RecordParse parse;
+    parse.streams = streams;
+    if (header.u16(kRecordUsaOffset) == kUsaOffsetNew) parse.number = header.u32(kRecordOwnNumber);
     AttributeWalk walk(record, size);
     while (auto a = walk.next())
-        if (ParseAttribute(ctx, record, size, *a, recordFlags, node, result) == Step::Finish) break;
+        if (ParseAttribute(ctx, record, size, *a, recordFlags, node, parse) == Step::Finish) break;
     bool selfParent = node.key != 0 && node.key == node.parentKey;
     if ((node.hasName() && IsSystemName(node.name)) || selfParent) {
         node.name.clear();
+        if (streams) streams->clear();
         return false;
     }
-    return result;
+    if (!parse.result && streams) streams->clear();
+    return parse.result;
 }
 
-bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node) {
-    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry);
+bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node,
+                    uint32_t base) {
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry, base);
     if (!record) return false;
     bool found = false;
     AttributeWalk walk(record->data(), record->size());
@@ -205,8 +273,9 @@ bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& 
     return found;
 }
 
-bool SizeFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node) {
-    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry);
+bool SizeFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node,
+                    uint32_t base) {
+    std::optional<std::vector<uint8_t>> record = ReadEntryRecord(ctx, entry, base);
     if (!record) return false;
     AttributeWalk walk(record->data(), record->size());
     while (auto a = walk.next()) {

@@ -194,7 +194,9 @@ TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
         size_t items = 0;
         std::vector<const ItemNode*> files;
         ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
-            EXPECT_LE(node->name.size(), MAX_NAME_UNITS);
+            // A stream's name is its file's, ':' and its own.
+            EXPECT_LE(node->name.size(),
+                      node->isStream() ? 2 * MAX_NAME_UNITS + 1 : MAX_NAME_UNITS);
             ++items;
             if (!node->isFolder() && node->size <= (1u << 20)) files.push_back(node);
             return true;

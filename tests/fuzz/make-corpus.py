@@ -112,6 +112,11 @@ def main():
         seed("fat_scan_fuzz", "clean-%d" % mode, bytes([mode]))
         seed("fat_scan_fuzz", "fat-loop-%d" % mode, bytes([mode, 1, 8, 0, 4, 4, 0, 3, 0]))
         seed("fat_scan_fuzz", "folder-%d" % mode, bytes([mode, 4, 64, 0, 12, 0xE5]) + b"X" * 11)
+    # The INDX blocks of a folder whose slack holds removed files' entries.
+    streams = image("ntfs-streams")
+    for at in range(0, len(streams), 4096):
+        if streams[at: at + 4] == b"INDX":
+            seed("index_entry_fuzz", "ntfs-streams-%x" % at, b"\x07" + streams[at: at + 4096])
     seed("ntfs_scan_fuzz", "clean", b"")
     seed("ntfs_scan_fuzz", "record-5", bytes([7, 0x38, 0, 8]) + b"\xff" * 8)
     seed("ntfs_scan_fuzz", "mft-runs", bytes([2, 0x60, 1, 16]) + bytes(range(16)))

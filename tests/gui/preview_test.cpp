@@ -6,6 +6,7 @@
 #include "gui_support.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QImageWriter>
@@ -357,6 +358,50 @@ private slots:
         QVERIFY(ctx.previewBuffer.empty());
         SaveScreenshot(*characters, "preview-characters-from-image");
         characters->close();
+        QCOMPARE(ui.boxes, 0);
+    }
+
+    // A named stream previews like a file: its own bytes, under its listed name.
+    void previewOfANamedStream() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        SilentFrontend ui;
+        RecoveryContext ctx;
+        ctx.frontend = &ui;
+        QTemporaryDir copies;
+        QString imagePath = copies.filePath("ntfs-streams.img");
+        QProcess xz;
+        xz.setStandardOutputFile(imagePath);
+        xz.start("xz", {"-dc", REKOVO_SOURCE_DIR "/tests/fixtures/ntfs-streams.img.xz"});
+        QVERIFY(xz.waitForFinished(60000));
+        QCOMPARE(xz.exitCode(), 0);
+        QCOMPARE(OpenVolume(ctx, imagePath.toStdString()).status, OpenStatus::Opened);
+        ctx.keepRunning = 1;
+        QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
+
+        // The record's MD5s of the two streams of Docs/Note.txt.
+        const std::pair<std::u16string, QByteArray> streams[] = {
+            {u"Note.txt:Zone.Identifier", "d8f8eb36d1d4448553e414e3ff9912eb"},
+            {u"Note.txt:Big", "78512ecef661b24f640417202b819b6a"}};
+        for (const auto& [name, md5] : streams) {
+            const ItemNode* stream = FindByName(ctx.rootItem, u"Docs", name);
+            QVERIFY(stream && stream->isStream());
+            ctx.keepRunning = 1;
+            QCOMPARE(PrepareHexPreview(ctx, *stream), PreviewOutcome::Ready);
+            QByteArray bytes(reinterpret_cast<const char*>(ctx.previewBuffer.data()),
+                             static_cast<qsizetype>(ctx.previewBuffer.size()));
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(), md5);
+            ctx.previewBuffer.clear();
+            ctx.keepRunning = 0;
+        }
+        const ItemNode* mark = FindByName(ctx.rootItem, u"Docs", u"Note.txt:Zone.Identifier");
+        QWidget* window = ShowPreview(ctx, *mark, nullptr);
+        auto* characters = qobject_cast<HexView*>(window);
+        QVERIFY(characters);
+        QCOMPARE(characters->windowTitle(), QStringLiteral("Note.txt:Zone.Identifier"));
+        QCOMPARE(characters->lineCount(), qint64{(90 + 31) / 32});
+        SaveScreenshot(*characters, "preview-of-a-stream");
+        delete characters;
         QCOMPARE(ui.boxes, 0);
     }
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -135,6 +136,7 @@ private slots:
     void screenshotsOfTheSample();
     void hiddenMarksInNamesAreShownVisibly();
     void partialListIsSaidAboveIt();
+    void streamsShowOnlyWhenAsked();
 };
 
 void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
@@ -673,5 +675,38 @@ void ResultsDialogTest::partialListIsSaidAboveIt() {
     }
 }
 
+// Named streams are rows only with "Show alternate data streams" on; off at first.
+void ResultsDialogTest::streamsShowOnlyWhenAsked() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanFixture(ctx, dir, QStringLiteral("ntfs-streams")));
+    ResultsDialog dialog(ctx);
+    dialog.resize(900, 500);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ItemNode* docs = nullptr;
+    for (ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling)
+        if (c->name == u"Docs") docs = c;
+    QVERIFY(docs);
+    dialog.listModel()->setFolder(docs);
+    QCOMPARE(dialog.streamsBox()->text(), QStringLiteral("Show alternate data streams"));
+    QVERIFY(!dialog.streamsBox()->isChecked());
+    QStringList plain = ListNames(dialog);
+    plain.sort();
+    QCOMPARE(plain, (QStringList{"Gone.txt", "Note.txt"}));
+    QTest::mouseClick(dialog.streamsBox(), Qt::LeftButton);
+    QVERIFY(dialog.streamsBox()->isChecked());
+    QStringList all = ListNames(dialog);
+    all.sort();
+    QCOMPARE(all, (QStringList{"Gone.txt", "Gone.txt:Secret", "Note.txt", "Note.txt:Big",
+                               "Note.txt:Zone.Identifier"}));
+    SaveScreenshot(dialog, QStringLiteral("results-streams-shown.png"));
+    QTest::mouseClick(dialog.streamsBox(), Qt::LeftButton);
+    QStringList again = ListNames(dialog);
+    again.sort();
+    QCOMPARE(again, plain);
+}
+
 QTEST_MAIN(ResultsDialogTest)
 #include "results_dialog_test.moc"
+

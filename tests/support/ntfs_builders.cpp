@@ -230,6 +230,66 @@ RecordBuilder& RecordBuilder::indexRoot(uint32_t self) {
     return resident(0x90, v, u"$I30");
 }
 
+RecordBuilder& RecordBuilder::indexRootWithSlack(const Bytes& slack) {
+    Bytes v(0x30 + slack.size(), 0);
+    PutLe(v, 0, 0x30, 4);
+    PutLe(v, 4, 1, 4);
+    PutLe(v, 8, 4096, 4);
+    PutLe(v, 0x10, 0x10, 4);
+    PutLe(v, 0x14, 0x20, 4);
+    PutLe(v, 0x18, v.size() - 0x10, 4);
+    PutLe(v, 0x28, 0x10, 2);
+    PutLe(v, 0x2C, 2, 2);
+    std::copy(slack.begin(), slack.end(), v.begin() + 0x30);
+    return resident(0x90, v, u"$I30");
+}
+
+RecordBuilder& RecordBuilder::indexAllocation(const Bytes& runs, uint64_t dataSize) {
+    return nonResident(0xA0, runs, dataSize, 0, (dataSize + 511) / 512 - 1, 0, 0, u"$I30");
+}
+
+RecordBuilder& RecordBuilder::sequence(uint16_t value) {
+    sequence_ = value;
+    return *this;
+}
+
+Bytes IndexEntryBytes(const IndexEntrySpec& e) {
+    Bytes key = FileNameValue(e.parent, e.name, e.space);
+    PutLe(key, 0x30, e.size, 8);
+    Bytes entry(Round8(0x10 + key.size()), 0);
+    PutLe(entry, 0, e.record, 4);
+    PutLe(entry, 6, e.sequence, 2);
+    PutLe(entry, 8, entry.size(), 2);
+    PutLe(entry, 0x0A, key.size(), 2);
+    std::copy(key.begin(), key.end(), entry.begin() + 0x10);
+    return entry;
+}
+
+Bytes IndexBlockBytes(uint32_t blockBytes, const Bytes& slack) {
+    Bytes b(blockBytes, 0);
+    const uint32_t count = blockBytes / 512 + 1;
+    std::copy_n("INDX", 4, b.begin());
+    PutLe(b, 4, 0x28, 2);
+    PutLe(b, 6, count, 2);
+    const size_t first = Round8(0x28 + 2 * count) - 0x18;
+    PutLe(b, 0x18, first, 4);
+    PutLe(b, 0x1C, first + 0x10, 4);
+    PutLe(b, 0x20, std::min<size_t>(blockBytes - 0x18, first + 0x10 + slack.size()), 4);
+    PutLe(b, 0x18 + first + 8, 0x10, 2);
+    PutLe(b, 0x18 + first + 12, 2, 2);
+    std::copy_n(slack.begin(), std::min(slack.size(), blockBytes - (0x18 + first + 0x10)),
+                b.begin() + static_cast<long>(0x18 + first + 0x10));
+    // Update sequence: number 1 at every 512-byte end, the bytes it hides kept.
+    PutLe(b, 0x28, 1, 2);
+    for (uint32_t i = 1; i < count; ++i) {
+        const size_t end = i * 512 - 2;
+        b[0x28 + 2 * i] = b[end];
+        b[0x28 + 2 * i + 1] = b[end + 1];
+        PutLe(b, end, 1, 2);
+    }
+    return b;
+}
+
 RecordBuilder& RecordBuilder::largeIndexRoot() {
     Bytes v(0x20 + 0x18, 0);
     PutLe(v, 0, 0x30, 4);
@@ -268,7 +328,7 @@ Bytes RecordBuilder::build() const {
     std::copy_n("FILE", 4, r.begin());
     PutLe(r, 4, usaOffset_, 2);
     PutLe(r, 6, count, 2);
-    PutLe(r, 0x10, 1, 2);
+    PutLe(r, 0x10, sequence_, 2);
     PutLe(r, 0x14, offset, 2);
     PutLe(r, 0x16, flags_, 2);
     PutLe(r, 0x1C, recordBytes_, 4);

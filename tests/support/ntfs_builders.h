@@ -40,6 +40,21 @@ Bytes AttributeListBytes(const std::vector<ListEntry>& entries);
 // Mapping pairs for runs of (length, lcn); lcn 0 makes a run without clusters.
 Bytes RunListBytes(const std::vector<std::pair<uint32_t, uint64_t>>& runs);
 
+// One folder-index entry: the file's reference and a file-name key.
+struct IndexEntrySpec {
+    uint32_t record = 40;
+    uint16_t sequence = 1;
+    uint32_t parent = 5;
+    std::u16string name = u"back.txt";
+    uint64_t size = 1000;
+    uint8_t space = 1;  // 0 POSIX, 1 Win32, 2 DOS
+};
+Bytes IndexEntryBytes(const IndexEntrySpec& entry);
+
+// An INDX block of `blockBytes` holding only an end entry, then `slack`
+// (old entries) up to its allocated end, with its update sequence applied.
+Bytes IndexBlockBytes(uint32_t blockBytes, const Bytes& slack);
+
 class RecordBuilder {
 public:
     explicit RecordBuilder(uint32_t recordBytes = 1024, uint32_t bytesPerSector = 512,
@@ -47,6 +62,7 @@ public:
 
     RecordBuilder& flags(uint16_t value);
     RecordBuilder& recordNumber(uint32_t value);
+    RecordBuilder& sequence(uint16_t value);
     RecordBuilder& baseReference(uint64_t value);
     RecordBuilder& standardInfo(uint64_t created, uint64_t modified);
     RecordBuilder& fileName(uint32_t parent, const std::u16string& name, uint8_t space = 1);
@@ -58,6 +74,11 @@ public:
     RecordBuilder& indexRoot(uint32_t self);
     // An index too large for the record: only the end entry is resident.
     RecordBuilder& largeIndexRoot();
+    // An index root holding only its end entry, then `slack` in its
+    // allocated bytes.
+    RecordBuilder& indexRootWithSlack(const Bytes& slack);
+    // A folder's index allocation ("$I30") in the given runs.
+    RecordBuilder& indexAllocation(const Bytes& runs, uint64_t dataSize);
     RecordBuilder& residentAttributeList(const Bytes& list);
     RecordBuilder& nonResidentAttributeList(const Bytes& runs, uint64_t dataSize);
     // Any attribute, header fields as given.
@@ -78,6 +99,7 @@ private:
     uint16_t usaOffset_;
     uint16_t flags_ = 1;
     uint32_t recordNumber_ = 0;
+    uint16_t sequence_ = 1;
     uint64_t baseReference_ = 0;
     uint16_t nextId_ = 0;
     std::vector<Bytes> attributes_;

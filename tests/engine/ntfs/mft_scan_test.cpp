@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
             return b.build(); }, "Lost/#40"},
         RecordCase{"EmptyFile", [] { return File(40, kRoot, u"empty").residentData({}).build(); }, nullptr},
         RecordCase{"NoData", [] { return File(40, kRoot, u"nodata").build(); }, nullptr},
-        RecordCase{"NamedStreamOnly", [] { return File(40, kRoot, u"ads").residentData(Bytes(5, 1), u"here").build(); }, nullptr},
+        RecordCase{"NamedStreamOnly", [] { return File(40, kRoot, u"ads").residentData(Bytes(5, 1), u"here").build(); }, "ads:here"},
         RecordCase{"SystemName", [] { return File(40, kRoot, u"$Bitmap").residentData(Bytes(5, 1)).build(); }, nullptr},
         RecordCase{"RootRecord", [] { return Folder(kRoot, kRoot, u".").indexRoot(kRoot).build(); }, nullptr},
         RecordCase{"ExtensionFolder", [] { return Folder(11, kRoot, u"$Extend").largeIndexRoot().build(); }, "$Extend"},

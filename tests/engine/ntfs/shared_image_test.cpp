@@ -73,12 +73,9 @@ protected:
 TEST_F(JpegSearchImage, ScanFindsEveryListedItemUnderItsFolder) {
     std::map<std::string, const ItemNode*> found = test::ItemsByPath(ctx.rootItem);
     for (const auto& [path, expected] : ReadListing(listing)) {
-        if (path.find(':') != std::string::npos) {
-            EXPECT_EQ(found.count(path), 0u) << "a named stream is no item: " << path;
-            continue;
-        }
         ASSERT_EQ(found.count(path), 1u) << path;
         const ItemNode* item = found.at(path);
+        EXPECT_EQ(item->isStream(), path.find(':') != std::string::npos) << path;
         EXPECT_EQ(item->isFolder(), expected.folder) << path;
         EXPECT_EQ(item->isPresent(), !expected.deleted) << path;
         if (!expected.folder) {
@@ -96,7 +93,7 @@ TEST_F(JpegSearchImage, ScanFindsEveryListedItemUnderItsFolder) {
 TEST_F(JpegSearchImage, ExtractionGivesTheListedContent) {
     std::map<std::string, const ItemNode*> found = test::ItemsByPath(ctx.rootItem);
     for (const auto& [path, expected] : ReadListing(listing)) {
-        if (expected.folder || path.find(':') != std::string::npos) continue;
+        if (expected.folder) continue;
         ASSERT_EQ(found.count(path), 1u) << path;
         BufferOutputSink sink;
         ctx.currentFileBytes = 0;

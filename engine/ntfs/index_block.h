@@ -1,0 +1,30 @@
+#pragma once
+// The slack of a folder index: the bytes of an index root or of an INDX
+// block between the end of the live entries and the end of the space the
+// node has. Entries of removed files stay there until written over.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/le_reader.h"
+#include "engine/ntfs/index_entry.h"
+
+namespace rekovo {
+
+// Every entry that checks in [from, to) of `bytes`, tried at each 8-byte step
+// (entries sit at multiples of 8 from the node's start); a sound one is
+// stepped over whole.
+void ReadSlackEntries(const LeReader& bytes, size_t from, size_t to, uint32_t records,
+                      std::vector<IndexEntry>& out);
+
+// The slack entries of an index-root value.
+void ReadIndexRootSlack(const LeReader& rootValue, uint32_t records, std::vector<IndexEntry>& out);
+
+// Checks one INDX block ("INDX", its update sequence over every 512 bytes,
+// a node header inside the block), repairs its block ends in place and adds
+// its slack entries; false, adding nothing, for a block that does not check.
+bool ReadIndexBlockSlack(std::span<uint8_t> block, uint32_t records, std::vector<IndexEntry>& out);
+
+}  // namespace rekovo

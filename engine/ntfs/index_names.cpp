@@ -1,0 +1,148 @@
+#include "engine/ntfs/index_names.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/item_node.h"
+#include "engine/item_tree.h"
+#include "engine/le_reader.h"
+#include "engine/ntfs/attribute.h"
+#include "engine/ntfs/data_streams.h"
+#include "engine/ntfs/file_record.h"
+#include "engine/ntfs/index_block.h"
+#include "engine/ntfs/mft_run_list.h"
+#include "engine/ntfs/ntfs_geometry.h"
+#include "engine/ntfs/ntfs_time.h"
+#include "engine/ntfs/run_list.h"
+
+namespace rekovo {
+namespace {
+
+constexpr size_t kRootBlockBytes = 0x08;  // in the index-root value: bytes per INDX block
+constexpr size_t kBlockUsaCount = 0x06;   // in an INDX block
+// A folder's index is read this far at most: past it, a larger one is damage
+// or a folder of hundreds of thousands of files whose slack is not worth the reads.
+constexpr uint64_t kMaxIndexAllocationBytes = 16u << 20;
+constexpr uint32_t kMaxIndexBlockBytes = 64u << 10;
+
+bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
+    return AttributeName(record, size, a) == u"$I30";
+}
+
+std::vector<uint8_t> AllocationBytes(RecoveryContext& ctx, const uint8_t* record, size_t size,
+                                     const Attribute& a) {
+    const VolumeInfo& v = ctx.volume;
+    std::vector<uint8_t> bytes;
+    RunList runs;
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
+    const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
+    for (const DataRun& run : runs) {
+        if (bytes.size() >= wanted) break;
+        const uint64_t clusters =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const size_t take = static_cast<size_t>(
+            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
+        const size_t at = bytes.size();
+        bytes.resize(at + take, 0);
+        if (run.lcn != 0) ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+    }
+    return bytes;
+}
+
+// The block size an INDX block's update sequence covers; 0 when unknown.
+uint32_t IndexBlockBytesOf(const std::vector<uint8_t>& bytes) {
+    LeReader r(bytes.data(), bytes.size());
+    const uint16_t count = r.u16(kBlockUsaCount);
+    return r.equals(0, "INDX") && count > 1 ? (count - 1u) * kUpdateSequenceStride : 0;
+}
+
+uint16_t NextSequence(uint16_t sequence) {
+    return sequence == 0xFFFF ? 1 : sequence + 1;
+}
+
+// Whether the entry's record now holds another file (or a later one that
+// was removed too). A record that does not check tells nothing.
+bool RecordReused(RecoveryContext& ctx, const IndexEntry& e) {
+    std::optional<uint64_t> lba = RecordSectorOf(ctx, e.record);
+    std::vector<uint8_t> record;
+    if (!lba || !ReadFileRecord(ctx, *lba, record)) return false;
+    LeReader header(record.data(), record.size());
+    const uint16_t sequence = header.u16(kRecordSequence);
+    if (header.u16(kRecordFlags) & RECORD_IN_USE) return sequence != e.sequence;
+    return !SequenceFollows(e.sequence, sequence);
+}
+
+void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
+    ItemNode* node = ctx.itemTree.newNode();
+    node->key = e.record;
+    node->parentKey = e.parent;
+    node->name = e.name;
+    node->size = e.size;
+    node->creationDate = NtfsTimeToFatDate(e.creationTime);
+    node->lastDate = NtfsTimeToFatDate(e.modificationTime);
+    node->flags = ITEM_OVERWRITTEN;
+    AttachToParent(ctx, node);
+}
+
+void TakeName(RecoveryContext& ctx, ItemNode& node, const IndexEntry& e) {
+    UnlinkFromParent(node);
+    node.name = e.name;
+    node.parentKey = e.parent;
+    AttachToParent(ctx, &node);
+}
+
+}  // namespace
+
+void GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, IndexNames& names) {
+    const uint32_t records = ctx.mftRecordCount;
+    uint32_t blockBytes = 0;
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next()) {
+        if (a->type == ATTR_INDEX_ROOT && !a->nonResident && IsFolderIndex(record, size, *a)) {
+            LeReader value = ResidentValue(record, size, *a);
+            blockBytes = value.u32(kRootBlockBytes);
+            ReadIndexRootSlack(value, records, names.entries);
+        } else if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
+                   IsFolderIndex(record, size, *a)) {
+            if (!UsableNtfsGeometry(ctx.volume)) return;
+            std::vector<uint8_t> bytes = AllocationBytes(ctx, record, size, *a);
+            // A large folder's root may sit in another record: the first
+            // block's update sequence then tells the block size.
+            if (blockBytes == 0) blockBytes = IndexBlockBytesOf(bytes);
+            if (blockBytes == 0 || blockBytes % kUpdateSequenceStride != 0 ||
+                blockBytes > kMaxIndexBlockBytes)
+                return;
+            for (size_t at = 0; at + blockBytes <= bytes.size(); at += blockBytes)
+                ReadIndexBlockSlack({bytes.data() + at, blockBytes}, records, names.entries);
+            return;
+        } else if (a->type > ATTR_INDEX_ALLOCATION) {
+            return;
+        }
+    }
+}
+
+bool SequenceFollows(uint16_t entry, uint16_t record) {
+    return record == entry || record == NextSequence(entry);
+}
+
+void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
+    std::set<std::pair<uint32_t, uint16_t>> seen;
+    for (const IndexEntry& e : names.entries) {
+        if (!ctx.running()) return;
+        if (e.folder || !seen.insert({e.record, e.sequence}).second) continue;
+        auto nameless = names.nameless.find(e.record);
+        if (nameless != names.nameless.end() &&
+            SequenceFollows(e.sequence, nameless->second.sequence)) {
+            TakeName(ctx, *nameless->second.node, e);
+            names.nameless.erase(nameless);
+            continue;
+        }
+        if (e.size > 0 && RecordReused(ctx, e)) AddOverwritten(ctx, e);
+    }
+}
+
+}  // namespace rekovo

@@ -1,0 +1,266 @@
+// Folder index slack: the entry reader refuses each kind of damage on its
+// own, INDX blocks are checked with their update sequence, and the scan
+// names a nameless deleted file from an entry and lists a file whose record
+// was reused, with nothing to save.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/extract/ntfs_extract.h"
+#include "engine/extract/output_sink.h"
+#include "engine/item_tree.h"
+#include "engine/ntfs/index_block.h"
+#include "engine/ntfs/index_entry.h"
+#include "engine/ntfs/mft_scan.h"
+#include "engine/unreachable_folders.h"
+#include "support/case_name.h"
+#include "support/ntfs_builders.h"
+
+namespace rekovo {
+namespace {
+
+using test::Bytes;
+using test::IndexEntrySpec;
+using test::RecordBuilder;
+
+constexpr uint32_t kRecords = 256;
+constexpr uint32_t kRoot = 5;
+constexpr uint32_t kFolder = 30;
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(IndexEntrySpec&)> spec;
+    std::function<void(Bytes&)> damage;
+};
+
+class DamagedEntry : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedEntry, IsRefused) {
+    IndexEntrySpec spec;
+    if (GetParam().spec) GetParam().spec(spec);
+    Bytes entry = test::IndexEntryBytes(spec);
+    if (GetParam().damage) GetParam().damage(entry);
+    EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedEntry,
+    testing::Values(
+        DamageCase{"LengthNotMultipleOf8", nullptr,
+                   [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() - 4)); }},
+        DamageCase{"LengthBelowKey", nullptr, [](Bytes& e) { Put16(e, 8, 0x40); }},
+        DamageCase{"LengthPastBytes", nullptr,
+                   [](Bytes& e) { Put16(e, 8, static_cast<uint16_t>(e.size() + 8)); }},
+        DamageCase{"KeyTooShortForName", nullptr, [](Bytes& e) { Put16(e, 0x0A, 0x44); }},
+        DamageCase{"NoName", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 0; }},
+        DamageCase{"NameLongerThanKey", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 200; }},
+        DamageCase{"NulInName", nullptr, [](Bytes& e) { e[0x10 + 0x42 + 2] = 0; }},
+        DamageCase{"SlashInName", [](IndexEntrySpec& s) { s.name = u"a/b"; }, nullptr},
+        DamageCase{"DosNameOnly", [](IndexEntrySpec& s) { s.space = 2; }, nullptr},
+        DamageCase{"UnknownNamespace", [](IndexEntrySpec& s) { s.space = 7; }, nullptr},
+        DamageCase{"LastEntry", nullptr, [](Bytes& e) { Put16(e, 0x0C, 2); }},
+        DamageCase{"RecordPastMft", [](IndexEntrySpec& s) { s.record = kRecords; }, nullptr},
+        DamageCase{"SystemRecord", [](IndexEntrySpec& s) { s.record = 3; }, nullptr},
+        DamageCase{"ParentPastMft", [](IndexEntrySpec& s) { s.parent = kRecords + 1; }, nullptr},
+        DamageCase{"HighReferenceBits", nullptr, [](Bytes& e) { e[4] = 1; }},
+        DamageCase{"Truncated", nullptr, [](Bytes& e) { e.resize(0x40); }}),
+    test::CaseName());
+
+TEST(IndexEntry, SoundEntryGivesItsFields) {
+    IndexEntrySpec spec;
+    spec.record = 77;
+    spec.sequence = 9;
+    spec.parent = kFolder;
+    spec.name = u"report.txt";
+    spec.size = 12345;
+    Bytes entry = test::IndexEntryBytes(spec);
+    std::optional<IndexEntry> e = ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->record, 77u);
+    EXPECT_EQ(e->sequence, 9u);
+    EXPECT_EQ(e->parent, kFolder);
+    EXPECT_EQ(e->name, u"report.txt");
+    EXPECT_EQ(e->size, 12345u);
+    EXPECT_EQ(e->length, entry.size());
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+IndexEntrySpec Entry(uint32_t record, const std::u16string& name, uint16_t sequence = 1) {
+    IndexEntrySpec s;
+    s.record = record;
+    s.name = name;
+    s.sequence = sequence;
+    s.parent = kFolder;
+    return s;
+}
+
+TEST(IndexSlack, DamagedEntriesAndGarbageAreSteppedOver) {
+    Bytes damaged = test::IndexEntryBytes(Entry(kRecords + 5, u"past.txt"));
+    const Bytes slack =
+        Concat({Bytes(24, 0xEE), test::IndexEntryBytes(Entry(40, u"one.txt")), damaged, Bytes(8, 0),
+                test::IndexEntryBytes(Entry(41, u"two.txt"))});
+    std::vector<IndexEntry> out;
+    ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].name, u"one.txt");
+    EXPECT_EQ(out[1].name, u"two.txt");
+}
+
+TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
+    const Bytes slack = test::IndexEntryBytes(Entry(40, u"one.txt"));
+    Bytes block = test::IndexBlockBytes(4096, slack);
+    std::vector<IndexEntry> out;
+    Bytes sound = block;
+    EXPECT_TRUE(ReadIndexBlockSlack(sound, kRecords, out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, u"one.txt");
+
+    // A block end that does not carry the sequence number: half written.
+    Bytes torn = block;
+    torn[3 * 512 - 2] ^= 0xFF;
+    out.clear();
+    EXPECT_FALSE(ReadIndexBlockSlack(torn, kRecords, out));
+    Bytes notIndx = block;
+    notIndx[0] = 'X';
+    EXPECT_FALSE(ReadIndexBlockSlack(notIndx, kRecords, out));
+    Bytes wrongCount = block;
+    Put16(wrongCount, 6, 4);
+    EXPECT_FALSE(ReadIndexBlockSlack(wrongCount, kRecords, out));
+    EXPECT_TRUE(out.empty());
+}
+
+// A folder whose index root keeps old entries in its slack, and one INDX
+// block of old entries in clusters 1000..1007.
+struct SlackVolume {
+    test::NtfsTestVolume v{8192, 1, 16, kRecords};
+    std::map<std::string, const ItemNode*> items;
+
+    SlackVolume() {
+        const Bytes rootSlack = Concat({test::IndexEntryBytes(Entry(40, u"back.txt", 1)),
+                                        test::IndexEntryBytes(Entry(41, u"old.txt", 1)),
+                                        test::IndexEntryBytes(Entry(kRecords + 3, u"bad.txt"))});
+        const Bytes blockSlack = test::IndexEntryBytes(Entry(42, u"from block.txt", 4));
+        v.putCluster(1000, test::IndexBlockBytes(4096, blockSlack));
+        v.putRecord(kFolder, RecordBuilder()
+                                 .recordNumber(kFolder)
+                                 .flags(3)
+                                 .standardInfo(0, 0)
+                                 .fileName(kRoot, u"Folder")
+                                 .indexRootWithSlack(rootSlack)
+                                 .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
+                                 .build());
+        // Deleted, freed (sequence counted on), and without a name of its own.
+        v.putRecord(40, RecordBuilder()
+                            .recordNumber(40)
+                            .flags(0)
+                            .sequence(2)
+                            .standardInfo(0, 0)
+                            .residentData(Bytes(50, 7))
+                            .build());
+        // Taken by another file since.
+        v.putRecord(41, RecordBuilder()
+                            .recordNumber(41)
+                            .flags(1)
+                            .sequence(3)
+                            .standardInfo(0, 0)
+                            .fileName(kRoot, u"new.txt")
+                            .residentData(Bytes(20, 1))
+                            .build());
+        // Taken and removed again: a later file's.
+        v.putRecord(42, RecordBuilder()
+                            .recordNumber(42)
+                            .flags(0)
+                            .sequence(9)
+                            .standardInfo(0, 0)
+                            .fileName(kRoot, u"later.txt")
+                            .residentData(Bytes(20, 1))
+                            .build());
+        ScanMft(v.ctx);
+        MoveOrphansToLost(v.ctx);
+        MoveUnreachableFoldersToLost(v.ctx);
+        items = test::ItemsByPath(v.ctx.rootItem);
+    }
+};
+
+TEST(IndexSlackScan, NamelessDeletedFileTakesTheEntrysNameAndFolder) {
+    SlackVolume s;
+    ASSERT_EQ(s.items.count("Folder/back.txt"), 1u);
+    EXPECT_EQ(s.items.count("Lost/#40"), 0u);
+    const ItemNode* back = s.items.at("Folder/back.txt");
+    EXPECT_FALSE(back->isOverwritten());
+    EXPECT_EQ(back->size, 50u);
+    BufferOutputSink sink;
+    s.v.ctx.currentFileBytes = 0;
+    EXPECT_EQ(ExtractNtfsFile(s.v.ctx, *back, sink), ExtractResult::Written);
+    EXPECT_EQ(sink.bytes, Bytes(50, 7));
+}
+
+// The name lived only in an extension record, freed with the file and taken
+// since as another file's own record: that name is not the file's, the
+// index's is.
+TEST(IndexSlackScan, NameOnlyInAFreedExtensionRecordComesFromTheIndex) {
+    test::NtfsTestVolume v{8192, 1, 16, kRecords};
+    const Bytes rootSlack = test::IndexEntryBytes(Entry(40, u"lost name.txt", 1));
+    v.putRecord(kFolder, RecordBuilder()
+                             .recordNumber(kFolder)
+                             .flags(3)
+                             .standardInfo(0, 0)
+                             .fileName(kRoot, u"Folder")
+                             .indexRootWithSlack(rootSlack)
+                             .build());
+    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 41}, {0x80, 40}});
+    v.putRecord(40, RecordBuilder()
+                        .recordNumber(40)
+                        .flags(0)
+                        .sequence(2)
+                        .standardInfo(0, 0)
+                        .residentAttributeList(list)
+                        .residentData(Bytes(30, 5))
+                        .build());
+    v.putRecord(41, RecordBuilder()
+                        .recordNumber(41)
+                        .flags(1)
+                        .standardInfo(0, 0)
+                        .fileName(kRoot, u"other.txt")
+                        .residentData(Bytes(10, 1))
+                        .build());
+    ScanMft(v.ctx);
+    MoveOrphansToLost(v.ctx);
+    const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
+    ASSERT_EQ(items.count("Folder/lost name.txt"), 1u);
+    EXPECT_EQ(items.at("Folder/lost name.txt")->size, 30u);
+    EXPECT_FALSE(items.at("Folder/lost name.txt")->isPresent());
+    ASSERT_EQ(items.count("other.txt"), 1u);
+    EXPECT_TRUE(items.at("other.txt")->isPresent());
+}
+
+TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
+    SlackVolume s;
+    for (const char* path : {"Folder/old.txt", "Folder/from block.txt"}) {
+        ASSERT_EQ(s.items.count(path), 1u) << path;
+        const ItemNode* item = s.items.at(path);
+        EXPECT_TRUE(item->isOverwritten()) << path;
+        EXPECT_FALSE(item->isPresent()) << path;
+        EXPECT_EQ(item->size, 1000u) << path;
+        BufferOutputSink sink;
+        EXPECT_EQ(ExtractNtfsFile(s.v.ctx, *item, sink), ExtractResult::RecordReused) << path;
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+    EXPECT_EQ(s.items.count("new.txt"), 1u);
+    EXPECT_EQ(s.items.count("Folder/bad.txt"), 0u);
+    EXPECT_TRUE(s.v.ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace rekovo
