@@ -212,7 +212,7 @@ UdisksBlock MakeBlock(const std::string& path, const Interfaces& interfaces,
 }
 
 std::optional<std::vector<UdisksBlock>> ReadBlocks(sd_bus* bus) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
     if (sd_bus_message_new_method_call(bus, &call, kService, kRoot,
@@ -278,7 +278,7 @@ UdisksOpenResult CallOpenDevice(sd_bus* bus, const std::string& objectPath) {
         std::lock_guard<std::mutex> lock(agentLock);
         if (authorisationAgent) agent = authorisationAgent();
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call(bus, call, kOpenTimeoutUsec, &error, &reply);
     if (r < 0) {
