@@ -107,7 +107,10 @@ const Damage kDamages[] = {
 };
 
 const char* const kImages[] = {"fat16-16m", "fat16-64m", "fat32",   "sample",      "ntfs-512",
-                               "ntfs-4k",   "fat12-16m", "fat12-floppy", "exfat-512"};
+                               "ntfs-4k",   "fat12-16m", "fat12-floppy", "exfat-512",
+                               // already hostile: the damage lands on top
+                               "hostile-mft-extent-repeated", "hostile-mft-171-runs",
+                               "hostile-resident-repeated"};
 
 class CorruptedImage : public testing::TestWithParam<std::tuple<const char*, Damage>> {};
 
