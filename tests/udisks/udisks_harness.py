@@ -430,8 +430,12 @@ class Display:
         self.name = ":" + number.strip().decode()
 
     def tool(self, argv, timeout=10):
-        return subprocess.run(argv, env={"PATH": "/usr/bin:/bin", "DISPLAY": self.name},
-                              capture_output=True, text=True, timeout=timeout)
+        try:
+            return subprocess.run(argv, env={"PATH": "/usr/bin:/bin", "DISPLAY": self.name},
+                                  capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # A step that does not come is a failed check further on, not a hang.
+            return subprocess.CompletedProcess(argv, -1, "", "timed out")
 
     def windows(self, title):
         found = self.tool(["xdotool", "search", "--onlyvisible", "--name",
@@ -566,11 +570,6 @@ def scenario_entry(run, bus):
 
 
 def scenario_run(run):
-    missing = [tool for tool in ("Xvfb", "xdotool", "import", "desktop-file-validate", "readelf")
-               if shutil.which(tool) is None]
-    if missing:
-        print("SKIP: the run needs " + ", ".join(missing))
-        sys.exit(SKIP)
     bus = run.bus(run.config())
     scenario_entry(run, bus)
     only_read_only_modes(bus, "run from the desktop entry")
@@ -600,8 +599,16 @@ def copy_shots(folder):
         shutil.copy(os.path.join(folder, name), os.path.join(target, name))
 
 
+# What a scenario needs besides the program; without it the scenario skips.
+TOOLS = {"run": ("Xvfb", "xdotool", "import", "desktop-file-validate", "readelf")}
+
+
 def main():
     scenario, build = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in TOOLS.get(scenario, ()) if shutil.which(tool) is None]
+    if missing:
+        print("SKIP: the %s scenario needs %s" % (scenario, ", ".join(missing)))
+        return SKIP
     run = Run(scenario, build)
     try:
         {"cli": scenario_cli, "gui": scenario_gui, "run": scenario_run}[scenario](run)
