@@ -19,8 +19,9 @@ Scenarios:
        desktop entry's Exec line says, on an Xvfb display and driven from
        outside with xdotool: the drive page lists the service's volumes, the
        locked one is marked, Next opens it through the service, the scan's
-       results show, F1 opens the help, Esc and Yes end it; screenshots of
-       the display at each step. Then the in-process run (udisks_run): a disk
+       results show, the first folder is ticked and saved (byte for byte as
+       from a readable copy), F1 opens the help, Esc and Yes end it;
+       screenshots of the display at each step. Then the in-process run (udisks_run): a disk
        opened through the service, searched, scanned, previewed, the help
        opened, saved
 
@@ -476,7 +477,47 @@ class Display:
             self.server.wait()
 
 
-def drive_installed_program(display, program, bus):
+def save_first_folder(display, program, results, destination):
+    """Ticks the first folder under the root, saves it into `destination`
+    and returns the fresh results window that follows."""
+    # A click on the folder tree's empty lower part gives it the keyboard;
+    # its current item is the root, Down goes to the first folder.
+    geometry = display.tool(["xdotool", "getwindowgeometry", "--shell", results]).stdout
+    size = dict(line.split("=", 1) for line in geometry.split())
+    display.tool(["xdotool", "mousemove", "--window", results, "60",
+                  str(int(size.get("HEIGHT", "500")) * 3 // 4), "click", "1"])
+    display.keys(results, "Down", "space")
+    display.shot("folder-ticked")
+    # "&Show Deleted" and "&Save " share Alt+S: the first press goes to
+    # Show Deleted, the second to Save, and Space presses it.
+    display.keys(results, "alt+s", "alt+s", "space")
+    sheet = display.wait_window("Saving Options", program, timeout=10)
+    check(sheet is not None, "Save opens the saving options")
+    if sheet is None:
+        return None
+    display.keys(sheet, "alt+l", "ctrl+a")
+    display.tool(["xdotool", "type", "--delay", "20", destination])
+    display.shot("saving-options")
+    seen = display.windows("Vantrel Rekovo")
+    display.keys(sheet, "Return")
+    disclaimer = display.wait_window("Disclaimer", program, timeout=10)
+    check(disclaimer is not None, "OK shows the disclaimer")
+    if disclaimer is None:
+        return None
+    display.keys(disclaimer, "Return")
+    done = display.wait_window("Information", program, timeout=30)
+    check(done is not None, "the save ends with its box")
+    if done is None:
+        display.shot("no-save-box")
+        return None
+    display.shot("save-completed")
+    display.keys(done, "Return")
+    fresh = display.wait_window("Vantrel Rekovo", program, known=seen)
+    check(fresh is not None, "a fresh results window follows the save")
+    return fresh
+
+
+def drive_installed_program(display, program, bus, destination):
     """The steps a user takes, typed into the installed program's windows;
     returns how many calls the service had had when Next was pressed."""
     page = display.wait_window("Vantrel Rekovo", program)
@@ -517,6 +558,9 @@ def drive_installed_program(display, program, bus):
     display.shot("results")
     if hint is not None:
         display.keys(hint, "Return")
+    results = save_first_folder(display, program, results, destination)
+    if results is None:
+        return before_next
     display.keys(results, "F1")
     help_window = display.wait_window("Vantrel Rekovo Help", program, timeout=10)
     check(help_window is not None, "F1 opens the help window")
@@ -536,6 +580,7 @@ def scenario_entry(run, bus):
     stage, argv = install_entry(run)
     program = None
     display = None
+    shots = None
     try:
         if argv is None:
             return
@@ -545,9 +590,10 @@ def scenario_entry(run, bus):
         env.update({"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb"})
         env.pop("REKOVO_SCREENSHOTS", None)
         output = open(os.path.join(run.folder, "entry.log"), "w+")
+        destination = run.user_folder("entry-saved")
         program = subprocess.Popen(run.user.prefix() + argv, env=env, stdin=subprocess.DEVNULL,
                                    stdout=output, stderr=subprocess.STDOUT)
-        before_next = drive_installed_program(display, program, bus)
+        before_next = drive_installed_program(display, program, bus, destination)
         try:
             code = program.wait(15)
         except subprocess.TimeoutExpired:
@@ -557,10 +603,23 @@ def scenario_entry(run, bus):
               "exit status %s\n%s" % (code, output.read()))
         output.close()
         opened = [c for c in bus.calls()[before_next or 0:] if c["method"] == "OpenDevice"]
-        check(before_next is not None and len(opened) > 0 and all(c["object"].endswith("/vol1") for c in opened),
+        check(before_next is not None and len(opened) > 0 and
+              all(c["object"].endswith("/vol1") for c in opened),
               "Next opened the locked volume through the service", json.dumps(opened))
-        copy_shots(shots)
+        # The first folder under the root, byte for byte as a save of it
+        # from a readable copy.
+        reference = os.path.join(run.folder, "entry-reference")
+        subprocess.run([os.path.join(run.build, "rekovo-cli"), "recover", run.copy, "--to",
+                        reference], capture_output=True, timeout=60)
+        saved = md5_tree(destination)
+        folder = sorted(saved)[0].split("/")[0] + "/" if saved else "-"
+        wanted = {path: md5 for path, md5 in md5_tree(reference).items() if path.startswith(folder)}
+        check(len(saved) > 0 and saved == wanted,
+              "the folder saved through the installed program equals a readable copy's",
+              "%d files saved, %d in %s of the copy" % (len(saved), len(wanted), folder))
     finally:
+        if shots is not None:
+            copy_shots(shots)
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
