@@ -3,7 +3,8 @@
 // private bus: the drive page lists what the service lists; "Search lost
 // partitions", the disk the user may not read (REKOVO_TEST_DISK) picked in
 // the disk list and opened through the service; the lost FAT16 drive
-// scanned, a file previewed, everything ticked and saved into
+// scanned, a file previewed, the help opened from the results window and
+// closed, everything ticked and saved into
 // REKOVO_TEST_SAVE; Exit. The environment is the one a desktop entry gives:
 // no terminal, the program's own windows. Every window is saved as a
 // screenshot of the screen.
@@ -15,12 +16,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QtTest>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
@@ -31,6 +34,7 @@
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
 #include "shell/drive_tree.h"
+#include "shell/help.h"
 #include "shell/rekovo_app.h"
 #include "shell/saving_sheet.h"
 
@@ -94,6 +98,13 @@ void OnSaved() {
         QTest::qWait(100);
         runLog.shot("results-after-save");
         CheckSavedFiles();
+        // Exit asks first, as the found items go with the window.
+        WhenBox(QStringLiteral("Confirm"), [](QMessageBox* confirm) {
+            runLog.check(confirm->text().startsWith(QStringLiteral("Do you want to exit?")),
+                         "Exit asks before the found items go");
+            runLog.shot("confirm-exit");
+            confirm->button(QMessageBox::Yes)->click();
+        });
         for (QPushButton* button : results->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("&Exit")) button->click();
     });
@@ -116,6 +127,27 @@ void OnSheet() {
         });
         sheet->okButton()->click();
     });
+}
+
+// The results window's Help button opens the help at the results window's page.
+void OpenResultsHelp(ResultsDialog* results) {
+    HoverButton* help = nullptr;
+    for (HoverButton* button : results->findChildren<HoverButton*>())
+        if (button->toolTip() == QStringLiteral("Help")) help = button;
+    runLog.check(help != nullptr, "the results window has a Help button");
+    if (!help) return;
+    QTest::mouseClick(help, Qt::LeftButton);
+    for (int wait = 0; !(HelpWindow() && HelpWindow()->isVisible()) && wait < 200; ++wait)
+        QTest::qWait(10);
+    HelpViewer* viewer = HelpWindow();
+    runLog.check(viewer && viewer->isVisible(), "Help opens the help window");
+    if (!viewer) return;
+    runLog.check(viewer->browser()->source().fileName() ==
+                     QString::fromLatin1(kHelpResults).section(QLatin1Char('/'), -1),
+                 "the help window shows the results window's page");
+    runLog.shot("help");
+    viewer->close();
+    runLog.check(!viewer->isVisible(), "the help window closes");
 }
 
 void OnResults() {
@@ -157,6 +189,7 @@ void OnResults() {
             runLog.shot("preview");
             if (preview) preview->close();
         }
+        OpenResultsHelp(results);
         QTreeView* tree = results->treeView();
         const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
         const int left = rect.left() +
@@ -224,5 +257,5 @@ int main(int argc, char** argv) {
     const int code = app.run({});
     runLog.check(code == 0, "the program ends normally after Exit");
     std::fprintf(stderr, "%d screenshots, %d failures\n", runLog.shots, runLog.failures);
-    return runLog.failures == 0 && runLog.shots >= 9 ? 0 : 1;
+    return runLog.failures == 0 && runLog.shots >= 13 ? 0 : 1;
 }

@@ -15,8 +15,15 @@ Scenarios:
   cli  rekovo-cli drives, scan and recover on the unreadable volume; the words
        without the service and after a refusal
   gui  the drive page (udisks_drive_page, offscreen) in the same three cases
-  run  the whole program on an Xvfb display (udisks_run): a disk opened through
-       the service, searched, scanned, previewed and saved
+  run  the program as installed (into a DESTDIR of its own), started as its
+       desktop entry's Exec line says, on an Xvfb display and driven from
+       outside with xdotool: the drive page lists the service's volumes, the
+       locked one is marked, Next opens it through the service, the scan's
+       results show, the first folder is ticked and saved (byte for byte as
+       from a readable copy), F1 opens the help, Esc and Yes end it;
+       screenshots of the display at each step. Then the in-process run (udisks_run): a disk
+       opened through the service, searched, scanned, previewed, the help
+       opened, saved
 
 Every call the fake receives is checked: no mode but "r" is ever asked.
 """
@@ -25,8 +32,11 @@ import hashlib
 import json
 import os
 import pwd
+import re
+import select
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -70,7 +80,8 @@ class User:
         if os.geteuid() != 0:
             self.uid, self.gid = os.getuid(), os.getgid()
             return
-        name = "rekovo-ud-" + scenario
+        # One name per run, so that runs from two build folders may go at once.
+        name = "rekovo-ud-%s-%d" % (scenario, os.getpid())
         subprocess.run(["userdel", name], stderr=subprocess.DEVNULL)
         made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
                                "/usr/sbin/nologin", name], capture_output=True, text=True)
@@ -197,7 +208,10 @@ class Run:
 
     def environment(self, address):
         env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "LANG": "C.UTF-8",
-               "XDG_RUNTIME_DIR": self.home, "REKOVO_UDISKS_BUS_ADDRESS": address}
+               "XDG_RUNTIME_DIR": self.home, "REKOVO_UDISKS_BUS_ADDRESS": address,
+               # No session bus: without one libdbus would launch one that
+               # outlives the run.
+               "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.folder, "no-session-bus")}
         for name in ("REKOVO_SCREENSHOTS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
@@ -212,8 +226,17 @@ class Run:
             argv = argv[:-2] + [shlex.join(self.user.prefix()) + " " + argv[-2], argv[-1]]
         elif not wrap:
             argv = self.user.prefix() + argv
-        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=timeout,
-                              stdin=subprocess.DEVNULL)
+        # A session of its own, so that a run past its time is ended whole:
+        # a wrapper's children (an X server, the program) with it.
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            out, err = process.communicate()
+            err += "\n(ended after %d seconds)" % timeout
+        return subprocess.CompletedProcess(argv, process.returncode, out, err)
 
     def locked_device(self):
         if self.user.made is None:
@@ -324,10 +347,298 @@ def scenario_gui(run):
     copy_shots(shots)
 
 
+# The field codes a desktop entry's Exec line may hold; the launcher puts the
+# files or nothing in their place.
+FIELD_CODE = re.compile(r"%[fFuUdDnNickvm]")
+
+
+def install_entry(run):
+    """Installs the build under /usr into a DESTDIR of its own; returns the
+    DESTDIR and the command line its desktop entry starts, resolved to the
+    installed program."""
+    stage = os.path.join(run.folder, "stage")
+    os.mkdir(stage, 0o755)
+    env = dict(os.environ, DESTDIR=stage)
+    installed = subprocess.run(["cmake", "--install", run.build, "--prefix", "/usr"], env=env,
+                               capture_output=True, text=True, timeout=60)
+    check(installed.returncode == 0, "the build installs into a DESTDIR", installed.stderr)
+    folder = os.path.join(stage, "usr", "share", "applications")
+    entries = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    check(len(entries) == 1 and entries[0].endswith(".desktop"), "one desktop entry is installed",
+          " ".join(entries))
+    if len(entries) != 1:
+        return stage, None
+    path = os.path.join(folder, entries[0])
+    valid = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+    check(valid.returncode == 0 and not valid.stdout.strip(), "the desktop entry validates",
+          valid.stdout + valid.stderr)
+    exec_line = None
+    with open(path) as f:
+        in_entry = False
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                in_entry = line == "[Desktop Entry]"
+            elif in_entry and line.startswith("Exec="):
+                exec_line = line[len("Exec="):]
+    check(exec_line is not None, "the desktop entry has an Exec line")
+    if exec_line is None:
+        return stage, None
+    # Split as a launcher does, without a shell; the field codes go (no files
+    # are handed over), and "%%" stands for "%".
+    argv = [word.replace("%%", "%") for word in shlex.split(exec_line)
+            if not FIELD_CODE.fullmatch(word)]
+    check(len(argv) > 0, "the Exec line names a program", exec_line)
+    if not argv:
+        return stage, None
+    bin_folder = os.path.join(stage, "usr", "bin")
+    program = os.path.normpath(os.path.join(bin_folder, argv[0]) if "/" not in argv[0]
+                               else os.path.join(stage, argv[0].lstrip("/")))
+    check(os.path.dirname(program) == bin_folder and os.access(program, os.X_OK),
+          "the Exec line's program is installed in the bin folder", program)
+    # The installed program is the product: no test library in it.
+    needed = subprocess.run(["readelf", "-d", program], capture_output=True, text=True)
+    check(needed.returncode == 0 and "Qt6Test" not in needed.stdout,
+          "the installed program links no test library")
+    return stage, [program] + argv[1:]
+
+
+class Display:
+    """An Xvfb display of the run's own, owned by the run's user, and the
+    tools that look at it and type into it from outside the program."""
+
+    def __init__(self, user, shots):
+        self.shots = shots
+        self.count = 0
+        read, write = os.pipe()
+        self.server = subprocess.Popen(user.prefix() + ["Xvfb", "-displayfd", str(write), "-screen",
+                                                        "0", "1280x800x24", "-nolisten", "tcp"],
+                                       pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            if select.select([read], [], [], 0.1)[0]:
+                chunk = os.read(read, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read)
+        if not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.strip().decode()
+
+    def tool(self, argv, timeout=10):
+        try:
+            return subprocess.run(argv, env={"PATH": "/usr/bin:/bin", "DISPLAY": self.name},
+                                  capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # A step that does not come is a failed check further on, not a hang.
+            return subprocess.CompletedProcess(argv, -1, "", "timed out")
+
+    def windows(self, title):
+        found = self.tool(["xdotool", "search", "--onlyvisible", "--name",
+                           "^" + re.escape(title) + "$"])
+        return set(found.stdout.split())
+
+    def wait_window(self, title, program, known=(), timeout=30):
+        """A window titled `title`, mapped, and not one of `known`; None when
+        none comes or the program ends first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and program.poll() is None:
+            fresh = sorted(self.windows(title) - set(known))
+            if fresh:
+                # Let the window draw itself before it is looked at or typed into.
+                time.sleep(0.5)
+                return fresh[0]
+            time.sleep(0.1)
+        return None
+
+    def keys(self, window, *keys):
+        self.tool(["xdotool", "windowfocus", "--sync", window])
+        typed = self.tool(["xdotool", "key", "--delay", "50"] + list(keys))
+        time.sleep(0.3)
+        return typed.returncode == 0
+
+    def shot(self, name):
+        self.count += 1
+        path = os.path.join(self.shots, "udisks-entry-%02d-%s.png" % (self.count, name))
+        self.tool(["import", "-window", "root", path], timeout=20)
+        check(os.path.exists(path), "screenshot " + os.path.basename(path))
+
+    def stop(self):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+
+def save_first_folder(display, program, results, destination):
+    """Ticks the first folder under the root, saves it into `destination`
+    and returns the fresh results window that follows."""
+    # A click on the folder tree's empty lower part gives it the keyboard;
+    # its current item is the root, Down goes to the first folder.
+    geometry = display.tool(["xdotool", "getwindowgeometry", "--shell", results]).stdout
+    size = dict(line.split("=", 1) for line in geometry.split())
+    display.tool(["xdotool", "mousemove", "--window", results, "60",
+                  str(int(size.get("HEIGHT", "500")) * 3 // 4), "click", "1"])
+    display.keys(results, "Down", "space")
+    display.shot("folder-ticked")
+    # "&Show Deleted" and "&Save " share Alt+S: the first press goes to
+    # Show Deleted, the second to Save, and Space presses it.
+    display.keys(results, "alt+s", "alt+s", "space")
+    sheet = display.wait_window("Saving Options", program, timeout=10)
+    check(sheet is not None, "Save opens the saving options")
+    if sheet is None:
+        return None
+    display.keys(sheet, "alt+l", "ctrl+a")
+    display.tool(["xdotool", "type", "--delay", "20", destination])
+    display.shot("saving-options")
+    seen = display.windows("Vantrel Rekovo")
+    display.keys(sheet, "Return")
+    disclaimer = display.wait_window("Disclaimer", program, timeout=10)
+    check(disclaimer is not None, "OK shows the disclaimer")
+    if disclaimer is None:
+        return None
+    display.keys(disclaimer, "Return")
+    done = display.wait_window("Information", program, timeout=30)
+    check(done is not None, "the save ends with its box")
+    if done is None:
+        display.shot("no-save-box")
+        return None
+    display.shot("save-completed")
+    display.keys(done, "Return")
+    fresh = display.wait_window("Vantrel Rekovo", program, known=seen)
+    check(fresh is not None, "a fresh results window follows the save")
+    return fresh
+
+
+def drive_installed_program(display, program, bus, destination):
+    """The steps a user takes, typed into the installed program's windows;
+    returns how many calls the service had had when Next was pressed."""
+    page = display.wait_window("Vantrel Rekovo", program)
+    check(page is not None, "the installed program's drive page maps")
+    if page is None:
+        return None
+    for _ in range(100):
+        if any(c["method"] == "GetManagedObjects" for c in bus.calls()):
+            break
+        time.sleep(0.1)
+    time.sleep(0.5)
+    display.shot("drive-page")
+    check(any(c["method"] == "GetManagedObjects" for c in bus.calls()),
+          "the drive page asked the service for its devices")
+    check(not any(c["method"] == "OpenDevice" for c in bus.calls()),
+          "listing the drives opened no device through the service")
+    # Alt+D goes to the list, End to the last volume (the locked one), Space
+    # marks it.
+    display.keys(page, "alt+d", "End", "space")
+    display.shot("locked-volume-marked")
+    # The fake's devices are image files, which the details panel reads to
+    # tell an image cut short; a real block device it leaves alone.
+    before_next = len(bus.calls())
+    display.keys(page, "alt+n")
+    done = display.wait_window("Information", program, timeout=60)
+    check(done is not None, "the scan ends with its box")
+    if done is None:
+        display.shot("no-scan-box")
+        return before_next
+    display.shot("scan-completed")
+    seen = display.windows("Vantrel Rekovo")
+    display.keys(done, "Return")
+    results = display.wait_window("Vantrel Rekovo", program, known=seen)
+    check(results is not None, "the results window maps")
+    if results is None:
+        return before_next
+    hint = display.wait_window("Information", program, known={done}, timeout=10)
+    display.shot("results")
+    if hint is not None:
+        display.keys(hint, "Return")
+    results = save_first_folder(display, program, results, destination)
+    if results is None:
+        return before_next
+    display.keys(results, "F1")
+    help_window = display.wait_window("Vantrel Rekovo Help", program, timeout=10)
+    check(help_window is not None, "F1 opens the help window")
+    display.shot("help")
+    display.keys(results, "Escape")
+    confirm = display.wait_window("Confirm", program, timeout=10)
+    check(confirm is not None, "Esc asks before the found items go")
+    if confirm is None:
+        return before_next
+    display.shot("confirm-exit")
+    display.keys(confirm, "alt+y")
+    return before_next
+
+
+def scenario_entry(run, bus):
+    """The installed program started from its desktop entry, driven from outside."""
+    stage, argv = install_entry(run)
+    program = None
+    display = None
+    shots = None
+    try:
+        if argv is None:
+            return
+        shots = run.user_folder("entry-shots")
+        display = Display(run.user, shots)
+        env = run.environment(bus.address)
+        env.update({"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb"})
+        env.pop("REKOVO_SCREENSHOTS", None)
+        output = open(os.path.join(run.folder, "entry.log"), "w+")
+        destination = run.user_folder("entry-saved")
+        program = subprocess.Popen(run.user.prefix() + argv, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=output, stderr=subprocess.STDOUT)
+        before_next = drive_installed_program(display, program, bus, destination)
+        try:
+            code = program.wait(15)
+        except subprocess.TimeoutExpired:
+            code = None
+        output.seek(0)
+        check(code == 0, "the installed program ends normally after Exit and Yes",
+              "exit status %s\n%s" % (code, output.read()))
+        output.close()
+        opened = [c for c in bus.calls()[before_next or 0:] if c["method"] == "OpenDevice"]
+        check(before_next is not None and len(opened) > 0 and
+              all(c["object"].endswith("/vol1") for c in opened),
+              "Next opened the locked volume through the service", json.dumps(opened))
+        # The first folder under the root, byte for byte as a save of it
+        # from a readable copy.
+        reference = os.path.join(run.folder, "entry-reference")
+        subprocess.run([os.path.join(run.build, "rekovo-cli"), "recover", run.copy, "--to",
+                        reference], capture_output=True, timeout=60)
+        saved = md5_tree(destination)
+        folder = sorted(saved)[0].split("/")[0] + "/" if saved else "-"
+        wanted = {path: md5 for path, md5 in md5_tree(reference).items() if path.startswith(folder)}
+        check(len(saved) > 0 and saved == wanted,
+              "the folder saved through the installed program equals a readable copy's",
+              "%d files saved, %d in %s of the copy" % (len(saved), len(wanted), folder))
+    finally:
+        if shots is not None:
+            copy_shots(shots)
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        if display is not None:
+            display.stop()
+        shutil.rmtree(stage, ignore_errors=True)
+
+
 def scenario_run(run):
+    bus = run.bus(run.config())
+    scenario_entry(run, bus)
+    only_read_only_modes(bus, "run from the desktop entry")
+    scenario_in_process(run, bus)
+
+
+def scenario_in_process(run, bus):
+    """The in-process run: search, scan, preview, help and save."""
     program = os.path.join(run.build, "tests", "gui", "udisks_run")
     xvfb = os.path.join(HERE, "..", "gui", "run-under-xvfb.sh")
-    bus = run.bus(run.config())
     shots = run.user_folder("shots")
     extra = {"REKOVO_TEST_DISK": run.disk, "REKOVO_TEST_SAVE": run.user_folder("saved"),
              "REKOVO_SCREENSHOTS": shots}
@@ -342,12 +653,21 @@ def copy_shots(folder):
     target = os.environ.get("REKOVO_SCREENSHOTS")
     if not target:
         return
+    os.makedirs(target, exist_ok=True)
     for name in sorted(os.listdir(folder)):
         shutil.copy(os.path.join(folder, name), os.path.join(target, name))
 
 
+# What a scenario needs besides the program; without it the scenario skips.
+TOOLS = {"run": ("Xvfb", "xdotool", "import", "desktop-file-validate", "readelf")}
+
+
 def main():
     scenario, build = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in TOOLS.get(scenario, ()) if shutil.which(tool) is None]
+    if missing:
+        print("SKIP: the %s scenario needs %s" % (scenario, ", ".join(missing)))
+        return SKIP
     run = Run(scenario, build)
     try:
         {"cli": scenario_cli, "gui": scenario_gui, "run": scenario_run}[scenario](run)
