@@ -27,12 +27,9 @@ bool OpenSource(RecoveryContext& ctx, const std::string& path, std::string& erro
         case OpenStatus::CannotOpen:
             error = CannotOpenText(path, result.error);
             break;
-        case OpenStatus::Fat12:
-            error = path + " holds a FAT12 volume, which is not supported";
-            break;
         case OpenStatus::NotRecognised:
             error = path +
-                    " is not a FAT16, FAT32 or NTFS volume (for a whole disk, search it for lost "
+                    " is not a FAT12, FAT16, FAT32, exFAT or NTFS volume (for a whole disk, search it for lost "
                     "partitions)";
             break;
     }

@@ -165,7 +165,7 @@ int DrivesCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
     std::vector<Row> rows;
     for (const LogicalDriveRecord& d : ListLogicalDrives(kSysClassBlock, kDevFolder, args.positional))
         rows.push_back(DriveRow(d));
-    if (rows.empty()) return NothingListed("no FAT16, FAT32 or NTFS drive found");
+    if (rows.empty()) return NothingListed("no FAT16, FAT32, exFAT or NTFS drive found");
     PrintRows(rows, args.has("--json"));
     return EXIT_DONE;
 }

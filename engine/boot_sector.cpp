@@ -5,6 +5,7 @@
 
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/dir_entry_layout.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
@@ -18,7 +19,7 @@ namespace {
 namespace fb = fat_boot;
 namespace nb = ntfs_boot;
 
-// Fewer clusters than this make a FAT12 volume, which is not read here.
+// Fewer clusters than this make a FAT12 volume, as many or more FAT16.
 constexpr uint64_t kMinFat16Clusters = 4085;
 
 bool JumpTest(const LeReader& s) {
@@ -68,11 +69,9 @@ uint64_t Fat16DataClusters(const LeReader& s) {
 }
 
 // The size sits in the 32-bit count at offset 32 (its high half at 34 not 0)
-// or, under 65536 sectors, in the 16-bit count at offset 19. FAT12 passes
-// every other test of FAT16: its cluster count tells it apart.
-bool Fat16Size(const LeReader& s) {
-    return (s.u16(fb::kTotalSectors32High) != 0 || s.u16(fb::kTotalSectors16) != 0) &&
-           Fat16DataClusters(s) >= kMinFat16Clusters;
+// or, under 65536 sectors, in the 16-bit count at offset 19.
+bool FixedRootSize(const LeReader& s) {
+    return s.u16(fb::kTotalSectors32High) != 0 || s.u16(fb::kTotalSectors16) != 0;
 }
 
 // The boot sector's own 512 bytes; a failed reader when fewer are given.
@@ -112,7 +111,7 @@ void FillFat(const LeReader& s, VolumeInfo& v, uint64_t total, uint64_t perFat, 
     v.sectorsPerFat = static_cast<uint32_t>(perFat);
     v.sectorsPerCluster = s.u8(fb::kSectorsPerCluster);
     v.rootSectors = 0;
-    if (kind == VolumeKind::Fat16)
+    if (HasFixedRootArea(kind))
         v.rootSectors = static_cast<uint32_t>(
             FatRootSectors(s, v.bytesPerSector != 0 ? v.bytesPerSector : FatSectorBytes(s)));
     // A damaged size smaller than the tables leaves no cluster at all.
@@ -138,11 +137,33 @@ void FillNtfs(const LeReader& s, VolumeInfo& v) {
 
 }  // namespace
 
-bool IsFat16BootSector(std::span<const uint8_t> sector) {
+namespace {
+
+// FAT12 and FAT16 share every test of their boot sector: the count of data
+// clusters alone tells them apart. 0 when the tests fail.
+uint64_t FixedRootClusters(std::span<const uint8_t> sector) {
     LeReader s = BootBytes(sector);
-    return !s.failed() && JumpTest(s) && Fat16Size(s) && s.u32(fb::kFat16TypeTail) != 0 &&
-           SectorSizeTest(s) && s.u8(fb::kFatCount) == 2 && ClusterSizeTest(s) &&
-           FatRootEntriesFit(s) && s.u16(fb::kReservedSectors) != 0;
+    const bool passes = !s.failed() && JumpTest(s) && FixedRootSize(s) &&
+                        s.u32(fb::kFat16TypeTail) != 0 && SectorSizeTest(s) &&
+                        s.u8(fb::kFatCount) == 2 && ClusterSizeTest(s) && FatRootEntriesFit(s) &&
+                        s.u16(fb::kReservedSectors) != 0;
+    return passes ? Fat16DataClusters(s) : 0;
+}
+
+}  // namespace
+
+bool IsFat16BootSector(std::span<const uint8_t> sector) {
+    return FixedRootClusters(sector) >= kMinFat16Clusters;
+}
+
+bool IsFat12BootSector(std::span<const uint8_t> sector) {
+    const uint64_t clusters = FixedRootClusters(sector);
+    return clusters != 0 && clusters < kMinFat16Clusters;
+}
+
+bool IsKnownBootSector(std::span<const uint8_t> sector) {
+    return IsFat12BootSector(sector) || IsFat16BootSector(sector) || IsFat32BootSector(sector) ||
+           IsExfatBootSector(sector) || IsNtfsBootSector(sector);
 }
 
 bool IsFat32BootSector(std::span<const uint8_t> sector) {
@@ -161,21 +182,17 @@ bool IsNtfsBootSector(std::span<const uint8_t> sector) {
            UsableNtfsNumber(s.u64(nb::kTotalSectors));
 }
 
-bool IsFat12BootSector(std::span<const uint8_t> sector) {
-    LeReader s = BootBytes(sector);
-    if (s.failed() || !JumpTest(s) || !SectorSizeTest(s) || !ClusterSizeTest(s) ||
-        s.u8(fb::kFatCount) == 0)
-        return false;
-    uint64_t clusters = Fat16DataClusters(s);
-    return clusters != 0 && clusters < kMinFat16Clusters;
-}
-
 VolumeKind RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volume) {
     LeReader s = BootBytes(sector);
-    if (IsFat16BootSector(sector)) {
+    // FAT12 first: its drive number can sit where NTFS keeps 0x80.
+    const bool fat12 = IsFat12BootSector(sector);
+    if (fat12 || IsFat16BootSector(sector)) {
         uint64_t total = s.u16(fb::kTotalSectors16) != 0 ? s.u16(fb::kTotalSectors16)
                                                          : s.u32(fb::kTotalSectors32);
-        FillFat(s, volume, total, s.u16(fb::kSectorsPerFat16), VolumeKind::Fat16);
+        FillFat(s, volume, total, s.u16(fb::kSectorsPerFat16),
+                fat12 ? VolumeKind::Fat12 : VolumeKind::Fat16);
+    } else if (IsExfatBootSector(sector)) {
+        FillExfatVolume(sector, volume);
     } else if (IsFat32BootSector(sector)) {
         // A count of 0 is no count: the caller's size (the device's, or for a
         // found drive the copy's) stands.
@@ -195,16 +212,20 @@ VolumeLoad LoadVolume(RecoveryContext& ctx) {
     VolumeInfo& v = ctx.volume;
     if (v.bytesPerSector == 0) return VolumeLoad::Unreadable;
     std::vector<uint8_t> sector(std::max<size_t>(v.bytesPerSector, kBootSectorBytes), 0);
+    // exFAT is taken only with its boot region's checksum.
+    uint64_t lba = v.partitionStartLba;
+    auto accepted = [&] {
+        if (IsExfatBootSector(sector)) return ExfatBootRegionAt(ctx, lba);
+        return IsKnownBootSector(sector);
+    };
     try {
-        ReadSectors(ctx, sector.data(), v.bytesPerSector, v.partitionStartLba);
-        auto accepted = [&] {
-            return IsFat16BootSector(sector) || IsFat32BootSector(sector) ||
-                   IsNtfsBootSector(sector);
-        };
+        ReadSectors(ctx, sector.data(), v.bytesPerSector, lba);
         if (!accepted() && v.backupBootLba != 0) {
             std::fill(sector.begin(), sector.end(), 0);
-            ReadSectors(ctx, sector.data(), v.bytesPerSector, v.backupBootLba);
+            lba = v.backupBootLba;
+            ReadSectors(ctx, sector.data(), v.bytesPerSector, lba);
         }
+        if (IsExfatBootSector(sector) && !accepted()) return VolumeLoad::NotRecognised;
     } catch (const AbortException&) {
         return VolumeLoad::Unreadable;
     }

@@ -19,8 +19,13 @@ bool IsFat16BootSector(std::span<const uint8_t> sector);
 bool IsFat32BootSector(std::span<const uint8_t> sector);
 bool IsNtfsBootSector(std::span<const uint8_t> sector);
 
-// A FAT boot sector whose cluster count makes it FAT12 (not read here).
+// A FAT boot sector that passes every test of FAT16 but has fewer than 4085
+// clusters: FAT12.
 bool IsFat12BootSector(std::span<const uint8_t> sector);
+
+// Any of the validators above or the exFAT one (engine/exfat) accepts it.
+// An exFAT boot sector is taken only with its boot region's checksum.
+bool IsKnownBootSector(std::span<const uint8_t> sector);
 
 // Fills `volume` from a boot sector one of the validators accepted; keeps
 // bytesPerSector and partitionStartLba. Returns the kind recognised, or
@@ -31,7 +36,7 @@ VolumeKind RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volu
 enum class VolumeLoad {
     Loaded,
     Unreadable,     // no sector size, or the read failed (the user has been told)
-    NotRecognised,  // neither the boot sector nor its backup is FAT16, FAT32 or NTFS
+    NotRecognised,  // neither the boot sector nor its backup is FAT, exFAT or NTFS
     NoMftRunList,   // NTFS whose $MFT cannot be located
 };
 

@@ -20,6 +20,8 @@ constexpr size_t MAX_NAME_UNITS = 255;
 struct ItemNode {
     uint64_t recordLba = 0;  // NTFS files: LBA of the base MFT record
     uint64_t size = 0;       // files only
+    // exFAT files: bytes written; the rest up to the size reads as zeros.
+    uint64_t validSize = 0;
     ItemNode* nextSibling = nullptr;
     ItemNode* firstChild = nullptr;
     ItemNode* parent = nullptr;
@@ -31,6 +33,8 @@ struct ItemNode {
     uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER
     uint8_t ticked = 0;         // owned by the results browser
     uint8_t deletedMark = 0;    // owned by the results browser
+    // exFAT: the content lies in consecutive clusters, with no FAT chain.
+    bool contiguous = false;
 
     bool isFolder() const { return (flags & ITEM_FOLDER) != 0; }
     bool isPresent() const { return (flags & ITEM_PRESENT) != 0; }

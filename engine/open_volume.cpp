@@ -7,6 +7,8 @@
 #include "disk/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
+#include "engine/exfat/exfat_boot_layout.h"
+#include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
@@ -16,10 +18,6 @@ namespace {
 
 constexpr uint32_t kImageSectorSizes[] = {4096, 2048, 1024, 512};
 
-bool IsRecognised(std::span<const uint8_t> sector) {
-    return IsFat16BootSector(sector) || IsFat32BootSector(sector) || IsNtfsBootSector(sector);
-}
-
 // The first 512 bytes at `byteOffset`.
 std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
     std::vector<uint8_t> bytes(kBootSectorBytes, 0);
@@ -27,14 +25,19 @@ std::vector<uint8_t> BytesAt(RecoveryContext& ctx, uint64_t byteOffset) {
     return bytes;
 }
 
-// A FAT12 boot sector can pass the NTFS test (its drive number sits where
-// NTFS keeps 0x80), so it is refused before the volume is loaded.
-bool HoldsFat12(RecoveryContext& ctx) { return IsFat12BootSector(BytesAt(ctx, 0)); }
+// An exFAT boot sector counts only with the checksum of its boot region.
+bool ExfatRegionChecksOut(RecoveryContext& ctx, uint64_t lba, uint32_t sectorSize) {
+    std::vector<uint8_t> region(size_t{exfat_boot::kRegionSectors} * sectorSize, 0);
+    ctx.deviceHandle->readAt(region.data(), region.size(), lba * sectorSize);
+    return IsExfatBootRegion(region, sectorSize);
+}
 
 // A FAT volume read at the right sector size finds its first table where the
 // boot sector puts it, starting with the media byte and two 0xFF bytes.
 bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t sectorSize) {
-    if (!IsFat16BootSector(boot.span()) && !IsFat32BootSector(boot.span())) return true;
+    if (!IsFat12BootSector(boot.span()) && !IsFat16BootSector(boot.span()) &&
+        !IsFat32BootSector(boot.span()))
+        return true;
     std::vector<uint8_t> table =
         BytesAt(ctx, uint64_t{boot.u16(fat_boot::kReservedSectors)} * sectorSize);
     return table[0] == boot.u8(fat_boot::kMedia) && table[1] == 0xFF && table[2] == 0xFF;
@@ -45,20 +48,23 @@ bool FatTableWhereDeclared(RecoveryContext& ctx, const LeReader& boot, uint32_t 
 // sector that declares no valid size is taken as well, as it always was.
 bool ChecksOutAt(RecoveryContext& ctx, const std::vector<uint8_t>& sector, uint32_t sectorSize) {
     const LeReader boot(sector.data(), sector.size());
-    const uint32_t declared = boot.u16(fat_boot::kBytesPerSector);
+    const uint32_t declared =
+        IsExfatBootSector(sector) ? ExfatSectorBytes(sector) : boot.u16(fat_boot::kBytesPerSector);
     if (sectorSize == 512 && !IsValidSectorSize(declared)) return true;
     return declared == sectorSize && FatTableWhereDeclared(ctx, boot, sectorSize);
 }
 
 // The boot sector LoadVolume takes at this size: the first one recognised
-// of the primary, the FAT32 copy at sector 6 and the NTFS copy in the last
-// sector.
+// of the primary, the FAT32 copy at sector 6, the exFAT copy at sector 12
+// and the NTFS copy in the last sector.
 std::optional<BootSectorChoice> BootSectorAtSize(RecoveryContext& ctx, uint32_t sectorSize,
                                                  bool sizeFromDevice) {
     const uint64_t sectors = ctx.deviceHandle->sizeBytes() / sectorSize;
-    for (uint64_t lba : {uint64_t{0}, uint64_t{6}, sectors > 0 ? sectors - 1 : 0}) {
+    for (uint64_t lba : {uint64_t{0}, uint64_t{6}, uint64_t{exfat_boot::kBackupDistance},
+                         sectors > 0 ? sectors - 1 : 0}) {
         std::vector<uint8_t> sector = BytesAt(ctx, lba * sectorSize);
-        if (!IsRecognised(sector)) continue;
+        if (!IsKnownBootSector(sector)) continue;
+        if (IsExfatBootSector(sector) && !ExfatRegionChecksOut(ctx, lba, sectorSize)) continue;
         if (!sizeFromDevice && !ChecksOutAt(ctx, sector, sectorSize)) return std::nullopt;
         return BootSectorChoice{sectorSize, lba};
     }
@@ -84,18 +90,17 @@ std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
 
 namespace {
 
-// A FAT volume whose root folder lies past the end of the device (a cut
+// A FAT or exFAT volume whose root folder (exFAT: cluster heap) lies past the end of the device (a cut
 // image, a wrong size) would list nothing and pass for an empty volume.
 bool RootInsideDevice(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
-    if (v.kind != VolumeKind::Fat16 && v.kind != VolumeKind::Fat32) return true;
+    if (v.kind == VolumeKind::Ntfs || v.kind == VolumeKind::None) return true;
     return v.partitionStartLba + v.rootLba < ctx.deviceHandle->sizeBytes() / v.bytesPerSector;
 }
 
 }  // namespace
 
 OpenStatus LoadOpenedVolume(RecoveryContext& ctx) {
-    if (HoldsFat12(ctx)) return OpenStatus::Fat12;
     const std::optional<BootSectorChoice> choice = ChooseBootSector(ctx);
     if (!choice) return OpenStatus::NotRecognised;
     ctx.volume = VolumeInfo{};

@@ -13,8 +13,7 @@ struct RecoveryContext;
 enum class OpenStatus {
     Opened,         // ctx.volume is loaded and ready to scan
     CannotOpen,     // see OpenResult::error
-    Fat12,          // a FAT12 volume, which is not read
-    NotRecognised,  // no FAT16, FAT32 or NTFS boot sector at any sector size
+    NotRecognised,  // no FAT, exFAT or NTFS boot sector at any sector size
 };
 
 struct OpenResult {
@@ -33,7 +32,7 @@ OpenStatus LoadOpenedVolume(RecoveryContext& ctx);
 
 struct BootSectorChoice {
     uint32_t sectorSize;
-    uint64_t lba;  // 0, or the copy at sector 6 (FAT32) or in the last sector (NTFS)
+    uint64_t lba;  // 0, or the copy at sector 6 (FAT32), 12 (exFAT) or in the last sector (NTFS)
 };
 
 // The sector size and boot sector of the volume on the opened device. A block

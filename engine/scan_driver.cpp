@@ -3,6 +3,7 @@
 #include "engine/context/abort.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/exfat/exfat_folder.h"
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
@@ -38,11 +39,17 @@ void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
         ScanMft(ctx);
     } else {
         CreateFixedNodes(ctx, FatRootKey(v));
-        if (driveSource == DriveSource::Found) return ScanFoundFat(ctx);
+        // exFAT has no "." and ".." entries to find folders by: a found drive
+        // is walked from its root like a mounted one.
+        const bool exfat = v.kind == VolumeKind::Exfat;
+        if (driveSource == DriveSource::Found && !exfat) return ScanFoundFat(ctx);
         ctx.filesVisited = 0;
         ctx.filesFound = 0;
         try {
-            WalkFolders(ctx, ctx.rootItem, WalkMode::Mounted);
+            if (exfat)
+                WalkExfatFolders(ctx);
+            else
+                WalkFolders(ctx, ctx.rootItem, WalkMode::Mounted);
         } catch (const AbortException&) {
             FreeItemIndex(ctx);
             return;

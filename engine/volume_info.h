@@ -6,7 +6,13 @@
 
 namespace rekovo {
 
-enum class VolumeKind : uint8_t { None, Fat16, Fat32, Ntfs };
+// New kinds go at the end: the first four keep their numbers.
+enum class VolumeKind : uint8_t { None, Fat16, Fat32, Ntfs, Fat12, Exfat };
+
+// FAT12 and FAT16 keep their root folder in a fixed area before the clusters.
+inline bool HasFixedRootArea(VolumeKind kind) {
+    return kind == VolumeKind::Fat12 || kind == VolumeKind::Fat16;
+}
 
 struct VolumeInfo {
     uint8_t foundTag = 0;  // set by the lost-partition search
@@ -15,15 +21,16 @@ struct VolumeInfo {
     uint64_t backupBootLba = 0;
     uint64_t partitionStartLba = 0;  // every other LBA is relative to this
     uint64_t totalSectors = 0;
-    uint64_t serialNumber = 0;  // NTFS; also FAT in a found-drive record
+    uint64_t serialNumber = 0;  // NTFS, exFAT; also FAT in a found-drive record
 
-    // FAT: sectors relative to the partition start.
+    // FAT and exFAT: sectors relative to the partition start.
     uint64_t fatLba = 0;
     uint64_t fat2Lba = 0;
-    uint64_t rootLba = 0;  // FAT16 root directory, FAT32 data area
-    uint32_t rootSectors = 0;  // FAT16: the root directory's size; the data area follows
+    uint64_t rootLba = 0;  // FAT12/FAT16 root directory, FAT32 and exFAT data area
+    uint32_t rootSectors = 0;  // FAT12/FAT16: the root directory's size; the data area follows
     uint32_t sectorsPerFat = 0;
     uint32_t clusterCount = 0;
+    uint32_t rootCluster = 0;  // exFAT: the root folder's first cluster
 
     // NTFS.
     uint64_t mftLcn = 0;

@@ -53,6 +53,10 @@ std::string KindName(VolumeKind kind) {
             return "NTFS";
         case VolumeKind::Fat32:
             return "FAT32";
+        case VolumeKind::Fat12:
+            return "FAT12";
+        case VolumeKind::Exfat:
+            return "exFAT";
         default:
             return "FAT16";
     }

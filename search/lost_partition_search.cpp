@@ -9,6 +9,8 @@
 #include "engine/boot_sector.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/exfat/exfat_boot_layout.h"
+#include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
@@ -22,6 +24,8 @@ constexpr uint64_t kFat32BackupDistance = 6;
 constexpr uint8_t kFlagBackupFound = 2;
 constexpr uint8_t kFlagFat1Found = 4;
 constexpr uint8_t kFlagFat2Found = 8;
+// exFAT: the boot region's checksum holds, which no stray sector matches.
+constexpr uint8_t kFlagChecksumFound = 16;
 
 // A record or marker that cannot be stored is left out; the search goes on.
 template <class T>
@@ -108,6 +112,43 @@ void AddNtfs(std::vector<VolumeInfo>& found, const VolumeInfo& record) {
     if (!matched) TryAppend(found, record);
 }
 
+// Whether an exFAT FAT starts at `lba`: the media entry F8 FF FF FF and the
+// second entry FF FF FF FF.
+bool ExfatFatAt(RecoveryContext& ctx, uint64_t lba) {
+    using namespace std::string_view_literals;
+    std::vector<uint8_t> sector(ctx.volume.bytesPerSector, 0);
+    ReadSectors(ctx, sector.data(), sector.size(), lba);
+    return LeReader(sector).equals(0, "\xF8\xFF\xFF\xFF\xFF\xFF\xFF\xFF"sv);
+}
+
+// An exFAT boot region at `lba` whose checksum holds: its volume starts
+// there, or 12 sectors before when it is the backup region (its FAT lies
+// where the boot sector puts it from there). A backup of a drive already
+// found marks that drive.
+void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, uint8_t mediaCode) {
+    const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
+    if (ExfatSectorBytes(sector) != diskSectorBytes || !ExfatBootRegionAt(ctx, lba)) return;
+    VolumeInfo v;
+    v.bytesPerSector = diskSectorBytes;
+    v.foundTag = mediaCode;
+    RecogniseBootSector(sector, v);
+    const uint64_t distance = exfat_boot::kBackupDistance;
+    const bool backup = lba >= distance && !ExfatFatAt(ctx, lba + v.fatLba) &&
+                        ExfatFatAt(ctx, lba - distance + v.fatLba);
+    v.partitionStartLba = backup ? lba - distance : lba;
+    for (VolumeInfo& known : ctx.foundDrives) {
+        if (known.kind != VolumeKind::Exfat || known.partitionStartLba != v.partitionStartLba ||
+            known.serialNumber != v.serialNumber)
+            continue;
+        known.backupBootLba = lba;
+        known.foundFlags += kFlagBackupFound;
+        return;
+    }
+    v.backupBootLba = v.partitionStartLba + distance;
+    v.foundFlags = kFlagChecksumFound;
+    TryAppend(ctx.foundDrives, v);
+}
+
 // `sector` holds the validators' 512 bytes, however small the disk's sectors.
 void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, uint8_t mediaCode) {
     const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
@@ -117,6 +158,8 @@ void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64
         AddFat32(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
     } else if (IsNtfsBootSector(sector)) {
         AddNtfs(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+    } else if (IsExfatBootSector(sector)) {
+        AddExfat(ctx, sector, lba, mediaCode);
     } else if (FatStartKind(sector) != 0) {
         TryAppend(ctx.fatStartMarkers, lba);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The lost-partition search: reads a whole disk and keeps the FAT16, FAT32
 // and NTFS boot sectors that a second trace confirms (a backup boot sector,
-// or a file allocation table where the boot sector puts one).
+// or a file allocation table where the boot sector puts one), and the exFAT
+// boot regions whose checksum holds.
 
 #include <cstdint>
 #include <span>

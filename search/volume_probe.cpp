@@ -14,6 +14,7 @@ std::string Value(blkid_probe probe, const char* name) {
 // FAT volumes come as "vfat" with the FAT width as their version.
 std::string FileSystemName(const std::string& type, const std::string& version) {
     if (type == "ntfs") return "NTFS";
+    if (type == "exfat") return "exFAT";
     if (type == "vfat") return version.empty() ? "FAT" : version;
     return type;
 }

@@ -6,7 +6,7 @@
 namespace rekovo {
 
 struct ProbedVolume {
-    std::string fileSystem;  // "NTFS", "FAT32", "FAT16", or libblkid's own name; "" for none
+    std::string fileSystem;  // "NTFS", "exFAT", "FAT32", "FAT16", "FAT12", or libblkid's own name; "" for none
     std::string serial;      // libblkid's UUID, "" for none
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/extract/exfat_extract.h"
 #include "engine/extract/fat_extract.h"
 #include "engine/extract/ntfs_extract.h"
 
@@ -10,6 +11,7 @@ namespace rekovo {
 ExtractResult ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
     if (ctx.volume.kind == VolumeKind::None || ctx.volume.kind == VolumeKind::Ntfs)
         return ExtractNtfsFile(ctx, node, output);
+    if (ctx.volume.kind == VolumeKind::Exfat) return ExtractExfatFile(ctx, node, output);
     return ExtractFatFile(ctx, node, output);
 }
 

@@ -10,14 +10,63 @@
 namespace rekovo {
 namespace {
 
-// The value to follow after `current`, or 0 at the end of the chain.
-uint32_t NextCluster(uint32_t current, uint64_t entry, VolumeKind kind) {
-    if (entry == current) return 0;
-    if (kind == VolumeKind::Fat16 && (entry <= 1 || entry >= 0xFFF0)) return 0;
-    uint32_t next = static_cast<uint32_t>(entry) & 0x0FFFFFFF;
-    if (next <= 1 || next > 0x0FFFFFEF) return 0;
-    return next;
+// The value to follow after `current`, or 0 at the end of the chain. Entries
+// at or above each width's reserved values (bad cluster, end of chain) end it.
+uint32_t NextCluster(uint32_t current, uint64_t entry, const VolumeInfo& v) {
+    if (entry == current || entry <= 1) return 0;
+    switch (v.kind) {
+        case VolumeKind::Fat12:
+            return entry >= 0xFF0 ? 0 : static_cast<uint32_t>(entry);
+        case VolumeKind::Fat16:
+            return entry >= 0xFFF0 ? 0 : static_cast<uint32_t>(entry);
+        case VolumeKind::Exfat:
+            // 32 bits with no reserved ones: a link past the last cluster
+            // is damage, and ends the chain.
+            return entry > uint64_t{v.clusterCount} + 1 ? 0 : static_cast<uint32_t>(entry);
+        default: {
+            // FAT32 entries are 28 bits wide; the top four are reserved.
+            uint32_t next = static_cast<uint32_t>(entry) & 0x0FFFFFFF;
+            return next <= 1 || next > 0x0FFFFFEF ? 0 : next;
+        }
+    }
 }
+
+// Reads FAT entries through a window of one sector, or two on FAT12, so
+// that an entry of a byte and a half that straddles a sector boundary is
+// read whole.
+class FatEntryReader {
+public:
+    explicit FatEntryReader(RecoveryContext& ctx)
+        : ctx_(ctx),
+          window_((ctx.volume.kind == VolumeKind::Fat12 ? 2 : 1) * size_t{ctx.volume.bytesPerSector}) {}
+
+    uint64_t entry(uint32_t cluster) {
+        const VolumeKind kind = ctx_.volume.kind;
+        if (kind == VolumeKind::Fat12) {
+            // Two entries share three bytes: the even one the low 12 bits.
+            uint64_t pair = bytesAt(uint64_t{cluster} + cluster / 2, 2);
+            return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
+        }
+        const size_t width = kind == VolumeKind::Fat16 ? 2 : 4;
+        return bytesAt(uint64_t{cluster} * width, width);
+    }
+
+private:
+    uint64_t bytesAt(uint64_t offset, size_t count) {
+        const uint64_t sectorBytes = ctx_.volume.bytesPerSector;
+        const uint64_t sector = offset / sectorBytes;
+        if (sector != loaded_) {
+            ReadSectors(ctx_, window_.data(), window_.size(),
+                        ctx_.volume.partitionStartLba + ctx_.volume.fatLba + sector);
+            loaded_ = sector;
+        }
+        return LeReader(window_.data(), window_.size()).read(offset - sector * sectorBytes, count);
+    }
+
+    RecoveryContext& ctx_;
+    std::vector<uint8_t> window_;
+    uint64_t loaded_ = ~0ull;
+};
 
 }  // namespace
 
@@ -27,11 +76,8 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     if (first == 1) return;
     const VolumeInfo& v = ctx.volume;
     chain.push_back(first);
-    const uint32_t entrySize = v.kind == VolumeKind::Fat32 ? 4 : 2;
-    const uint32_t perSector = v.bytesPerSector / entrySize;
-    if (perSector == 0) return;
-    std::vector<uint8_t> sector(v.bytesPerSector);
-    uint64_t loadedSector = ~0ull;
+    if (v.bytesPerSector == 0) return;
+    FatEntryReader fat(ctx);
     // A real chain never has more links than the volume has clusters, and
     // never comes back to a cluster: a damaged FAT that loops is cut once the
     // loop is seen (Brent's method: a marker cluster moved ahead at doubling
@@ -41,14 +87,7 @@ void BuildClusterChain(RecoveryContext& ctx, uint32_t first) {
     uint32_t marker = first;
     uint64_t sinceMarker = 0, markerDistance = 1;
     while (chain.size() <= maxLinks) {
-        uint64_t sectorNumber = current / perSector;
-        if (sectorNumber != loadedSector) {
-            ReadSectors(ctx, sector.data(), sector.size(), v.partitionStartLba + v.fatLba + sectorNumber);
-            loadedSector = sectorNumber;
-        }
-        LeReader fat(sector.data(), sector.size());
-        uint64_t entry = fat.read((current % perSector) * entrySize, entrySize);
-        uint32_t next = NextCluster(current, entry, v.kind);
+        uint32_t next = NextCluster(current, fat.entry(current), v);
         if (next == 0 || next == marker) break;
         chain.push_back(next);
         current = next;

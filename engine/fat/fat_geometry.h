@@ -10,12 +10,12 @@
 
 namespace rekovo {
 
-// Valid clusters run from 2 to clusterCount + 1. On FAT16 the data area
-// follows the root directory.
+// Valid clusters run from 2 to clusterCount + 1. On FAT12 and FAT16 the data
+// area follows the root directory.
 inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
     uint64_t lba = v.partitionStartLba + v.rootLba +
                    (static_cast<uint64_t>(cluster) - 2) * v.sectorsPerCluster;
-    return v.kind == VolumeKind::Fat16 ? lba + v.rootSectors : lba;
+    return HasFixedRootArea(v.kind) ? lba + v.rootSectors : lba;
 }
 
 // The clusters that can exist: the boot sector's count, cut at the end of the
@@ -30,7 +30,11 @@ inline uint32_t UsableClusterCount(const RecoveryContext& ctx) {
     return static_cast<uint32_t>(std::min<uint64_t>(v.clusterCount, onDevice));
 }
 
-// The root folder's key: FAT16 1, FAT32 2 (its first cluster).
-inline uint32_t FatRootKey(const VolumeInfo& v) { return v.kind == VolumeKind::Fat32 ? 2 : 1; }
+// The root folder's key: FAT12 and FAT16 1, FAT32 2, exFAT the boot sector's
+// root cluster (its first cluster).
+inline uint32_t FatRootKey(const VolumeInfo& v) {
+    if (v.kind == VolumeKind::Exfat) return v.rootCluster;
+    return v.kind == VolumeKind::Fat32 ? 2 : 1;
+}
 
 }  // namespace rekovo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +19,7 @@
 namespace rekovo {
 namespace {
 
-bool ReadFat16Root(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
+bool ReadFixedRoot(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     const VolumeInfo& v = ctx.volume;
     std::vector<uint8_t> buffer(static_cast<size_t>(v.rootSectors) * v.bytesPerSector, 0);
     ReadSectors(ctx, buffer.data(), buffer.size(), v.partitionStartLba + v.rootLba);
@@ -62,11 +63,12 @@ void CountFiles(RecoveryContext& ctx, const ItemNode* folder) {
 bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     const VolumeInfo& v = ctx.volume;
     if (folder->key == KEY_LOST || v.bytesPerCluster == 0) return false;
-    if (v.kind == VolumeKind::Fat16 && folder->key == 1) return ReadFat16Root(ctx, folder, mode);
+    if (HasFixedRootArea(v.kind) && folder->key == 1) return ReadFixedRoot(ctx, folder, mode);
     return ReadChainedFolder(ctx, folder, mode, v.kind == VolumeKind::Fat32 && folder->key == 2);
 }
 
-void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
+void WalkFolderTree(RecoveryContext& ctx, ItemNode* folder,
+                    const std::function<bool(ItemNode*)>& readFolder) {
     // A damaged folder can name one subfolder from many entries, at every
     // level, and the tree would grow exponentially; entries can also lead
     // back to a folder above. A folder's clusters are read once through an
@@ -83,8 +85,8 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     auto read = [&](ItemNode* f) {
         Reads& done = reads[f->key];
         if (f->isPresent()) {
-            if (!done.existing && ReadDirectory(ctx, f, mode)) done.existing = true;
-        } else if (done.deleted < kMaxDeletedReads && ReadDirectory(ctx, f, mode)) {
+            if (!done.existing && readFolder(f)) done.existing = true;
+        } else if (done.deleted < kMaxDeletedReads && readFolder(f)) {
             ++done.deleted;
         }
         CountFiles(ctx, f);
@@ -103,6 +105,10 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
         read(child);
         return WalkStep::EnterChildren;
     });
+}
+
+void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
+    WalkFolderTree(ctx, folder, [&](ItemNode* f) { return ReadDirectory(ctx, f, mode); });
 }
 
 void FindDirectoryClusters(RecoveryContext& ctx) {

@@ -2,6 +2,7 @@
 // Reading FAT folders and walking the folder tree.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/fat/directory_buffer.h"
 
@@ -19,6 +20,12 @@ bool ReadDirectory(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
 // context's front end before each child. Iterative, so deep trees cannot
 // overflow the stack.
 void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
+
+// The walk of WalkFolders with another file system's folder reader, which
+// reads one folder into child nodes and returns whether its clusters were
+// taken as its own.
+void WalkFolderTree(RecoveryContext& ctx, ItemNode* folder,
+                    const std::function<bool(ItemNode*)>& readFolder);
 
 // Found drives: searches the whole data area for clusters that start a
 // folder and hangs each under the folder its ".." names.

@@ -45,12 +45,7 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
     const std::string& name = GetParam();
     std::string image = test::Decompressed(test::FixturePath(name + ".img.xz"));
     std::vector<test::RecordLine> expected = test::ReadFixtureRecord(name);
-    if (expected.empty()) {
-        // FAT12: not read by this program.
-        std::string out;
-        EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image), &out), 3);
-        return;
-    }
+    ASSERT_FALSE(expected.empty()) << name;
     auto listing = Listing(image);
     size_t catChecks = 0;
     for (const test::RecordLine& r : expected) {

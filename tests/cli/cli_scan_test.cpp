@@ -163,8 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadSources,
     testing::Values(BadSourceCase{"EmptyFile", {}, false, "is empty"},
                     BadSourceCase{"NotAVolume", std::vector<uint8_t>(64 * 1024, 0x37), false,
-                                  "is not a FAT16, FAT32 or NTFS volume"},
-                    BadSourceCase{"Fat12", Fat12Image(), false, "FAT12"},
+                                  "is not a FAT12, FAT16, FAT32, exFAT or NTFS volume"},
+                    // A FAT12 boot sector with no table where it puts one.
+                    BadSourceCase{"Fat12BootSectorAlone", Fat12Image(), false,
+                                  "is not a FAT12, FAT16, FAT32, exFAT or NTFS volume"},
                     BadSourceCase{"Folder", {}, true, "is a folder"}),
     test::CaseName());
 

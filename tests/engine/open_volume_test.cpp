@@ -92,8 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"fat12", "fat12", OpenStatus::Fat12, VolumeKind::None, 0},
-                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Fat12, VolumeKind::None, 0},
+                    OpenCase{"fat12", "fat12", OpenStatus::Opened, VolumeKind::Fat12, 512},
+                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Opened, VolumeKind::Fat12, 512},
+                    OpenCase{"fat12_floppy", "fat12-floppy", OpenStatus::Opened, VolumeKind::Fat12, 512},
+                    OpenCase{"exfat_512", "exfat-512", OpenStatus::Opened, VolumeKind::Exfat, 512},
+                    OpenCase{"exfat_4kn", "exfat-4kn", OpenStatus::Opened, VolumeKind::Exfat, 4096},
                     // Whole disks: a partition table is no boot sector.
                     OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, VolumeKind::None, 0},
                     // Images made on other systems.
@@ -128,8 +131,35 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
                     OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
+                    OpenCase{"exfat_512", "exfat-512", OpenStatus::Opened, VolumeKind::Exfat, 512},
+                    OpenCase{"exfat_4kn", "exfat-4kn", OpenStatus::Opened, VolumeKind::Exfat, 4096},
                     OpenCase{"fat16", "fat16-64m", OpenStatus::NotRecognised, VolumeKind::None, 0}),
     test::CaseName());
+
+// A byte changed in an extended boot sector fails the boot region's
+// checksum: the backup region, 12 sectors on, is read instead; with both
+// failing, the volume is not recognised.
+TEST(OpenVolume, ExfatBootRegionFailingItsChecksumIsReadFromItsBackup) {
+    for (const auto& [image, sectorBytes] : {std::pair{"exfat-512", 512u}, std::pair{"exfat-4kn", 4096u}}) {
+        std::vector<uint8_t> bytes = ReadBytes(Fixture(image));
+        bytes[3 * sectorBytes + 100] ^= 0x40;
+        for (bool backupToo : {false, true}) {
+            if (backupToo) bytes[(12 + 3) * sectorBytes + 100] ^= 0x40;
+            const std::string path = WriteTemp(bytes);
+            RecoveryContext ctx;
+            RecordingFrontend ui;
+            ctx.frontend = &ui;
+            const OpenResult result = OpenVolume(ctx, path);
+            EXPECT_EQ(result.status, backupToo ? OpenStatus::NotRecognised : OpenStatus::Opened) << image;
+            EXPECT_EQ(ctx.volume.kind, backupToo ? VolumeKind::None : VolumeKind::Exfat) << image;
+            if (!backupToo) {
+                EXPECT_EQ(ctx.volume.bytesPerSector, sectorBytes);
+            }
+            ctx.deviceHandle.reset();
+            fs::remove_all(fs::path(path).parent_path());
+        }
+    }
+}
 
 TEST(OpenVolume, FolderEmptyFileAndMissingPathCannotBeOpened) {
     RecoveryContext ctx;

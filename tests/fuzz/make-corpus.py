@@ -126,6 +126,28 @@ def main():
     disk[200 * 512: 201 * 512] = boot
     seed("partition_search_fuzz", "ntfs", bytes(disk))
 
+    exfat_seeds()
+
+
+def exfat_seeds():
+    """exFAT: both images' boot regions, and the root and first folders."""
+    for name in ("exfat-512", "exfat-4kn"):
+        img = image(name)
+        bps, spc = 1 << img[108], 1 << img[109]
+        heap, root = struct.unpack_from("<II", img, 88)[0], struct.unpack_from("<I", img, 96)[0]
+        seed("exfat_boot_sector_fuzz", name, img[: 24 * bps])
+        cluster = bps * spc
+        at = (heap * bps) + (root - 2) * cluster
+        # Bounds: 256 x 256 clusters of 4 KiB (byte 1: 512 << 3).
+        seed("exfat_entry_set_fuzz", name + "-root", b"\x01\x03" + img[at: at + min(cluster, 8192)])
+        for i in range(0, min(cluster, 8192), 32):
+            if img[at + i] == 0x85:
+                first = struct.unpack_from("<I", img, at + i + 32 + 20)[0]
+                if img[at + i + 4] & 0x10 and first >= 2:
+                    sub = heap * bps + (first - 2) * cluster
+                    seed("exfat_entry_set_fuzz", "%s-%d" % (name, first),
+                         b"\x01\x03" + img[sub: sub + min(cluster, 4096)])
+
 
 if __name__ == "__main__":
     main()

@@ -143,6 +143,8 @@ private slots:
         QTest::newRow("FAT32 sample") << "sample" << "FAT32";
         QTest::newRow("FAT16") << "fat16-16m" << "FAT16";
         QTest::newRow("NTFS") << "ntfs-512" << "NTFS";
+        QTest::newRow("exFAT") << "exfat-512" << "exFAT";
+        QTest::newRow("FAT12 floppy") << "fat12-floppy" << "FAT12";
     }
     void eachKindOfDrive() {
         QFETCH(QString, image);
@@ -225,7 +227,8 @@ private slots:
         QTest::newRow("FAT32 image") << Fixture("sample") << true;
         QTest::newRow("NTFS image") << Fixture("ntfs-512") << true;
         QTest::newRow("FAT32 image of 4 KiB sectors") << Fixture("fat32-s4096") << true;
-        QTest::newRow("FAT12 image") << Fixture("fat12") << false;
+        QTest::newRow("FAT12 image") << Fixture("fat12") << true;
+        QTest::newRow("exFAT image of 4 KiB sectors") << Fixture("exfat-4kn") << true;
         QTest::newRow("no volume") << ScratchFile("zeros.img", QByteArray(1 << 20, '\0')) << false;
         QTest::newRow("text file") << ScratchFile("notes.txt", QByteArray("not a disk\n")) << false;
     }

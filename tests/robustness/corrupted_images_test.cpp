@@ -55,14 +55,14 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
         return layout;
     }
     layout.tablesStart = v.fatLba * 512;
-    layout.tablesBytes = 2ull * v.sectorsPerFat * 512;
-    layout.folderBytes = v.kind == VolumeKind::Fat16 ? 512 : v.bytesPerCluster;
+    layout.tablesBytes = (v.kind == VolumeKind::Exfat ? 1ull : 2ull) * v.sectorsPerFat * 512;
+    layout.folderBytes = HasFixedRootArea(v.kind) ? 512 : v.bytesPerCluster;
     RunScan(ctx, DriveSource::Mounted);
     ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
         if (node->isFolder() && node->key >= 2) layout.folders.push_back(FatClusterLba(v, node->key) * 512);
         return true;
     });
-    layout.folders.push_back(v.kind == VolumeKind::Fat16 ? v.rootLba * 512 : FatClusterLba(v, 2) * 512);
+    layout.folders.push_back(HasFixedRootArea(v.kind) ? v.rootLba * 512 : FatClusterLba(v, FatRootKey(v)) * 512);
     return layout;
 }
 
@@ -106,7 +106,8 @@ const Damage kDamages[] = {
      }},
 };
 
-const char* const kImages[] = {"fat16-16m", "fat16-64m", "fat32", "sample", "ntfs-512", "ntfs-4k"};
+const char* const kImages[] = {"fat16-16m", "fat16-64m", "fat32",   "sample",      "ntfs-512",
+                               "ntfs-4k",   "fat12-16m", "fat12-floppy", "exfat-512"};
 
 class CorruptedImage : public testing::TestWithParam<std::tuple<const char*, Damage>> {};
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small FAT16 or FAT32 volume laid out in memory, for tests that need
+// A small FAT12, FAT16 or FAT32 volume laid out in memory, for tests that need
 // entries no real tool writes.
 
 #include <cstdint>
@@ -76,12 +76,14 @@ public:
         v_.sectorsPerCluster = sectorsPerCluster;
         v_.bytesPerCluster = 512u * sectorsPerCluster;
         v_.clusterCount = clusterCount;
-        uint32_t entrySize = kind == VolumeKind::Fat32 ? 4 : 2;
-        v_.sectorsPerFat = ((clusterCount + 2) * entrySize + 511) / 512;
+        // Bits per FAT entry: 12, 16 or 32.
+        const bool wide = kind == VolumeKind::Fat32 || kind == VolumeKind::Exfat;
+        uint32_t entryBits = wide ? 32 : kind == VolumeKind::Fat12 ? 12 : 16;
+        v_.sectorsPerFat = ((clusterCount + 2) * entryBits / 8 + 511) / 512;
         v_.fatLba = 1;
         v_.fat2Lba = 1 + v_.sectorsPerFat;
         v_.rootLba = 1 + 2ull * v_.sectorsPerFat;
-        if (kind == VolumeKind::Fat16) v_.rootSectors = 32;  // 512 entries
+        if (HasFixedRootArea(kind)) v_.rootSectors = 32;  // 512 entries
         uint64_t dataStart = FatClusterLba(v_, 2);
         v_.totalSectors = dataStart + static_cast<uint64_t>(clusterCount) * sectorsPerCluster;
         bytes_.assign(v_.totalSectors * 512, 0);
@@ -91,10 +93,22 @@ public:
 
     void setFat(uint32_t cluster, uint32_t value) {
         uint8_t* fat = &bytes_[v_.fatLba * 512];
-        size_t width = v_.kind == VolumeKind::Fat32 ? 4 : 2;
+        if (v_.kind == VolumeKind::Fat12) {
+            // Two entries in three bytes: the even one in the low 12 bits.
+            uint8_t* at = fat + cluster + cluster / 2;
+            uint16_t pair = static_cast<uint16_t>(at[0] | (at[1] << 8));
+            pair = cluster % 2 == 0 ? static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF))
+                                    : static_cast<uint16_t>((pair & 0x000F) | (value << 4));
+            at[0] = static_cast<uint8_t>(pair);
+            at[1] = static_cast<uint8_t>(pair >> 8);
+            return;
+        }
+        size_t width = v_.kind == VolumeKind::Fat32 || v_.kind == VolumeKind::Exfat ? 4 : 2;
         for (size_t i = 0; i < width; ++i) fat[cluster * width + i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    uint32_t endOfChain() const { return v_.kind == VolumeKind::Fat32 ? 0x0FFFFFFF : 0xFFFF; }
+    uint32_t endOfChain() const {
+        return v_.kind == VolumeKind::Fat32 ? 0x0FFFFFFF : v_.kind == VolumeKind::Fat12 ? 0xFFF : 0xFFFF;
+    }
     // Links the clusters in order and ends the chain.
     void chain(const std::vector<uint32_t>& clusters) {
         for (size_t i = 0; i < clusters.size(); ++i)

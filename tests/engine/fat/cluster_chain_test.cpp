@@ -40,7 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"DeletedFileHasOnlyItsFirstCluster", VolumeKind::Fat16, {}, 40, {40}},
         ChainCase{"PointsToItself", VolumeKind::Fat32, {{7, 7}}, 7, {7}},
         ChainCase{"FreeEntryOneEnds", VolumeKind::Fat16, {{5, 1}}, 5, {5}},
-        ChainCase{"Fat16RootDoesNothing", VolumeKind::Fat16, {{1, 5}}, 1, {}}),
+        ChainCase{"Fat16RootDoesNothing", VolumeKind::Fat16, {{1, 5}}, 1, {}},
+        // Entries 341 and 342 share bytes 511 to 513: the first sector's last
+        // byte and the second's first two.
+        ChainCase{"Fat12AcrossTheSectorBoundary", VolumeKind::Fat12,
+                  {{340, 341}, {341, 342}, {342, 343}, {343, 0xFFF}}, 340, {340, 341, 342, 343}},
+        ChainCase{"Fat12OddAndEvenNeighbours", VolumeKind::Fat12,
+                  {{4, 5}, {5, 7}, {6, 0xABC}, {7, 0xFF8}}, 4, {4, 5, 7}},
+        ChainCase{"Fat12BadClusterMarkEnds", VolumeKind::Fat12, {{9, 10}, {10, 0xFF7}}, 9, {9, 10}},
+        ChainCase{"ExfatChain", VolumeKind::Exfat, {{5, 8}, {8, 0xFFFFFFFF}}, 5, {5, 8}},
+        // exFAT entries are 32 bits wide: no top bits to mask off.
+        ChainCase{"ExfatHighValueEnds", VolumeKind::Exfat, {{5, 0x10000006}}, 5, {5}}),
     test::CaseName());
 
 TEST(ClusterChain, LoopThroughSeveralClustersEnds) {

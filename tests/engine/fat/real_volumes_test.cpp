@@ -234,13 +234,17 @@ TEST(RealVolumes, Root224TakesFourteenSectors) {
 }
 
 // mkfs.fat -F 12 with 4071 clusters: FAT16 only if the root is not counted.
-TEST(RealVolumes, Fat12JustBelowTheLimitIsRefused) {
+TEST(RealVolumes, Fat12JustBelowTheLimitIsReadAsFat12) {
     ImageVolume volume("fat12-4071", 512);
     std::vector<uint8_t> sector(512);
     ASSERT_EQ(ReadRaw(volume.ctx, sector.data(), sector.size(), 0), 0);
     EXPECT_TRUE(IsFat12BootSector(sector));
     EXPECT_FALSE(IsFat16BootSector(sector));
     EXPECT_FALSE(IsFat32BootSector(sector));
+    volume.scanMounted();
+    EXPECT_EQ(volume.ctx.volume.kind, VolumeKind::Fat12);
+    EXPECT_EQ(volume.ctx.volume.clusterCount, 4071u);
+    ExpectRecord(volume, test::ReadFixtureRecord("fat12-4071"));
     // Searched as a disk, it is no found drive either.
     volume.ctx.volume.totalSectors = volume.ctx.deviceHandle->sizeBytes() / 512;
     SearchLostDrives(volume.ctx, kMediaFixed);
