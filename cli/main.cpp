@@ -35,15 +35,17 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
      1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand, "SOURCE [--found N] [--deleted] [--json]", "list every found item", 1, 1,
-     "needs one SOURCE", {{"--deleted", "--json"}, {"--found", "--sector-size"}, {}}},
+    {"scan", ScanCommand, "SOURCE [--found N] [--deleted] [--condition] [--json]",
+     "list every found item", 1, 1, "needs one SOURCE",
+     {{"--deleted", "--condition", "--json"}, {"--found", "--sector-size"}, {}}},
     {"cat", CatCommand, "SOURCE PATH [--found N]", "write one found file to stdout", 2, 2,
      "needs SOURCE and PATH", {{}, {"--found", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
      "SOURCE --to DIR [--found N] [--deleted] [--select PATTERN]...\n"
-     "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]",
+     "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
+     "                   [--skip-overwritten]",
      "save found items into the folder DIR", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--zip"}, {"--to", "--found", "--on-collision", "--sector-size"}, {"--select", "--exclude"}}},
+     {{"--deleted", "--zip", "--skip-overwritten"}, {"--to", "--found", "--on-collision", "--sector-size"}, {"--select", "--exclude"}}},
 };
 
 struct OptionHelp {
@@ -56,11 +58,15 @@ const OptionHelp kOptionHelp[] = {
     {"--sector-size", "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
                       "                default), 1024, 2048 or 4096"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
+    {"--condition", "--condition   a seventh field: a deleted file's condition (good, partly\n"
+                    "                overwritten, overwritten, unknown), \"-\" for other items"},
     {"--json", "--json        a JSON array instead of tab-separated lines"},
     {"--to", "--to DIR      the folder to save into; made when it does not exist"},
     {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
                  "                e.g. 'Documents/*' or '*.jpg'; none: every item"},
     {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
+    {"--skip-overwritten", "--skip-overwritten  leave out deleted files whose clusters all,\n"
+                           "                or whose first one, now belong to other files"},
     {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR"},
     {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
                        "                skip), skip, or rename (the item's key goes in front)"},

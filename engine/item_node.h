@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/condition/file_condition.h"
+
 namespace rekovo {
 
 constexpr uint8_t ITEM_PRESENT = 1;  // 0 = deleted
@@ -34,11 +36,16 @@ struct ItemNode {
     uint8_t ticked = 0;         // owned by the results browser
     uint8_t deletedMark = 0;    // owned by the results browser
     // exFAT: the content lies in consecutive clusters, with no FAT chain.
-    bool contiguous = false;
+    bool contiguous : 1 = false;
+    // A deleted file's FileCondition, sharing the byte so the node stays
+    // as small as it was.
+    uint8_t conditionBits : 3 = 0;
 
     bool isFolder() const { return (flags & ITEM_FOLDER) != 0; }
     bool isPresent() const { return (flags & ITEM_PRESENT) != 0; }
     bool hasName() const { return !name.empty() && name[0] != 0; }
+    FileCondition condition() const { return static_cast<FileCondition>(conditionBits); }
+    void setCondition(FileCondition c) { conditionBits = static_cast<uint8_t>(c) & 7; }
 };
 
 // "#1234": the name of a folder known only by its key.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/condition/file_condition.h"
+
 namespace rekovo {
 
 struct ItemNode;
@@ -31,6 +33,15 @@ struct SaveReport {
         std::string savedName;
     };
 
+    // A saved deleted file whose clusters, some or all, now belong to other
+    // files (or could not be checked): its content may be theirs.
+    struct NotGood {
+        std::string path;
+        FileCondition condition = FileCondition::Unknown;
+        uint64_t clustersInUse = 0;
+        uint64_t clusters = 0;
+    };
+
     std::string destination;
     uint32_t filesSaved = 0;  // complete files
     uint32_t foldersSaved = 0;
@@ -39,6 +50,7 @@ struct SaveReport {
     std::vector<NotSaved> notSaved;
     std::vector<Incomplete> incomplete;
     std::vector<Shortened> shortened;
+    std::vector<NotGood> notGood;
 
     // Nothing missing: every item is saved or was left out as chosen.
     bool complete() const { return notSaved.empty() && incomplete.empty(); }

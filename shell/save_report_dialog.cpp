@@ -16,7 +16,8 @@
 namespace rekovo {
 
 bool ReportNeedsShowing(const SaveReport& report) {
-    return !report.complete() || !report.leftOut.empty() || !report.shortened.empty();
+    return !report.complete() || !report.leftOut.empty() || !report.shortened.empty() ||
+           !report.notGood.empty();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/condition/deleted_file_check.h"
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
@@ -134,6 +135,7 @@ void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba
     } else {
         node->recordLba = lba;
         AttachToParent(ctx, node);
+        if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
     }
 }
 

@@ -75,7 +75,7 @@ public:
         }
         if (ArchiveAddFile(ctx.currentArchive, EntryName(ctx, name, stagingLength_),
                            ctx.workingFolder, name, CreationTime(ctx, item)) == 0) {
-            RecordSavedFile(report_, item, result);
+            RecordSavedFile(ctx, report_, item, result);
         } else {
             ctx.frontend->message(ctx.currentFolderPath + "/" + name, "Error!", Icon::Error,
                                   Buttons::Ok);
@@ -94,7 +94,7 @@ private:
         if (answer == Answer::Yes &&
             renameat(ctx.workingFolder, name.c_str(), destinationFd_, name.c_str()) == 0) {
             fsync(destinationFd_);
-            RecordSavedFile(report_, item, result);
+            RecordSavedFile(ctx, report_, item, result);
             return;
         }
         report_.notSaved.push_back({FoundPath(item), "too large for the archive"});

@@ -245,7 +245,7 @@ void SaveFlowTest::reportCanBeReadCopiedAndSaved() {
     report.notSaved.push_back({"Docs/a.txt", "No space left on device"});
     report.incomplete.push_back({"Docs/b.txt", 100, 40, 0});
     QVERIFY(ReportNeedsShowing(report));
-    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}}));
+    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}, {}}));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("report.txt"));
     SaveReportDialog dialog(report, [&](QWidget*) { return file; });
