@@ -147,6 +147,7 @@ void ResultsDialog::buildControls() {
     list_->setColumnWidth(1, 122);
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
+    list_->setColumnWidth(4, 140);
     list_->header()->setSectionsClickable(true);
     list_->header()->setSortIndicatorShown(false);
     list_->header()->setStretchLastSection(false);
@@ -270,7 +271,8 @@ void ResultsDialog::fillList(ItemNode* folder) {
 // first width (the list scrolls sideways then).
 void ResultsDialog::fitNameColumn() {
     const QHeaderView* header = list_->header();
-    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+    int others = 0;
+    for (int column = 1; column < kListColumnCount; ++column) others += header->sectionSize(column);
     list_->setColumnWidth(0, std::max(kNameWidth, list_->viewport()->width() - others));
 }
 
