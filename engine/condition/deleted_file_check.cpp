@@ -62,15 +62,17 @@ ClusterUse FatFileUse(RecoveryContext& ctx, const ItemNode& node, uint64_t neede
     return use;
 }
 
-// exFAT: consecutive clusters need no read; a file with a FAT chain is read
-// along it where it fits (see ExfatContentRuns).
+// exFAT: consecutive clusters need no read. A deleted file's FAT chain may
+// outlive it (the bitmap, not the FAT, says what is free), so a file with a
+// chain is followed along it where it fits, as ExfatContentRuns reads it.
 ClusterUse ExfatFileUse(RecoveryContext& ctx, const ItemNode& node, uint64_t needed) {
     ClusterUse use;
-    if (node.contiguous || !ctx.allocation->inUse(node.key)) {
+    if (node.contiguous) {
         CountConsecutive(ctx, node.key, needed, use);
         return use;
     }
-    // Uncut by the allocation: the count is of every cluster the file needs.
+    // Not cut at the first cluster in use: the count is of every cluster
+    // the file needs.
     for (const ClusterRun& run : ExfatContentRuns(ctx, node.key, node.size, false, false))
         CountRange(*ctx.allocation, run.first, run.count, use);
     return use;
