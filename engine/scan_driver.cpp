@@ -77,7 +77,7 @@ void ScanWithCondition(RecoveryContext& ctx, DriveSource driveSource) {
     try {
         CheckDeletedFiles(ctx);
     } catch (const AbortException&) {
-        ctx.allocation.reset();
+        FinishConditionPass(ctx);
     }
 }
 

@@ -15,6 +15,15 @@ public:
     void set(uint64_t cluster) {
         if (cluster < bits_) words_[cluster / 64] |= uint64_t{1} << (cluster % 64);
     }
+    // Sets the clusters whose bits `count` bytes of an on-disk bitmap hold
+    // (lowest bit first), from cluster firstByte * 8 on; a byte at a time.
+    void setBytes(uint64_t firstByte, const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t byte = firstByte + i;
+            if (bytes[i] == 0 || byte / 8 >= words_.size()) continue;
+            words_[byte / 8] |= uint64_t{bytes[i]} << (byte % 8 * 8);
+        }
+    }
     // A cluster past the map counts as in use: nothing there is the file's.
     bool inUse(uint64_t cluster) const {
         return cluster >= bits_ || ((words_[cluster / 64] >> (cluster % 64)) & 1) != 0;

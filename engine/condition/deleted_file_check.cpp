@@ -34,7 +34,7 @@ void CountRange(const ClusterSet& set, uint64_t first, uint64_t count, ClusterUs
 
 void Record(RecoveryContext& ctx, ItemNode& node, const ClusterUse& use) {
     node.setCondition(ConditionOf(use));
-    ctx.clusterUse[&node] = use;
+    ctx.clusterUse.add(&node, use);
 }
 
 // The clusters that follow the first one, as far as the volume goes.
@@ -158,12 +158,16 @@ void CheckDeletedFiles(RecoveryContext& ctx) {
             return true;
         });
     }
+    FinishConditionPass(ctx);
+}
+
+void FinishConditionPass(RecoveryContext& ctx) {
     ctx.allocation.reset();
+    ctx.clusterUse.seal();
 }
 
 const ClusterUse* ClusterUseOf(const RecoveryContext& ctx, const ItemNode& node) {
-    auto it = ctx.clusterUse.find(&node);
-    return it == ctx.clusterUse.end() ? nullptr : &it->second;
+    return ctx.clusterUse.find(&node);
 }
 
 }  // namespace rekovo

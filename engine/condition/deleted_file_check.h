@@ -22,9 +22,13 @@ void LoadVolumeAllocation(RecoveryContext& ctx);
 // deleted one).
 void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node);
 
-// FAT and exFAT, after the scan: every deleted file of the tree. Then the
-// allocation is let go on every kind.
+// FAT and exFAT, after the scan: every deleted file of the tree. Then, on
+// every kind, FinishConditionPass.
 void CheckDeletedFiles(RecoveryContext& ctx);
+
+// Lets the allocation go and makes the counts ready for ClusterUseOf; also
+// after a pass that ended early.
+void FinishConditionPass(RecoveryContext& ctx);
 
 // The counts of a checked file; null for an unchecked item or an unknown
 // condition.

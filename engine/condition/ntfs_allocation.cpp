@@ -16,14 +16,6 @@ namespace {
 
 constexpr uint32_t kBitmapRecord = 6;
 
-void TakeBits(const uint8_t* bytes, size_t count, uint64_t firstCluster, ClusterSet& set) {
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] == 0) continue;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if ((bytes[i] >> bit) & 1) set.set(firstCluster + uint64_t{i} * 8 + bit);
-    }
-}
-
 // The non-resident bitmap's runs, read a run piece at a time.
 bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, ClusterSet& set) {
     const VolumeInfo& v = ctx.volume;
@@ -42,7 +34,7 @@ bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, C
                 return false;
             }
             const auto useful = static_cast<size_t>(std::min<uint64_t>(bytes, bitmapBytes - done));
-            TakeBits(piece.data(), useful, done * 8, set);
+            set.setBytes(done, piece.data(), useful);
             done += useful;
             c += take;
         }
@@ -67,7 +59,7 @@ std::optional<ClusterSet> LoadNtfsAllocation(RecoveryContext& ctx) {
         // leaves the rest counted as in use.
         if (!a->nonResident) {
             LeReader value = ResidentValue(record.data(), record.size(), *a);
-            TakeBits(value.data(), std::min<size_t>(value.size(), (clusters + 7) / 8), 0, set);
+            set.setBytes(0, value.data(), std::min<size_t>(value.size(), (clusters + 7) / 8));
             for (uint64_t c = uint64_t{value.size()} * 8; c < clusters; ++c) set.set(c);
             return set;
         }

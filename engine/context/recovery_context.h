@@ -9,13 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "disk/block_device.h"
 #include "engine/condition/cluster_set.h"
-#include "engine/condition/file_condition.h"
+#include "engine/condition/cluster_use_table.h"
 #include "engine/context/pause_gate.h"
 #include "engine/item_tree.h"
 #include "engine/ntfs/run_list.h"
@@ -63,7 +62,7 @@ struct RecoveryContext {
     // Deleted files' condition (engine/condition): the volume's allocation
     // while a scan runs, and the cluster counts of every checked file.
     std::optional<ClusterSet> allocation;
-    std::unordered_map<const ItemNode*, ClusterUse> clusterUse;
+    ClusterUseTable clusterUse;
 
     // Operation control (engine/context/operation.h). keepRunning is written
     // by the front end's thread while a worker reads it; a paused worker
