@@ -54,7 +54,7 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
     // program reading the listing gets the lines alone.
     const bool json = args.has("--json");
     const bool forPerson = !json && isatty(STDOUT_FILENO);
-    const ListingFormat format = json                        ? ListingFormat::Json
+    const ListingFormat format = json                      ? ListingFormat::Json
                                  : args.has("--condition") ? ListingFormat::TsvWithCondition
                                                            : ListingFormat::Tsv;
     if (forPerson)

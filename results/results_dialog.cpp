@@ -336,7 +336,7 @@ void ResultsDialog::switchView() {
 
 // The same column flips the direction; another column starts ascending.
 void ResultsDialog::sortByColumn(int column) {
-    if (column < 0 || column > 3) return;
+    if (column < 0 || column >= kListColumnCount) return;
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
     Qt::SortOrder order = sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder;

@@ -11,9 +11,9 @@ void ClusterUseTable::seal() {
 }
 
 const ClusterUse* ClusterUseTable::find(const ItemNode* node) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), node, [](const Entry& e, const ItemNode* n) {
-        return std::less<>()(e.node, n);
-    });
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), node,
+        [](const Entry& e, const ItemNode* n) { return std::less<>()(e.node, n); });
     return it != entries_.end() && it->node == node ? &it->use : nullptr;
 }
 

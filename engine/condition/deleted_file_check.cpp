@@ -15,15 +15,20 @@
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
+#include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
 
 namespace rekovo {
 namespace {
 
-bool IsNtfs(const VolumeInfo& v) { return v.kind == VolumeKind::None || v.kind == VolumeKind::Ntfs; }
+bool IsNtfs(const VolumeInfo& v) {
+    return v.kind == VolumeKind::None || v.kind == VolumeKind::Ntfs;
+}
 
-// Adds `count` clusters from `first` to the counts, in reading order.
+// Adds `count` clusters from `first` to the counts, in reading order. No
+// file holds more clusters than the map has: a damaged run list stops there.
 void CountRange(const ClusterSet& set, uint64_t first, uint64_t count, ClusterUse& use) {
+    count = std::min(count, set.size() - std::min(set.size(), use.total));
     for (uint64_t c = first; c < first + count; ++c) {
         const bool inUse = set.inUse(c);
         if (use.total == 0) use.firstInUse = inUse;
@@ -38,7 +43,8 @@ void Record(RecoveryContext& ctx, ItemNode& node, const ClusterUse& use) {
 }
 
 // The clusters that follow the first one, as far as the volume goes.
-void CountConsecutive(const RecoveryContext& ctx, uint32_t first, uint64_t needed, ClusterUse& use) {
+void CountConsecutive(const RecoveryContext& ctx, uint32_t first, uint64_t needed,
+                      ClusterUse& use) {
     const uint64_t end = uint64_t{UsableClusterCount(ctx)} + 2;
     CountRange(*ctx.allocation, first, first < end ? std::min(needed, end - first) : 0, use);
 }
@@ -49,7 +55,7 @@ void CountConsecutive(const RecoveryContext& ctx, uint32_t first, uint64_t neede
 ClusterUse FatFileUse(RecoveryContext& ctx, const ItemNode& node, uint64_t needed) {
     ClusterUse use;
     const ClusterSet& set = *ctx.allocation;
-    if (set.inUse(node.key) && node.key >= 2) {
+    if (set.inUse(node.key)) {
         BuildClusterChain(ctx, node.key);
         std::vector<uint32_t> chain;
         chain.swap(ctx.clusterChain);
@@ -80,7 +86,9 @@ ClusterUse ExfatFileUse(RecoveryContext& ctx, const ItemNode& node, uint64_t nee
 
 void CheckFatFile(RecoveryContext& ctx, ItemNode& node) {
     const uint32_t clusterBytes = ctx.volume.bytesPerCluster;
-    if (!ctx.allocation || clusterBytes == 0) return node.setCondition(FileCondition::Unknown);
+    // Clusters 0 and 1 hold no content: a file said to start there is damage.
+    if (!ctx.allocation || clusterBytes == 0 || (node.key < 2 && node.size > 0))
+        return node.setCondition(FileCondition::Unknown);
     const uint64_t needed = (node.size + clusterBytes - 1) / clusterBytes;
     const ClusterUse use = ctx.volume.kind == VolumeKind::Exfat ? ExfatFileUse(ctx, node, needed)
                                                                 : FatFileUse(ctx, node, needed);
@@ -91,30 +99,31 @@ void CheckFatFile(RecoveryContext& ctx, ItemNode& node) {
 
 // The clusters of one data attribute's runs up to the file's last cluster;
 // runs with no clusters on disk are skipped but keep their place.
-void CountRuns(const ClusterSet& set, const RunList& runs, uint64_t& vcn, uint64_t lastVcn,
-               ClusterUse& use) {
+void CountRuns(const VolumeInfo& v, const ClusterSet& set, const RunList& runs, uint64_t& vcn,
+               uint64_t lastVcn, ClusterUse& use) {
     for (const DataRun& run : runs) {
         if (vcn >= lastVcn) return;
-        const uint64_t length = run.lcn == 0 ? run.sparseLength : run.length;
+        // As the extraction reads them: no further than the volume's end.
+        const uint64_t length =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
         const uint64_t take = std::min(length, lastVcn - vcn);
         if (run.lcn != 0) CountRange(set, run.lcn, take, use);
         vcn += take;
     }
 }
 
-// Counts the unnamed data of one record; false when it is resident.
-bool CountRecordData(const ClusterSet& set, const uint8_t* record, size_t size, uint64_t& vcn,
-                     uint64_t lastVcn, ClusterUse& use) {
+// Counts the unnamed data of one record; resident data adds no cluster.
+void CountRecordData(const VolumeInfo& v, const ClusterSet& set, const uint8_t* record, size_t size,
+                     uint64_t& vcn, uint64_t lastVcn, ClusterUse& use) {
     AttributeWalk walk(record, size);
     while (std::optional<Attribute> a = walk.next()) {
         if (!a->isUnnamedData()) continue;
-        if (!a->nonResident) return false;
+        if (!a->nonResident) return;
         RunList runs;
         DecodeRunList(AttributeBytes({record, size}, *a), a->runListOffset, runs);
-        CountRuns(set, runs, vcn, lastVcn, use);
-        return true;
+        CountRuns(v, set, runs, vcn, lastVcn, use);
+        return;
     }
-    return true;
 }
 
 }  // namespace
@@ -137,7 +146,7 @@ void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size
     ClusterUse use;
     uint64_t vcn = 0;
     if (!HasAttributeList(record, size)) {
-        CountRecordData(*ctx.allocation, record, size, vcn, lastVcn, use);
+        CountRecordData(ctx.volume, *ctx.allocation, record, size, vcn, lastVcn, use);
         return Record(ctx, node, use);
     }
     // A file spread over several records: its data extents, in list order.
@@ -145,8 +154,10 @@ void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size
     for (const AttrListEntry& e : ReadAttributeList(ctx, record, size)) {
         if (!e.isUnnamedData()) continue;
         std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber);
-        if (!lba || !ReadFileRecord(ctx, *lba, extent)) return node.setCondition(FileCondition::Unknown);
-        CountRecordData(*ctx.allocation, extent.data(), extent.size(), vcn, lastVcn, use);
+        if (!lba || !ReadFileRecord(ctx, *lba, extent))
+            return node.setCondition(FileCondition::Unknown);
+        CountRecordData(ctx.volume, *ctx.allocation, extent.data(), extent.size(), vcn, lastVcn,
+                        use);
     }
     Record(ctx, node, use);
 }

@@ -48,8 +48,10 @@ std::optional<ClusterSet> LoadFatAllocation(RecoveryContext& ctx) {
     for (uint64_t base = 0; base < entries; base += entriesPerPiece) {
         const uint64_t count = std::min(entriesPerPiece, entries - base);
         const uint64_t wanted = fat12 ? fatBytes : count * width;
-        const auto bytes = static_cast<size_t>((wanted + sectorBytes - 1) / sectorBytes * sectorBytes);
-        const uint64_t lba = v.partitionStartLba + v.fatLba + (fat12 ? 0 : base * width / sectorBytes);
+        const auto bytes =
+            static_cast<size_t>((wanted + sectorBytes - 1) / sectorBytes * sectorBytes);
+        const uint64_t lba =
+            v.partitionStartLba + v.fatLba + (fat12 ? 0 : base * width / sectorBytes);
         if (ReadSectors(ctx, piece.data(), bytes, lba) == 0 || !ctx.lastReadGaps.empty())
             return std::nullopt;
         const LeReader r(piece.data(), bytes);

@@ -23,7 +23,8 @@ bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, C
     std::vector<uint8_t> piece(static_cast<size_t>(pieceClusters * v.bytesPerCluster));
     uint64_t done = 0;  // bitmap bytes taken
     for (const DataRun& run : runs) {
-        const uint64_t length = run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const uint64_t length =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
         for (uint64_t c = 0; c < length && done < bitmapBytes;) {
             const uint64_t take = std::min(pieceClusters, length - c);
             const auto bytes = static_cast<size_t>(take * v.bytesPerCluster);

@@ -57,7 +57,8 @@ std::string JsonItem(const std::string& json, const std::string& name) {
 class CliCondition : public testing::TestWithParam<const char*> {};
 
 TEST_P(CliCondition, JsonAndTheSeventhFieldGiveEachDeletedFilesCondition) {
-    const std::string image = test::Decompressed(test::FixturePath(std::string(GetParam()) + ".img.xz"));
+    const std::string image =
+        test::Decompressed(test::FixturePath(std::string(GetParam()) + ".img.xz"));
     const std::vector<Expected> record = ReadRecord(GetParam());
     ASSERT_GE(record.size(), 4u);
     const std::string json = RunCli("scan --json " + test::ShellQuote(image), 0);
@@ -82,21 +83,26 @@ TEST_P(CliCondition, JsonAndTheSeventhFieldGiveEachDeletedFilesCondition) {
 // only up to the first cluster in use, so that run ends incomplete.
 std::string Recover(const std::string& options, const std::string& image) {
     std::string out, err;
-    const int code = test::RunCommand(test::Cli() + " recover --deleted " + options + " " + test::ShellQuote(image),
-                                      &out, &err);
+    const int code = test::RunCommand(
+        test::Cli() + " recover --deleted " + options + " " + test::ShellQuote(image), &out, &err);
     EXPECT_TRUE(code == 0 || code == 1) << err;
     return out + err;
 }
 
 TEST_P(CliCondition, RecoverReportsOverwrittenFilesAndCanSkipThem) {
-    const std::string image = test::Decompressed(test::FixturePath(std::string(GetParam()) + ".img.xz"));
+    const std::string image =
+        test::Decompressed(test::FixturePath(std::string(GetParam()) + ".img.xz"));
     const std::string folder = test::MakeTempDir();
     std::string report = Recover("--to " + test::ShellQuote(folder + "/all"), image);
-    EXPECT_NE(report.find("Half Overwritten.bin: saved, but 4 of its 8 clusters now belong to other files\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find(
+            "Half Overwritten.bin: saved, but 4 of its 8 clusters now belong to other files\n"),
+        std::string::npos)
         << report;
-    EXPECT_NE(report.find("Wholly Overwritten.bin: saved, but 8 of its 8 clusters now belong to other files\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find(
+            "Wholly Overwritten.bin: saved, but 8 of its 8 clusters now belong to other files\n"),
+        std::string::npos)
         << report;
     EXPECT_EQ(report.find("Untouched.bin:"), std::string::npos) << report;
 
@@ -109,7 +115,8 @@ TEST_P(CliCondition, RecoverReportsOverwrittenFilesAndCanSkipThem) {
     }
     EXPECT_EQ(wholly, 0u);
     EXPECT_GE(files, 3u);
-    EXPECT_NE(report.find("Half Overwritten.bin: saved, but 4 of its 8"), std::string::npos) << report;
+    EXPECT_NE(report.find("Half Overwritten.bin: saved, but 4 of its 8"), std::string::npos)
+        << report;
     fs::remove_all(folder);
 }
 

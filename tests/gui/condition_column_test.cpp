@@ -2,15 +2,17 @@
 // report's note, on the images made by mtools, ntfs-3g and exfat-fuse in
 // which newer files took a deleted file's clusters, wholly or by half.
 
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
 
+#include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_path.h"
 #include "engine/open_volume.h"
@@ -21,8 +23,10 @@
 #include "output/save_request.h"
 #include "output/tick_state.h"
 #include "results/find_dialog.h"
+#include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
+#include "results/results_dialog.h"
 #include "shell/save_report_dialog.h"
 
 using namespace rekovo;
@@ -52,13 +56,14 @@ ItemNode* OldFolder(RecoveryContext& ctx) {
 
 class ConditionColumnTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void columnMarkTipAndSort_data();
     void columnMarkTipAndSort();
     void findLooksForACondition_data() { columnMarkTipAndSort_data(); }
     void findLooksForACondition();
     void saveReportNamesTheFilesThatAreNotGood_data() { columnMarkTipAndSort_data(); }
     void saveReportNamesTheFilesThatAreNotGood();
+    void resultsWindowShowsTheColumn();
 };
 
 void ConditionColumnTest::columnMarkTipAndSort_data() {
@@ -79,7 +84,8 @@ void ConditionColumnTest::columnMarkTipAndSort() {
     ItemImages images;
     ItemListModel model(ctx, ticks, images);
     model.setFolder(OldFolder(ctx));
-    QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Condition"));
+    QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Condition"));
     const int condition = static_cast<int>(ListColumn::Condition);
     for (const Row& row : kRows) {
         int found = -1;
@@ -101,7 +107,8 @@ void ConditionColumnTest::columnMarkTipAndSort() {
     // Sorted: none, good, partly overwritten, overwritten.
     model.sort(condition, Qt::AscendingOrder);
     QStringList order;
-    for (int r = 0; r < model.rowCount({}); ++r) order << model.index(r, condition).data().toString();
+    for (int r = 0; r < model.rowCount({}); ++r)
+        order << model.index(r, condition).data().toString();
     QCOMPARE(order.last(), QStringLiteral("overwritten"));
     QCOMPARE(order.first(), QString());
     model.sort(condition, Qt::DescendingOrder);
@@ -120,7 +127,8 @@ void ConditionColumnTest::findLooksForACondition() {
     QVERIFY(!dialog.conditionList()->isEnabled());
     dialog.conditionCheck()->setChecked(true);
     QVERIFY(dialog.conditionList()->isEnabled());
-    dialog.conditionList()->setCurrentIndex(dialog.conditionList()->findText(QStringLiteral("partly overwritten")));
+    dialog.conditionList()->setCurrentIndex(
+        dialog.conditionList()->findText(QStringLiteral("partly overwritten")));
     dialog.searchButton()->click();
     QVERIFY(dialog.criteria().conditionOn);
     ItemNode* hit = FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems);
@@ -147,11 +155,43 @@ void ConditionColumnTest::saveReportNamesTheFilesThatAreNotGood() {
     QVERIFY(ReportNeedsShowing(report));
     SaveReportDialog dialog(report);
     const QString text = dialog.text()->toPlainText();
-    QVERIFY2(text.contains(QStringLiteral("Half Overwritten.bin: saved, but 4 of its 8 clusters now belong to other files")),
+    QVERIFY2(text.contains(QStringLiteral(
+                 "Half Overwritten.bin: saved, but 4 of its 8 clusters now belong to other files")),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Wholly Overwritten.bin: saved, but 8 of its 8 clusters now belong to other files")),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral(
+            "Wholly Overwritten.bin: saved, but 8 of its 8 clusters now belong to other files")),
+        qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("Untouched.bin:")));
+}
+
+// The real window: the column is there, wide enough for its longest text,
+// and the list sorts on it as a header click does.
+void ConditionColumnTest::resultsWindowShowsTheColumn() {
+    RecoveryContext ctx;
+    RecordingFrontend ui;
+    ctx.frontend = &ui;
+    QCOMPARE(OpenVolume(ctx, test::Fixture(QStringLiteral("condition-ntfs")).toStdString()).status,
+             OpenStatus::Opened);
+    QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
+    ResultsDialog dialog(ctx);
+    dialog.resize(900, 600);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
+    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    QHeaderView* header = dialog.listView()->header();
+    const int condition = static_cast<int>(ListColumn::Condition);
+    QVERIFY(header->sectionSize(condition) >= dialog.listView()->fontMetrics().horizontalAdvance(
+                                                  QStringLiteral("partly overwritten")) +
+                                                  16);
+    dialog.sortByColumn(condition);  // ascending first, then descending
+    dialog.sortByColumn(condition);
+    ItemListModel* model = dialog.listModel();
+    for (int row = 1; row < model->rowCount({}); ++row)
+        QVERIFY(model->nodeAt(row - 1)->condition() >= model->nodeAt(row)->condition());
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Wholly Overwritten.bin"));
+    test::Screenshot(&dialog, QStringLiteral("results-condition"));
 }
 
 QTEST_MAIN(ConditionColumnTest)

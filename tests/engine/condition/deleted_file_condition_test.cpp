@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 
 #include "engine/condition/deleted_file_check.h"
 #include "engine/context/recovery_context.h"
@@ -23,7 +23,8 @@ namespace rekovo {
 namespace {
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
-static_assert(sizeof(ItemNode) == 96, "the condition shares a byte: a node stays as small as it was");
+static_assert(sizeof(ItemNode) == 96,
+              "the condition shares a byte: a node stays as small as it was");
 #endif
 
 TEST(FileCondition, FromTheClustersInUse) {
@@ -58,7 +59,8 @@ struct Scanned {
     std::map<std::string, FileCondition> deletedFiles() const {
         std::map<std::string, FileCondition> files;
         ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
-            if (!node->isFolder() && !node->isPresent()) files[ListedPathOf(*node)] = node->condition();
+            if (!node->isFolder() && !node->isPresent())
+                files[ListedPathOf(*node)] = node->condition();
             return true;
         });
         return files;
@@ -72,7 +74,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // Images whose files were all written before any was deleted: nothing took
@@ -81,20 +84,24 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // clusters of the live file it was interleaved with; and on ntfs-512, the
 // gap files a later fragmented file was written into.
 TEST(DeletedFileCondition, FilesDeletedAfterTheLastWriteAreGood) {
-    for (const char* name : {"fat12-floppy", "fat16-16m", "fat32", "exfat-512", "exfat-4kn", "ntfs-512",
-                             "ntfs-4kn", "sample"}) {
+    for (const char* name : {"fat12-floppy", "fat16-16m", "fat32", "exfat-512", "exfat-4kn",
+                             "ntfs-512", "ntfs-4kn", "sample"}) {
         Scanned scanned(test::Decompressed(test::FixturePath(std::string(name) + ".img.xz")));
         const auto files = scanned.deletedFiles();
         EXPECT_FALSE(files.empty()) << name;
         for (const auto& [path, condition] : files) {
             FileCondition expected = FileCondition::Good;
-            if (path == "Documents/Deleted Fragmented Report.doc") expected = FileCondition::PartlyOverwritten;
+            if (path == "Documents/Deleted Fragmented Report.doc")
+                expected = FileCondition::PartlyOverwritten;
             // Deleted to leave gaps for a fragmented file, which took these
             // (as istat and blkstat show too).
             for (const char* taken : {"004", "008", "038", "042", "056", "058", "060", "062"})
-                if (path == "Fragments/gap-" + std::string(taken) + ".bin") expected = FileCondition::Overwritten;
+                if (path == "Fragments/gap-" + std::string(taken) + ".bin")
+                    expected = FileCondition::Overwritten;
             EXPECT_EQ(condition, expected) << name << ": " << path;
-            EXPECT_NE(ClusterUseOf(scanned.ctx, *FindItemByPath(scanned.ctx.rootItem, path)), nullptr) << path;
+            EXPECT_NE(ClusterUseOf(scanned.ctx, *FindItemByPath(scanned.ctx.rootItem, path)),
+                      nullptr)
+                << path;
         }
         EXPECT_FALSE(scanned.ctx.allocation) << "the allocation is let go after the scan";
     }
@@ -118,13 +125,15 @@ TEST(DeletedFileCondition, UnreadableAllocationLeavesItUnknown) {
         {"condition-exfat",
          [](RecoveryContext& ctx, std::vector<uint8_t>& bytes) {
              // The root folder's allocation bitmap entry is marked unused.
-             const uint64_t root = FatClusterLba(ctx.volume, ctx.volume.rootCluster) * ctx.volume.bytesPerSector;
+             const uint64_t root =
+                 FatClusterLba(ctx.volume, ctx.volume.rootCluster) * ctx.volume.bytesPerSector;
              for (uint64_t o = root; o < root + ctx.volume.bytesPerCluster; o += 32)
                  if (bytes[o] == 0x81) bytes[o] = 0x01;
          }},
     };
     for (const Damage& d : damages) {
-        const std::string image = test::Decompressed(test::FixturePath(std::string(d.image) + ".img.xz"));
+        const std::string image =
+            test::Decompressed(test::FixturePath(std::string(d.image) + ".img.xz"));
         Scanned intact(image);
         std::vector<uint8_t> bytes = ReadFile(image);
         d.apply(intact.ctx, bytes);
@@ -136,7 +145,8 @@ TEST(DeletedFileCondition, UnreadableAllocationLeavesItUnknown) {
         ASSERT_EQ(after.size(), before.size()) << d.image;
         for (const auto& [path, condition] : after) {
             EXPECT_EQ(condition, FileCondition::Unknown) << d.image << ": " << path;
-            EXPECT_EQ(ClusterUseOf(damaged.ctx, *FindItemByPath(damaged.ctx.rootItem, path)), nullptr);
+            EXPECT_EQ(ClusterUseOf(damaged.ctx, *FindItemByPath(damaged.ctx.rootItem, path)),
+                      nullptr);
         }
         EXPECT_EQ(before.at("old/Half Overwritten.bin"), FileCondition::PartlyOverwritten);
     }
