@@ -36,7 +36,7 @@ bool Less(const ItemNode* a, const ItemNode* b, ListColumn column) {
 QPixmap ConditionMark(FileCondition condition) {
     static const QColor colours[] = {Qt::transparent, QColor(0x2e, 0x9d, 0x3a), QColor(0xe8, 0xa3, 0x17),
                                      QColor(0xd0, 0x2b, 0x2b), QColor(0x90, 0x90, 0x90)};
-    const int index = static_cast<int>(condition);
+    const int index = std::min(static_cast<int>(condition), static_cast<int>(FileCondition::Unknown));
     QPixmap mark(12, 12);
     mark.fill(Qt::transparent);
     QPainter painter(&mark);

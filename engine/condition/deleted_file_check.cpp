@@ -112,18 +112,26 @@ void CountRuns(const VolumeInfo& v, const ClusterSet& set, const RunList& runs, 
     }
 }
 
-// Counts the unnamed data of one record; resident data adds no cluster.
-void CountRecordData(const VolumeInfo& v, const ClusterSet& set, const uint8_t* record, size_t size,
-                     uint64_t& vcn, uint64_t lastVcn, ClusterUse& use) {
+// What one record holds of a file's data.
+enum class RecordData { Counted, AttributeList };
+
+// Counts the unnamed data of one record (resident data adds no cluster), in
+// the one walk over its attributes; an attribute list, which comes before
+// the data, says the data lies in other records.
+RecordData CountRecordData(const VolumeInfo& v, const ClusterSet& set, const uint8_t* record,
+                           size_t size, uint64_t& vcn, uint64_t lastVcn, ClusterUse& use) {
     AttributeWalk walk(record, size);
     while (std::optional<Attribute> a = walk.next()) {
+        if (a->type == ATTR_ATTRIBUTE_LIST) return RecordData::AttributeList;
         if (!a->isUnnamedData()) continue;
-        if (!a->nonResident) return;
-        RunList runs;
-        DecodeRunList(AttributeBytes({record, size}, *a), a->runListOffset, runs);
-        CountRuns(v, set, runs, vcn, lastVcn, use);
-        return;
+        if (a->nonResident) {
+            RunList runs;
+            DecodeRunList(AttributeBytes({record, size}, *a), a->runListOffset, runs);
+            CountRuns(v, set, runs, vcn, lastVcn, use);
+        }
+        break;
     }
+    return RecordData::Counted;
 }
 
 }  // namespace
@@ -145,10 +153,9 @@ void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size
     const uint64_t lastVcn = (node.size + clusterBytes - 1) / clusterBytes;
     ClusterUse use;
     uint64_t vcn = 0;
-    if (!HasAttributeList(record, size)) {
-        CountRecordData(ctx.volume, *ctx.allocation, record, size, vcn, lastVcn, use);
+    if (CountRecordData(ctx.volume, *ctx.allocation, record, size, vcn, lastVcn, use) ==
+        RecordData::Counted)
         return Record(ctx, node, use);
-    }
     // A file spread over several records: its data extents, in list order.
     std::vector<uint8_t> extent;
     for (const AttrListEntry& e : ReadAttributeList(ctx, record, size)) {
