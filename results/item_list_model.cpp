@@ -47,14 +47,16 @@ QPixmap ConditionMark(FileCondition condition) {
     return mark;
 }
 
-// "partly overwritten: 4 of its 8 clusters are in use"
+// "Condition: partly overwritten, 4 of its 8 clusters in use by other files"
 QString ConditionTip(const RecoveryContext& ctx, const ItemNode& node) {
     QString tip = QStringLiteral("Condition: ") + QString::fromLatin1(ConditionText(node.condition()));
-    if (const ClusterUse* use = ClusterUseOf(ctx, node))
-        return tip + QStringLiteral(", %1 of its %2 clusters in use by other files")
-                         .arg(use->inUse)
-                         .arg(use->total);
-    return tip + QStringLiteral(", the volume's allocation could not be read");
+    const ClusterUse* use = ClusterUseOf(ctx, node);
+    if (!use) return tip + QStringLiteral(", the volume's allocation could not be read");
+    // A file kept in its NTFS record, or an empty one.
+    if (use->total == 0) return tip + QStringLiteral(", no clusters to read");
+    return tip + QStringLiteral(", %1 of its %2 clusters in use by other files")
+                     .arg(use->inUse)
+                     .arg(use->total);
 }
 
 }  // namespace

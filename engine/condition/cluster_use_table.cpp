@@ -6,10 +6,8 @@
 namespace rekovo {
 
 void ClusterUseTable::seal() {
-    const auto byNode = [](const Entry& a, const Entry& b) { return std::less<>()(a.node, b.node); };
-    // Nodes come from the tree's blocks in scan order: often sorted already.
-    if (!std::is_sorted(entries_.begin(), entries_.end(), byNode))
-        std::sort(entries_.begin(), entries_.end(), byNode);
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return std::less<>()(a.node, b.node); });
 }
 
 const ClusterUse* ClusterUseTable::find(const ItemNode* node) const {

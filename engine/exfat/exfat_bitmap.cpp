@@ -51,11 +51,14 @@ std::optional<std::vector<uint8_t>> ExfatBitmap::readAll(RecoveryContext& ctx) c
     std::vector<uint8_t> bits;
     std::vector<uint8_t> cluster(v.bytesPerCluster);
     for (size_t link = 0; link < clusters_.size() && bits.size() < bytes_; ++link) {
-        if (ReadSectors(ctx, cluster.data(), cluster.size(), FatClusterLba(v, clusters_[link])) == 0 ||
+        if (ReadSectors(ctx, cluster.data(), cluster.size(), FatClusterLba(v, clusters_[link])) ==
+                0 ||
             !ctx.lastReadGaps.empty())
             return std::nullopt;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(cluster.size(), bytes_ - bits.size()));
-        bits.insert(bits.end(), cluster.begin(), cluster.begin() + static_cast<std::ptrdiff_t>(take));
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(cluster.size(), bytes_ - bits.size()));
+        bits.insert(bits.end(), cluster.begin(),
+                    cluster.begin() + static_cast<std::ptrdiff_t>(take));
     }
     return bits;
 }
