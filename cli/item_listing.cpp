@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/stdout_text.h"
+#include "engine/condition/deleted_file_check.h"
+#include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
 #include "engine/item_walk.h"
@@ -14,6 +16,7 @@
 namespace rekovo::cli {
 
 const char* const kListingHeader = "kind\tstate\tsize\tcreated\taccessed\tpath";
+const char* const kConditionHeader = "\tcondition";
 
 std::string JsonString(const std::u16string& text) {
     std::string out = "\"";
@@ -67,10 +70,23 @@ void AppendNumber(std::string& out, uint64_t value) {
     out.append(digits, end);
 }
 
+void AppendJsonCondition(std::string& out, const RecoveryContext& ctx, const ItemNode& node) {
+    if (node.condition() == FileCondition::None) return;
+    out += ",\"condition\":\"";
+    out += ConditionText(node.condition());
+    out += '"';
+    if (const ClusterUse* use = ClusterUseOf(ctx, node)) {
+        out += ",\"clustersInUse\":";
+        AppendNumber(out, use->inUse);
+        out += ",\"clusters\":";
+        AppendNumber(out, use->total);
+    }
+}
+
 // One item as a tab-separated line or a JSON object; `names` is its path of
 // names as they are, for JSON only.
-void AppendItem(std::string& out, const ItemNode& node, const std::string& listed,
-                const std::u16string* names) {
+void AppendItem(std::string& out, const RecoveryContext& ctx, const ItemNode& node,
+                const std::string& listed, const std::u16string* names, bool withCondition) {
     const char* kind = node.isFolder() ? "d" : "f";
     const char* state = node.isPresent() ? "existing" : "deleted";
     if (names) {
@@ -86,6 +102,7 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& liste
         out += ",\"key\":";
         AppendNumber(out, node.key);
         out += ",\"listed\":" + JsonString(listed);
+        AppendJsonCondition(out, ctx, node);
         out += "}";
         return;
     }
@@ -100,6 +117,10 @@ void AppendItem(std::string& out, const ItemNode& node, const std::string& liste
     AppendFatDate(out, node.lastDate);
     out += '\t';
     out += listed;
+    if (withCondition) {
+        out += '\t';
+        out += node.condition() == FileCondition::None ? "-" : ConditionText(node.condition());
+    }
     out += '\n';
 }
 
@@ -112,8 +133,10 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 }  // namespace
 
-ListedCounts PrintItems(const ItemNode* root, const ListingChoice& choice) {
-    const bool json = choice.json;
+ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice) {
+    const ItemNode* root = ctx.rootItem;
+    const ListingFormat format = choice.format;
+    const bool json = format == ListingFormat::Json;
     ListedCounts counts;
     constexpr size_t kFlushBytes = 1 << 16;
     std::string text;
@@ -129,7 +152,8 @@ ListedCounts PrintItems(const ItemNode* root, const ListingChoice& choice) {
         const std::string& listed = listedPaths.at(*node, depth);
         if (json) text += first ? "\n" : ",\n";
         first = false;
-        AppendItem(text, *node, listed, json ? &namePaths.at(*node, depth) : nullptr);
+        AppendItem(text, ctx, *node, listed, json ? &namePaths.at(*node, depth) : nullptr,
+                   format == ListingFormat::TsvWithCondition);
         ++counts.items;
         if (!node->isPresent()) ++counts.deleted;
         if (text.size() >= kFlushBytes) {

@@ -7,13 +7,17 @@
 
 namespace rekovo {
 struct ItemNode;
+struct RecoveryContext;
 }
 
 namespace rekovo::cli {
 
 // Prints on stdout one line per item below the root: kind, state, size, created, accessed,
 // path (tab-separated, each name of the path escaped as NameEscaping::Listed
-// says), or a JSON array of the same fields, the key and the path as listed.
+// says), with TsvWithCondition a seventh field, the condition of a deleted
+// file ("-" for other items); or a JSON array of the same fields, the key,
+// the path as listed, and for a deleted file its condition with the
+// clusters in use and read.
 // An empty "Lost" folder is left out.
 // With deletedOnly, only items of the deleted-items view (MarkDeletedItems
 // must have run); named data streams only with streams.
@@ -22,15 +26,18 @@ struct ListedCounts {
     uint64_t items = 0;
     uint64_t deleted = 0;
 };
+enum class ListingFormat { Tsv, TsvWithCondition, Json };
 struct ListingChoice {
     bool deletedOnly = false;
     bool streams = false;
-    bool json = false;
+    ListingFormat format = ListingFormat::Tsv;
 };
-ListedCounts PrintItems(const ItemNode* root, const ListingChoice& choice);
+ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice);
 
-// The names of the tab-separated listing's fields, as one line.
+// The names of the tab-separated listing's fields, as one line; the
+// condition field's name.
 extern const char* const kListingHeader;
+extern const char* const kConditionHeader;
 
 // A JSON string literal of a text: controls, the marks that reorder text
 // and lone surrogates as \u escapes, so that printed JSON is safe on a

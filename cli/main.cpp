@@ -38,16 +38,18 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
      1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--streams] [--json]",
+    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--streams] [--condition] [--json]",
      "list every found item", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--streams", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
+     {{"--deleted", "--streams", "--condition", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
     {"cat", CatCommand, "SOURCE PATH [--found N | --partition N]", "write one found file to stdout",
      2, 2, "needs SOURCE and PATH", {{}, {"--found", "--partition", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
      "SOURCE --to DIR [--found N | --partition N] [--deleted] [--select PATTERN]...\n"
-     "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]",
+     "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
+     "                   [--skip-overwritten]",
      "save found items into the folder DIR", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--zip"}, {"--to", "--found", "--partition", "--on-collision", "--sector-size"},
+     {{"--deleted", "--zip", "--skip-overwritten"},
+      {"--to", "--found", "--partition", "--on-collision", "--sector-size"},
       {"--select", "--exclude"}}},
 };
 
@@ -64,12 +66,16 @@ const OptionHelp kOptionHelp[] = {
                       "                default), 1024, 2048 or 4096"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
     {"--streams", "--streams     also the named data streams of NTFS files, as FILE:STREAM"},
+    {"--condition", "--condition   a seventh field: a deleted file's condition (good, partly\n"
+                    "                overwritten, overwritten, unknown), \"-\" for other items"},
     {"--json", "--json        a JSON array instead of tab-separated lines"},
     {"--to", "--to DIR      the folder to save into; made when it does not exist"},
     {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
                  "                e.g. 'Documents/*' or '*.jpg'; none: every item; a stream\n"
                  "                (FILE:STREAM) only by a pattern that holds ':'"},
     {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
+    {"--skip-overwritten", "--skip-overwritten  leave out deleted files whose clusters all,\n"
+                           "                or whose first one, now belong to other files"},
     {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR"},
     {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
                        "                skip), skip, or rename (the item's key goes in front)"},

@@ -43,6 +43,7 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         options.select.push_back(Utf8ToUtf16(ListedPath(ParseListedPath(pattern))));
     for (const std::string& type : args.all("--exclude")) options.excludedTypes.push_back(Utf8ToUtf16(type));
     options.compress = args.has("--zip");
+    options.skipOverwritten = args.has("--skip-overwritten");
 
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;

@@ -74,10 +74,15 @@ int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
     if (deletedOnly) MarkDeletedItems(ctx.rootItem);
     // A person at a terminal gets the fields named and the counts; a
     // program reading the listing gets the lines alone.
-    const bool forPerson = !args.has("--json") && isatty(STDOUT_FILENO);
-    if (forPerson) Print(std::string(kListingHeader) + "\n");
-    const ListedCounts counts =
-        PrintItems(ctx.rootItem, {deletedOnly, args.has("--streams"), args.has("--json")});
+    const bool json = args.has("--json");
+    const bool forPerson = !json && isatty(STDOUT_FILENO);
+    const ListingFormat format = json                      ? ListingFormat::Json
+                                 : args.has("--condition") ? ListingFormat::TsvWithCondition
+                                                           : ListingFormat::Tsv;
+    if (forPerson)
+        Print(std::string(kListingHeader) +
+              (format == ListingFormat::TsvWithCondition ? kConditionHeader : "") + "\n");
+    const ListedCounts counts = PrintItems(ctx, {deletedOnly, args.has("--streams"), format});
     if (forPerson)
         Print(std::to_string(counts.items) + " items, " + std::to_string(counts.deleted) +
               " of them deleted\n");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/condition/file_condition.h"
+
 namespace rekovo {
 
 constexpr uint8_t ITEM_PRESENT = 1;  // 0 = deleted
@@ -39,19 +41,26 @@ struct ItemNode {
     uint8_t ticked = 0;         // owned by the results browser
     uint8_t deletedMark = 0;    // owned by the results browser
     // exFAT: the content lies in consecutive clusters, with no FAT chain.
-    bool contiguous = false;
-    uint8_t baseNameUnits = 0;  // streams: the file's name before the ':' in `name`
+    bool contiguous : 1 = false;
+    // A deleted file's FileCondition, sharing the byte so the node stays
+    // as small as it was.
+    uint8_t conditionBits : 3 = 0;
 
     bool isFolder() const { return (flags & ITEM_FOLDER) != 0; }
     bool isPresent() const { return (flags & ITEM_PRESENT) != 0; }
     bool hasName() const { return !name.empty() && name[0] != 0; }
     bool isStream() const { return (flags & ITEM_STREAM) != 0; }
     bool isOverwritten() const { return (flags & ITEM_OVERWRITTEN) != 0; }
-    // The stream's own name; empty for the file's unnamed data.
+    // The stream's own name; empty for the file's unnamed data. A stream's
+    // name holds no ':' (the file's may, in the POSIX namespace), so it is
+    // what follows the last one.
     std::u16string streamName() const {
-        return isStream() && name.size() > baseNameUnits ? name.substr(baseNameUnits + 1u)
-                                                         : std::u16string();
+        if (!isStream()) return {};
+        const size_t colon = name.rfind(u':');
+        return colon == std::u16string::npos ? std::u16string() : name.substr(colon + 1);
     }
+    FileCondition condition() const { return static_cast<FileCondition>(conditionBits); }
+    void setCondition(FileCondition c) { conditionBits = static_cast<uint8_t>(c) & 7; }
 };
 
 // "#1234": the name of a folder known only by its key.

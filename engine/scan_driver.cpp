@@ -1,5 +1,6 @@
 #include "engine/scan_driver.h"
 
+#include "engine/condition/deleted_file_check.h"
 #include "engine/context/abort.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
@@ -62,10 +63,28 @@ void ScanVolume(RecoveryContext& ctx, DriveSource driveSource) {
     FreeItemIndex(ctx);
 }
 
+// The allocation is loaded before the scan, as NTFS checks each deleted
+// file while its record is read; FAT and exFAT files are checked after it.
+// An allocation that cannot be read leaves the conditions unknown, never
+// the scan undone.
+void ScanWithCondition(RecoveryContext& ctx, DriveSource driveSource) {
+    try {
+        LoadVolumeAllocation(ctx);
+    } catch (const AbortException&) {
+        ctx.allocation.reset();
+    }
+    ScanVolume(ctx, driveSource);
+    try {
+        CheckDeletedFiles(ctx);
+    } catch (const AbortException&) {
+        FinishConditionPass(ctx);
+    }
+}
+
 }  // namespace
 
 OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource) {
-    const OperationOutcome outcome = RunOperation(ctx, [&] { ScanVolume(ctx, driveSource); });
+    const OperationOutcome outcome = RunOperation(ctx, [&] { ScanWithCondition(ctx, driveSource); });
     ctx.scanFacts = {CutShortOfLoadedVolume(ctx), outcome == OperationOutcome::Stopped};
     return outcome;
 }

@@ -60,6 +60,7 @@ bool MatchesCriteria(const FindCriteria& c, const ItemNode& item, ViewMode view)
     if (!MatchesPattern(c.pattern, item.name, !c.matchCase)) return false;
     if (c.sizeOn && !PassesSize(c, item)) return false;
     if (c.dateOn && !PassesDate(c, item)) return false;
+    if (c.conditionOn && item.condition() != c.condition) return false;
     return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// Finding items of the found-item tree by name pattern, size and date, in
+// Finding items of the found-item tree by name pattern, size, date and a
+// deleted file's condition, in
 // the view the results browser shows, one hit at a time.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "engine/condition/file_condition.h"
 #include "output/tick_state.h"
 
 namespace rekovo {
@@ -26,6 +28,8 @@ struct FindCriteria {
     DateField dateField = DateField::LastDate;
     uint16_t dateFrom = 0;  // FAT dates, both included
     uint16_t dateTo = 0;
+    bool conditionOn = false;  // only deleted files of this condition
+    FileCondition condition = FileCondition::Good;
 };
 
 // The size field holds kilobytes, from 1 to 4194304 (4 GB).

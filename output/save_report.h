@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/condition/file_condition.h"
+
 namespace rekovo {
 
 struct ItemNode;
@@ -43,6 +45,14 @@ struct SaveReport {
         uint64_t existingBytes = 0;
         uint64_t size = 0;  // the found size
     };
+    // A saved deleted file whose clusters, some or all, now belong to other
+    // files (or could not be checked): its content may be theirs.
+    struct NotGood {
+        std::string path;
+        FileCondition condition = FileCondition::Unknown;
+        uint64_t clustersInUse = 0;
+        uint64_t clusters = 0;
+    };
 
     std::string destination;
     uint32_t filesSaved = 0;  // complete files
@@ -53,6 +63,7 @@ struct SaveReport {
     std::vector<Incomplete> incomplete;
     std::vector<Shortened> shortened;
     std::vector<Renamed> renamed;
+    std::vector<NotGood> notGood;
 
     // Nothing missing: every item is saved or was left out as chosen.
     bool complete() const { return notSaved.empty() && incomplete.empty(); }

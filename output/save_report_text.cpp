@@ -46,6 +46,17 @@ std::string RenamedLine(const SaveReport::Renamed& item, const PathText& pathTex
     return line + "\n";
 }
 
+std::string NotGoodLine(const SaveReport::NotGood& file, const PathText& pathText) {
+    std::string line = "  " + pathText(file.path) + ": ";
+    if (file.condition == FileCondition::Unknown)
+        return line + "saved, but whether its clusters now belong to other files is unknown\n";
+    line += "saved, but ";
+    line += std::to_string(file.clustersInUse);
+    line += " of its ";
+    line += std::to_string(file.clusters);
+    return line + " clusters now belong to other files\n";
+}
+
 }  // namespace
 
 std::string SaveReportHeadline(const SaveReport& report) {
@@ -79,6 +90,10 @@ std::string SaveReportText(const SaveReport& report, NameEscaping how) {
     if (!report.incomplete.empty()) {
         text += "Saved incomplete (" + std::to_string(report.incomplete.size()) + "):\n";
         for (const SaveReport::Incomplete& file : report.incomplete) text += IncompleteLine(file, pathText);
+    }
+    if (!report.notGood.empty()) {
+        text += "Saved from clusters in use (" + std::to_string(report.notGood.size()) + "):\n";
+        for (const SaveReport::NotGood& file : report.notGood) text += NotGoodLine(file, pathText);
     }
     if (!report.leftOut.empty()) {
         text += "Left out, as the collision policy chose (" + std::to_string(report.leftOut.size()) +

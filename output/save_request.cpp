@@ -14,6 +14,7 @@
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_tree.h"
+#include "engine/item_walk.h"
 #include "output/exclusions.h"
 #include "output/save_job.h"
 #include "output/selection.h"
@@ -28,6 +29,15 @@ void AddExclusions(RecoveryContext& ctx, const std::vector<std::u16string>& type
         if (FindExcludedType(ctx, text) == -1) AddExcludedType(ctx, text);
         ctx.exclusionsOn = true;
     }
+}
+
+// Files whose content now belongs to other files are not chosen; the ticked
+// totals are counted after.
+void UntickOverwritten(RecoveryContext& ctx) {
+    ForEachItem(ctx.rootItem, [](ItemNode* node, size_t) {
+        if (node->condition() == FileCondition::Overwritten) node->ticked = 0;
+        return true;
+    });
 }
 
 }  // namespace
@@ -73,6 +83,7 @@ SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& optio
         if (SelectItems(ctx, options.select, options.deletedView) == 0) return {true, SaveResult::Failed};
         // An empty "Lost" holds nothing to save; no folder is made for it.
         if (ItemNode* lost = LostFolder(ctx); lost && !lost->firstChild) lost->ticked = 0;
+        if (options.skipOverwritten) UntickOverwritten(ctx);
         CountTicked(ctx, options.deletedView);
     }
     AddExclusions(ctx, options.excludedTypes);

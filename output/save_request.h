@@ -27,6 +27,8 @@ struct SaveOptions {
     // the same type as "jpg", and a type is listed once.
     std::vector<std::u16string> excludedTypes;
     bool compress = false;
+    // Deleted files now wholly overwritten are left unticked.
+    bool skipOverwritten = false;
 };
 
 // What a save request came to: nothing matched the selection (nothing was

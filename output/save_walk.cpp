@@ -18,6 +18,7 @@
 #include "output/file_times.h"
 #include "output/output_item.h"
 #include "output/save_report.h"
+#include "output/save_report_condition.h"
 
 namespace rekovo {
 namespace {
@@ -28,8 +29,8 @@ public:
     CreateResult create(RecoveryContext& ctx, const ItemNode& item) override {
         return CreateOutputItem(ctx, item);
     }
-    void fileDone(RecoveryContext&, const ItemNode& item, const FileResult& result) override {
-        RecordSavedFile(report_, item, result);
+    void fileDone(RecoveryContext& ctx, const ItemNode& item, const FileResult& result) override {
+        RecordSavedFile(ctx, report_, item, result);
     }
 
 private:
@@ -155,7 +156,9 @@ bool FileResult::whole(const ItemNode& item) const {
     return extracted && !aborted && writtenBytes >= item.size;
 }
 
-void RecordSavedFile(SaveReport& report, const ItemNode& item, const FileResult& result) {
+void RecordSavedFile(const RecoveryContext& ctx, SaveReport& report, const ItemNode& item,
+                     const FileResult& result) {
+    NoteCondition(ctx, report, item);
     if (result.whole(item) && result.unreadableBytes == 0) {
         ++report.filesSaved;
         report.bytesSaved += result.writtenBytes;

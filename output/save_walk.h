@@ -47,8 +47,10 @@ uint32_t WalkTickedItems(RecoveryContext& ctx, ItemNode* folder, SaveSteps& step
 // The plain walk: loose folders and files.
 uint32_t SaveFolderPlain(RecoveryContext& ctx, ItemNode* folder, SaveReport& report);
 
-// Records a file that stays in the destination as written.
-void RecordSavedFile(SaveReport& report, const ItemNode& item, const FileResult& result);
+// Records a file that stays in the destination as written, and whether
+// its clusters now belong to other files.
+void RecordSavedFile(const RecoveryContext& ctx, SaveReport& report, const ItemNode& item,
+                     const FileResult& result);
 
 // Closes the output file if one is open and empties the per-item state.
 void CloseCurrentOutput(RecoveryContext& ctx);

@@ -52,7 +52,14 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     dateField_->setCurrentIndex(1);
     from_ = makePicker();
     to_ = makePicker();
-    for (QWidget* w : std::initializer_list<QWidget*>{sizeRule_, size_, dateField_, from_, to_})
+    conditionOn_ = new QCheckBox(QStringLiteral("C&ondition"));
+    condition_ = new QComboBox;
+    // In FileCondition's order from Good on.
+    for (FileCondition c : {FileCondition::Good, FileCondition::PartlyOverwritten,
+                            FileCondition::Overwritten, FileCondition::Unknown})
+        condition_->addItem(QString::fromLatin1(ConditionText(c)), static_cast<int>(c));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sizeRule_, size_, dateField_, from_, to_, condition_})
         w->setEnabled(false);
 
     auto* findWhat = new QLabel(QStringLiteral("&Find what"));
@@ -82,6 +89,8 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel(QStringLiteral("to")), 4, 0, Qt::AlignRight);
     grid->addWidget(to_, 4, 1);
     grid->addWidget(help, 4, 2);
+    grid->addWidget(conditionOn_, 5, 0);
+    grid->addWidget(condition_, 5, 1, 1, 2);
     optionsPanel_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -101,6 +110,7 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
         from_->setEnabled(on);
         to_->setEnabled(on);
     });
+    connect(conditionOn_, &QCheckBox::toggled, condition_, &QWidget::setEnabled);
     connect(options_, &QPushButton::clicked, this, &FindDialog::toggleOptions);
     connect(search_, &QPushButton::clicked, this, &FindDialog::searchNow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -123,7 +133,7 @@ void FindDialog::toggleOptions() {
     bool show = optionsPanel_->isHidden();
     optionsPanel_->setVisible(show);
     options_->setText(show ? QStringLiteral("<<Options") : QStringLiteral("Options>>"));
-    resize(372, show ? 300 : 150);
+    resize(372, show ? 330 : 150);
 }
 
 void FindDialog::searchNow() {
@@ -147,6 +157,10 @@ void FindDialog::searchNow() {
         c.dateField = dateField_->currentIndex() == 0 ? DateField::CreationDate : DateField::LastDate;
         c.dateFrom = PickerDate(from_);
         c.dateTo = PickerDate(to_);
+    }
+    if (conditionOn_->isChecked()) {
+        c.conditionOn = true;
+        c.condition = static_cast<FileCondition>(condition_->currentData().toInt());
     }
     criteria_ = c;
     accept();

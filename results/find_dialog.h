@@ -30,6 +30,8 @@ public:
     QCheckBox* dateCheck() const { return dateOn_; }
     QDateEdit* fromPicker() const { return from_; }
     QDateEdit* toPicker() const { return to_; }
+    QCheckBox* conditionCheck() const { return conditionOn_; }
+    QComboBox* conditionList() const { return condition_; }
 
 private:
     void toggleOptions();
@@ -47,6 +49,8 @@ private:
     QComboBox* dateField_;
     QDateEdit* from_;
     QDateEdit* to_;
+    QCheckBox* conditionOn_;
+    QComboBox* condition_;
     QWidget* optionsPanel_;
     FindCriteria criteria_;
 };

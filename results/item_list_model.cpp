@@ -1,9 +1,13 @@
 #include "results/item_list_model.h"
 
 #include <algorithm>
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringView>
 
 #include "controls/striped_list.h"
+#include "engine/condition/deleted_file_check.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
@@ -22,8 +26,37 @@ bool Less(const ItemNode* a, const ItemNode* b, ListColumn column) {
     case ListColumn::Size: return a->size < b->size;
     case ListColumn::AccessDate: return a->lastDate < b->lastDate;
     case ListColumn::CreationDate: return a->creationDate < b->creationDate;
+    case ListColumn::Condition: return a->condition() < b->condition();
     }
     return false;
+}
+
+// A round mark in the condition's colour: green good, amber partly
+// overwritten, red overwritten, grey unknown.
+QPixmap ConditionMark(FileCondition condition) {
+    static const QColor colours[] = {Qt::transparent, QColor(0x2e, 0x9d, 0x3a), QColor(0xe8, 0xa3, 0x17),
+                                     QColor(0xd0, 0x2b, 0x2b), QColor(0x90, 0x90, 0x90)};
+    const int index = std::min(static_cast<int>(condition), static_cast<int>(FileCondition::Unknown));
+    QPixmap mark(12, 12);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colours[index].darker(140), 1));
+    painter.setBrush(colours[index]);
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return mark;
+}
+
+// "Condition: partly overwritten, 4 of its 8 clusters in use by other files"
+QString ConditionTip(const RecoveryContext& ctx, const ItemNode& node) {
+    QString tip = QStringLiteral("Condition: ") + QString::fromLatin1(ConditionText(node.condition()));
+    const ClusterUse* use = ClusterUseOf(ctx, node);
+    if (!use) return tip + QStringLiteral(", the volume's allocation could not be read");
+    // A file kept in its NTFS record, or an empty one.
+    if (use->total == 0) return tip + QStringLiteral(", no clusters to read");
+    return tip + QStringLiteral(", %1 of its %2 clusters in use by other files")
+                     .arg(use->inUse)
+                     .arg(use->total);
 }
 
 }  // namespace
@@ -66,14 +99,16 @@ int ItemListModel::rowOf(const ItemNode* node) const {
 
 void ItemListModel::marksChanged() {
     if (rows_.empty()) return;
-    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 3));
+    emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, kListColumnCount - 1));
 }
 
 int ItemListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int ItemListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int ItemListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kListColumnCount;
+}
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     const ItemNode* node = nodeAt(index.row());
@@ -87,9 +122,12 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         case ListColumn::Size: return QString::number(node->size);
         case ListColumn::AccessDate: return ListDateText(node->lastDate);
         case ListColumn::CreationDate: return ListDateText(node->creationDate);
+        case ListColumn::Condition: return QString::fromLatin1(ConditionText(node->condition()));
         }
         return {};
     case Qt::DecorationRole:
+        if (column == ListColumn::Condition && node->condition() != FileCondition::None)
+            return ConditionMark(node->condition());
         if (column != ListColumn::Name) return {};
         return images_.decoration(TickImageOf(ListMarkOf(*node)), ListImageOf(*node));
     case Qt::ToolTipRole: {
@@ -98,6 +136,8 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
             column == ListColumn::Name ? data(index, Qt::DisplayRole).toString() : QString();
         if (node->isFolder()) return name.isEmpty() ? QVariant() : name;
         QString hint = QStringLiteral("Double click on file to preview");
+        if (node->condition() != FileCondition::None)
+            hint = ConditionTip(ctx_, *node) + QLatin1Char('\n') + hint;
         return name.isEmpty() ? hint : name + QLatin1Char('\n') + hint;
     }
     case HighlightRole: return node == ctx_.highlightedItem;
@@ -107,12 +147,12 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const names[] = {"Name", "Size", "Access Date", "Creation Date"};
-    return section >= 0 && section < 4 ? QString::fromLatin1(names[section]) : QVariant();
+    static const char* const names[] = {"Name", "Size", "Access Date", "Creation Date", "Condition"};
+    return section >= 0 && section < kListColumnCount ? QString::fromLatin1(names[section]) : QVariant();
 }
 
 void ItemListModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column > 3) return;
+    if (column < 0 || column >= kListColumnCount) return;
     auto key = static_cast<ListColumn>(column);
     emit layoutAboutToBeChanged();
     // Selection and current row stay on their nodes.

@@ -1,7 +1,7 @@
 #pragma once
 // The results list: the children of one folder in the view, as rows of
-// Name, Size, Access Date and Creation Date. Only the row order is kept here;
-// every cell is read from its node when painted.
+// Name, Size, Access Date, Creation Date and a deleted file's Condition. Only
+// the row order is kept here; every cell is read from its node when painted.
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -13,7 +13,8 @@ struct ItemNode;
 class TickState;
 class ItemImages;
 
-enum class ListColumn { Name = 0, Size = 1, AccessDate = 2, CreationDate = 3 };
+enum class ListColumn { Name = 0, Size = 1, AccessDate = 2, CreationDate = 3, Condition = 4 };
+inline constexpr int kListColumnCount = 5;
 
 // "%02d-%02d-%d" with month, day and year; empty for 0 or a date that does not exist.
 QString ListDateText(uint16_t dosDate);

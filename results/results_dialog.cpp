@@ -150,6 +150,7 @@ void ResultsDialog::buildControls() {
     list_->setColumnWidth(1, 122);
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
+    list_->setColumnWidth(4, 140);
     list_->header()->setSectionsClickable(true);
     list_->header()->setSortIndicatorShown(false);
     list_->header()->setStretchLastSection(false);
@@ -289,7 +290,8 @@ void ResultsDialog::fillList(ItemNode* folder) {
 // first width (the list scrolls sideways then).
 void ResultsDialog::fitNameColumn() {
     const QHeaderView* header = list_->header();
-    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+    int others = 0;
+    for (int column = 1; column < kListColumnCount; ++column) others += header->sectionSize(column);
     list_->setColumnWidth(0, std::max(kNameWidth, list_->viewport()->width() - others));
 }
 
@@ -353,7 +355,7 @@ void ResultsDialog::switchView() {
 
 // The same column flips the direction; another column starts ascending.
 void ResultsDialog::sortByColumn(int column) {
-    if (column < 0 || column > 3) return;
+    if (column < 0 || column >= kListColumnCount) return;
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
     Qt::SortOrder order = sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder;

@@ -17,7 +17,7 @@ namespace rekovo {
 
 bool ReportNeedsShowing(const SaveReport& report) {
     return !report.complete() || !report.leftOut.empty() || !report.shortened.empty() ||
-           !report.renamed.empty();
+           !report.renamed.empty() || !report.notGood.empty();
 }
 
 namespace {

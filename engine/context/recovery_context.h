@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "disk/block_device.h"
+#include "engine/condition/cluster_set.h"
+#include "engine/condition/cluster_use_table.h"
 #include "engine/context/pause_gate.h"
 #include "engine/item_tree.h"
 #include "engine/listing_facts.h"
@@ -63,6 +66,10 @@ struct RecoveryContext {
     uint64_t filesVisited = 0;
     uint64_t filesFound = 0;
     ScanFacts scanFacts;  // how partial the tree is
+    // Deleted files' condition (engine/condition): the volume's allocation
+    // while a scan runs, and the cluster counts of every checked file.
+    std::optional<ClusterSet> allocation;
+    ClusterUseTable clusterUse;
 
     // Operation control (engine/context/operation.h). keepRunning is written
     // by the front end's thread while a worker reads it; a paused worker

@@ -1,5 +1,7 @@
 #include "engine/exfat/exfat_bitmap.h"
 
+#include <algorithm>
+
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_entry_layout.h"
@@ -43,6 +45,23 @@ bool ExfatBitmap::inUse(RecoveryContext& ctx, uint32_t cluster) {
         loadedLba_ = lba;
     }
     return (sector_[inCluster % v.bytesPerSector] >> ((cluster - 2) % 8)) & 1;
+}
+
+std::optional<std::vector<uint8_t>> ExfatBitmap::readAll(RecoveryContext& ctx) const {
+    const VolumeInfo& v = ctx.volume;
+    std::vector<uint8_t> bits;
+    std::vector<uint8_t> cluster(v.bytesPerCluster);
+    for (size_t link = 0; link < clusters_.size() && bits.size() < bytes_; ++link) {
+        if (ReadSectors(ctx, cluster.data(), cluster.size(), FatClusterLba(v, clusters_[link])) ==
+                0 ||
+            !ctx.lastReadGaps.empty())
+            return std::nullopt;
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(cluster.size(), bytes_ - bits.size()));
+        bits.insert(bits.end(), cluster.begin(),
+                    cluster.begin() + static_cast<std::ptrdiff_t>(take));
+    }
+    return bits;
 }
 
 }  // namespace rekovo

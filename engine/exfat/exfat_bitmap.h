@@ -19,7 +19,11 @@ class ExfatBitmap {
     // counts as in use.
     bool inUse(RecoveryContext& ctx, uint32_t cluster);
 
-  private:
+    // The whole bitmap, a cluster per read; none when part of it could not
+    // be read.
+    std::optional<std::vector<uint8_t>> readAll(RecoveryContext& ctx) const;
+
+private:
     std::vector<uint32_t> clusters_;  // the bitmap's own cluster chain
     uint64_t bytes_ = 0;
     std::vector<uint8_t> sector_;

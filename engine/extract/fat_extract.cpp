@@ -42,8 +42,7 @@ ExtractResult ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputS
     BuildClusterChain(ctx, node.key);
     std::vector<uint32_t> chain;
     chain.swap(ctx.clusterChain);
-    const uint64_t chainBytes = chain.size() * static_cast<uint64_t>(v.bytesPerCluster);
-    const bool followChain = chainBytes - v.bytesPerCluster <= node.size && node.size <= chainBytes;
+    const bool followChain = ChainFitsSize(chain.size(), v.bytesPerCluster, node.size);
 
     Transfer t{ctx, output, node.size,
                std::vector<uint8_t>(static_cast<size_t>(kClustersPerTransfer) * v.bytesPerCluster)};

@@ -13,4 +13,12 @@ struct RecoveryContext;
 // its first cluster, as its FAT entries are zero.
 void BuildClusterChain(RecoveryContext& ctx, uint32_t first);
 
+// Whether a chain of `links` clusters holds a file of `size` bytes: it has
+// the clusters the size needs, no more. Otherwise the file is read from the
+// clusters that follow its first one.
+inline bool ChainFitsSize(uint64_t links, uint32_t bytesPerCluster, uint64_t size) {
+    const uint64_t chainBytes = links * bytesPerCluster;
+    return chainBytes - bytesPerCluster <= size && size <= chainBytes;
+}
+
 }  // namespace rekovo

@@ -54,14 +54,15 @@ void AddFoundStream(std::vector<FoundStream>& streams, FoundStream stream) {
 void AttachStreams(RecoveryContext& ctx, const ItemNode& file,
                    const std::vector<FoundStream>& streams) {
     for (const FoundStream& stream : streams) {
-        if (stream.size == 0) continue;
+        // A ':' in a stream's name is one no system makes: it would make
+        // FILE:STREAM ambiguous, so such a damaged name is skipped.
+        if (stream.size == 0 || stream.name.find(u':') != std::u16string::npos) continue;
         ItemNode* node = ctx.itemTree.newNode();
         node->recordLba = file.recordLba;
         node->size = stream.size;
         node->key = file.key;
         node->parentKey = file.parentKey;
         node->name = file.name + u':' + stream.name;
-        node->baseNameUnits = static_cast<uint8_t>(file.name.size());
         node->creationDate = file.creationDate;
         node->lastDate = file.lastDate;
         node->flags = static_cast<uint8_t>((file.flags & ITEM_PRESENT) | ITEM_STREAM);

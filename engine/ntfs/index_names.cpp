@@ -85,6 +85,8 @@ void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
     node->creationDate = NtfsTimeToFatDate(e.creationTime);
     node->lastDate = NtfsTimeToFatDate(e.modificationTime);
     node->flags = ITEM_OVERWRITTEN;
+    // Its record holds another file now: nothing of it is left to read.
+    node->setCondition(FileCondition::Overwritten);
     AttachToParent(ctx, node);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/condition/deleted_file_check.h"
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
@@ -196,6 +197,7 @@ void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba
         return;
     }
     AttachToParent(ctx, node);
+    if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
     if (nameless && !node->isPresent())
         names.nameless[node->key] = {node, header.u16(kRecordSequence)};
 }

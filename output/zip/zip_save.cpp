@@ -88,7 +88,7 @@ public:
         const std::string entryName = EntryName(ctx, name, stagingLength_);
         if (ArchiveAddFile(ctx.currentArchive, entryName, ctx.workingFolder, name,
                            CreationTime(ctx, item)) == 0) {
-            RecordSavedFile(report_, item, result);
+            RecordSavedFile(ctx, report_, item, result);
         } else {
             const int error = errno;
             const std::string notAdded =
@@ -125,7 +125,7 @@ private:
         if (answer == Answer::Yes &&
             renameat(ctx.workingFolder, name.c_str(), destinationFd_, name.c_str()) == 0) {
             fsync(destinationFd_);
-            RecordSavedFile(report_, item, result);
+            RecordSavedFile(ctx, report_, item, result);
             return;
         }
         report_.notSaved.push_back({FoundPath(item), "too large for the archive"});

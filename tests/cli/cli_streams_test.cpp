@@ -157,6 +157,11 @@ TEST(IndexNames, ReusedRecordIsListedAndReportedNotSaved) {
     for (const char* path : {"Many/z2", "Many/z3", "Many/z4"})
         EXPECT_EQ(listed[path], "f deleted 200") << path;
     EXPECT_EQ(listed.count("Many/z1"), 0u) << "no whole entry of it is left";
+    // Their condition says so: another file holds the record.
+    std::string condition;
+    ASSERT_EQ(RunCli("scan " + test::ShellQuote(Image()) + " --condition", &condition, nullptr), 0);
+    for (const char* path : {"Many/z2", "Many/z3", "Many/z4"})
+        EXPECT_NE(condition.find(std::string("\t") + path + "\toverwritten\n"), std::string::npos) << path;
 
     const std::string out = test::MakeTempDir();
     std::string text, err;

@@ -153,7 +153,7 @@ void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
     QCOMPARE(dialog.totalsLine(5), QStringLiteral("Selected Data        : [0.00 KB]"));
     QVERIFY(ListNames(dialog).contains(QStringLiteral("Documents")));
     QVERIFY(!dialog.partialLine()->isVisibleTo(&dialog));
-    QCOMPARE(dialog.listView()->header()->count(), 4);
+    QCOMPARE(dialog.listView()->header()->count(), 5);
     QCOMPARE(dialog.listModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Access Date"));
 }
@@ -441,12 +441,14 @@ void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
     const int narrow = list->columnWidth(0);
     QVERIFY(narrow >= 150);
     QVERIFY(narrow == 150 || header->length() == list->viewport()->width());
-    const int others = list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3);
-    dialog.resize(1100, 600);
+    const int others =
+        list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3) + list->columnWidth(4);
+    dialog.resize(1400, 600);
     QApplication::processEvents();
     QCOMPARE(header->length(), list->viewport()->width());
     QVERIFY(list->columnWidth(0) > narrow + 200);
-    QCOMPARE(list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3), others);
+    QCOMPARE(list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3) + list->columnWidth(4),
+             others);
     SaveScreenshot(dialog, QStringLiteral("results-long-names.png"));
     // The tip of a name cell holds the whole name; a file's also says how to preview.
     ItemListModel* model = dialog.listModel();

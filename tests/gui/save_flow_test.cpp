@@ -133,22 +133,33 @@ private slots:
 void SaveFlowTest::deletedItemsSavedByteIdentical_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<bool>("compress");
-    QTest::newRow("sample") << "sample" << false;
-    QTest::newRow("sample-zip") << "sample" << true;
-    QTest::newRow("ntfs-512") << "ntfs-512" << false;
-    QTest::newRow("ntfs-512-zip") << "ntfs-512" << true;
+    // Deleted files saved whose clusters newer files took: the report names them.
+    QTest::addColumn<int>("notGood");
+    QTest::newRow("sample") << "sample" << false << 0;
+    QTest::newRow("sample-zip") << "sample" << true << 0;
+    QTest::newRow("ntfs-512") << "ntfs-512" << false << 8;
+    QTest::newRow("ntfs-512-zip") << "ntfs-512" << true << 8;
 }
 
 void SaveFlowTest::deletedItemsSavedByteIdentical() {
     QFETCH(QString, fixture);
     QFETCH(bool, compress);
+    QFETCH(int, notGood);
     Scanned s(fixture);
     const QString imageBefore = FileMd5(s.image);
     QTemporaryDir out;
     const QString shot = QStringLiteral("save-") + QString::fromLatin1(QTest::currentDataTag());
     WhenSheet(compress, shot);
+    QString report;
+    if (notGood > 0) WhenReport(&report, shot);
     s.boxes.shown.clear();
     QVERIFY(RunSaveFlow(s.ctx, s.frontend, nullptr, [&](QWidget*) { return out.path(); }));
+    if (notGood > 0) {
+        QVERIFY2(report.contains(QStringLiteral("Saved from clusters in use (%1):").arg(notGood)), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral(
+                     "Fragments/gap-004.bin: saved, but 2 of its 2 clusters now belong to other files")),
+                 qPrintable(report));
+    }
     const QStringList texts = s.boxes.texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0].left(10), QStringLiteral("Please ens"));  // the disclaimer
@@ -264,7 +275,7 @@ void SaveFlowTest::reportCanBeReadCopiedAndSaved() {
     report.notSaved.push_back({"Docs/a.txt", "No space left on device"});
     report.incomplete.push_back({"Docs/b.txt", 100, 40, 0});
     QVERIFY(ReportNeedsShowing(report));
-    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}, {}}));
+    QVERIFY(!ReportNeedsShowing(SaveReport{"/out", 1, 0, 10, {}, {}, {}, {}, {}, {}}));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("report.txt"));
     SaveReportDialog dialog(report, [&](QWidget*) { return file; });

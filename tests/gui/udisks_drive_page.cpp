@@ -28,6 +28,7 @@
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
 #include "shell/drive_tree.h"
+#include "shell/save_report_dialog.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -69,6 +70,8 @@ std::map<QString, QString> ScanAndSave(RecoveryContext& ctx, const QString& fold
         return {};
     TickAll(ctx.rootItem->firstChild);
     ctx.destinationFolder = folder.toStdString();
+    // Saved deleted files whose clusters newer files hold bring up the report.
+    WhenModal<SaveReportDialog>([](SaveReportDialog* report) { report->accept(); });
     if (SaveTickedItems(ctx, SAVE_TO_FOLDER) != SaveResult::Completed) return {};
     return Md5Tree(folder);
 }

@@ -189,7 +189,7 @@ TEST(SaveReportText, SummaryThenTheLists) {
               "  long.txt -> lo~12345678.txt\n"
               "  new\\nline.txt -> new\\nline.txt\n"
               "  \\x1b]0;x\\x07.txt -> \\x1b]0;x\\x07.txt\n");
-    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}, {}}),
+    EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}, {}, {}}),
               "1 file and 0 folders saved, 0.01 KB, to /x\n");
 }
 

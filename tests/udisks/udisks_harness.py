@@ -505,7 +505,17 @@ def save_first_folder(display, program, results, destination):
     if disclaimer is None:
         return None
     display.keys(disclaimer, "Return")
-    done = display.wait_window("Information", program, timeout=30)
+    # Deleted files saved from clusters that newer files hold bring the save
+    # report up before the closing box.
+    done = report = None
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and program.poll() is None and done is None:
+        report = report or display.wait_window("Save report", program, timeout=0.5)
+        if report is not None:
+            display.shot("save-report")
+            display.keys(report, "Escape")
+            report = False
+        done = display.wait_window("Information", program, timeout=0.5)
     check(done is not None, "the save ends with its box")
     if done is None:
         display.shot("no-save-box")
