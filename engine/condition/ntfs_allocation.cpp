@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "disk/block_device.h"
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/attribute.h"
@@ -43,6 +44,19 @@ bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, C
     return done >= bitmapBytes;
 }
 
+// The volume's clusters, cut at the end of the device: a damaged sector
+// count must not size the map, or the loops over it, far past the disk.
+uint64_t ClustersOnDevice(const RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    const uint64_t clusters = v.totalSectors / v.sectorsPerCluster;
+    const uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+    if (deviceBytes == 0 || v.bytesPerSector == 0) return clusters;
+    const uint64_t deviceSectors = deviceBytes / v.bytesPerSector;
+    const uint64_t onDevice =
+        deviceSectors > v.partitionStartLba ? (deviceSectors - v.partitionStartLba) / v.sectorsPerCluster : 0;
+    return std::min(clusters, onDevice);
+}
+
 }  // namespace
 
 std::optional<ClusterSet> LoadNtfsAllocation(RecoveryContext& ctx) {
@@ -51,7 +65,7 @@ std::optional<ClusterSet> LoadNtfsAllocation(RecoveryContext& ctx) {
     std::optional<uint64_t> lba = RecordSectorOf(ctx, kBitmapRecord);
     std::vector<uint8_t> record;
     if (!lba || !ReadFileRecord(ctx, *lba, record)) return std::nullopt;
-    const uint64_t clusters = v.totalSectors / v.sectorsPerCluster;
+    const uint64_t clusters = ClustersOnDevice(ctx);
     ClusterSet set(clusters);
     AttributeWalk walk(record.data(), record.size());
     while (std::optional<Attribute> a = walk.next()) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/condition/deleted_file_check.h"
+#include "engine/condition/ntfs_allocation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/item_path.h"
@@ -150,6 +151,25 @@ TEST(DeletedFileCondition, UnreadableAllocationLeavesItUnknown) {
         }
         EXPECT_EQ(before.at("old/Half Overwritten.bin"), FileCondition::PartlyOverwritten);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A boot sector that claims a volume of 2^40 sectors on a small image: the
+// allocation map is sized by what the image holds, not by the claim (which
+// asked for 128 GiB and ended the scan out of memory).
+TEST(DeletedFileCondition, AllocationMapKeepsToTheDevice) {
+    const std::string folder = test::MakeTempDir();
+    const std::string image = test::Decompressed(test::FixturePath("condition-ntfs.img.xz"));
+    std::vector<uint8_t> bytes = ReadFile(image);
+    const uint64_t claimed = uint64_t{1} << 40;
+    for (int i = 0; i < 8; ++i) bytes[0x28 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    const std::string copy = folder + "/claims-too-much.img";
+    WriteFile(copy, bytes);
+    Scanned scanned(copy);
+    const std::optional<ClusterSet> map = LoadNtfsAllocation(scanned.ctx);
+    ASSERT_TRUE(map);
+    EXPECT_LE(map->size(), bytes.size() / scanned.ctx.volume.bytesPerCluster);
+    EXPECT_EQ(scanned.deletedFiles(), Scanned(image).deletedFiles());
     std::filesystem::remove_all(folder);
 }
 
