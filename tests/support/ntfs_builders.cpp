@@ -253,7 +253,7 @@ RecordBuilder& RecordBuilder::sequence(uint16_t value) {
     return *this;
 }
 
-Bytes IndexEntryBytes(const IndexEntrySpec& e) {
+Bytes IndexEntryBytes(const IndexEntryFields& e) {
     Bytes key = FileNameValue(e.parent, e.name, e.space);
     PutLe(key, 0x30, e.size, 8);
     Bytes entry(Round8(0x10 + key.size()), 0);

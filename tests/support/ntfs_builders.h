@@ -41,7 +41,7 @@ Bytes AttributeListBytes(const std::vector<ListEntry>& entries);
 Bytes RunListBytes(const std::vector<std::pair<uint32_t, uint64_t>>& runs);
 
 // One folder-index entry: the file's reference and a file-name key.
-struct IndexEntrySpec {
+struct IndexEntryFields {
     uint32_t record = 40;
     uint16_t sequence = 1;
     uint32_t parent = 5;
@@ -49,7 +49,7 @@ struct IndexEntrySpec {
     uint64_t size = 1000;
     uint8_t space = 1;  // 0 POSIX, 1 Win32, 2 DOS
 };
-Bytes IndexEntryBytes(const IndexEntrySpec& entry);
+Bytes IndexEntryBytes(const IndexEntryFields& entry);
 
 // An INDX block of `blockBytes` holding only an end entry, then `slack`
 // (old entries) up to its allocated end, with its update sequence applied.

@@ -21,7 +21,7 @@ namespace rekovo {
 namespace {
 
 using test::Bytes;
-using test::IndexEntrySpec;
+using test::IndexEntryFields;
 using test::RecordBuilder;
 
 constexpr uint32_t kRecords = 256;
@@ -35,16 +35,16 @@ void Put16(Bytes& b, size_t at, uint16_t v) {
 
 struct DamageCase {
     const char* name;
-    std::function<void(IndexEntrySpec&)> spec;
+    std::function<void(IndexEntryFields&)> fieldDamage;  // before the entry is built
     std::function<void(Bytes&)> damage;
 };
 
 class DamagedEntry : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedEntry, IsRefused) {
-    IndexEntrySpec spec;
-    if (GetParam().spec) GetParam().spec(spec);
-    Bytes entry = test::IndexEntryBytes(spec);
+    IndexEntryFields fields;
+    if (GetParam().fieldDamage) GetParam().fieldDamage(fields);
+    Bytes entry = test::IndexEntryBytes(fields);
     if (GetParam().damage) GetParam().damage(entry);
     EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords));
 }
@@ -61,25 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NoName", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 0; }},
         DamageCase{"NameLongerThanKey", nullptr, [](Bytes& e) { e[0x10 + 0x40] = 200; }},
         DamageCase{"NulInName", nullptr, [](Bytes& e) { e[0x10 + 0x42 + 2] = 0; }},
-        DamageCase{"SlashInName", [](IndexEntrySpec& s) { s.name = u"a/b"; }, nullptr},
-        DamageCase{"DosNameOnly", [](IndexEntrySpec& s) { s.space = 2; }, nullptr},
-        DamageCase{"UnknownNamespace", [](IndexEntrySpec& s) { s.space = 7; }, nullptr},
+        DamageCase{"SlashInName", [](IndexEntryFields& s) { s.name = u"a/b"; }, nullptr},
+        DamageCase{"DosNameOnly", [](IndexEntryFields& s) { s.space = 2; }, nullptr},
+        DamageCase{"UnknownNamespace", [](IndexEntryFields& s) { s.space = 7; }, nullptr},
         DamageCase{"LastEntry", nullptr, [](Bytes& e) { Put16(e, 0x0C, 2); }},
-        DamageCase{"RecordPastMft", [](IndexEntrySpec& s) { s.record = kRecords; }, nullptr},
-        DamageCase{"SystemRecord", [](IndexEntrySpec& s) { s.record = 3; }, nullptr},
-        DamageCase{"ParentPastMft", [](IndexEntrySpec& s) { s.parent = kRecords + 1; }, nullptr},
+        DamageCase{"RecordPastMft", [](IndexEntryFields& s) { s.record = kRecords; }, nullptr},
+        DamageCase{"SystemRecord", [](IndexEntryFields& s) { s.record = 3; }, nullptr},
+        DamageCase{"ParentPastMft", [](IndexEntryFields& s) { s.parent = kRecords + 1; }, nullptr},
         DamageCase{"HighReferenceBits", nullptr, [](Bytes& e) { e[4] = 1; }},
         DamageCase{"Truncated", nullptr, [](Bytes& e) { e.resize(0x40); }}),
     test::CaseName());
 
 TEST(IndexEntry, SoundEntryGivesItsFields) {
-    IndexEntrySpec spec;
-    spec.record = 77;
-    spec.sequence = 9;
-    spec.parent = kFolder;
-    spec.name = u"report.txt";
-    spec.size = 12345;
-    Bytes entry = test::IndexEntryBytes(spec);
+    IndexEntryFields fields;
+    fields.record = 77;
+    fields.sequence = 9;
+    fields.parent = kFolder;
+    fields.name = u"report.txt";
+    fields.size = 12345;
+    Bytes entry = test::IndexEntryBytes(fields);
     std::optional<IndexEntry> e = ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->record, 77u);
@@ -96,8 +96,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-IndexEntrySpec Entry(uint32_t record, const std::u16string& name, uint16_t sequence = 1) {
-    IndexEntrySpec s;
+IndexEntryFields Entry(uint32_t record, const std::u16string& name, uint16_t sequence = 1) {
+    IndexEntryFields s;
     s.record = record;
     s.name = name;
     s.sequence = sequence;
