@@ -76,6 +76,13 @@ void NotePastEnd(RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
 
 }  // namespace
 
+std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba, uint32_t sectorBytes) {
+    const uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
+    if (deviceBytes == 0 || sectorBytes == 0) return std::nullopt;
+    const uint64_t deviceSectors = deviceBytes / sectorBytes;
+    return deviceSectors > lba ? deviceSectors - lba : 0;
+}
+
 uint64_t UnreadableBytesIn(const RecoveryContext& ctx, size_t begin, size_t count) {
     uint64_t bytes = 0;
     for (const ReadGap& gap : ctx.lastReadGaps) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/context/abort.h"
@@ -33,6 +34,11 @@ int ReadSectors(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t l
 // Bytes in [begin, begin + count) of the last ReadSectors buffer that could
 // not be read (ctx.lastReadGaps).
 uint64_t UnreadableBytesIn(const RecoveryContext& ctx, size_t begin, size_t count);
+
+// The whole sectors of `sectorBytes` the opened device holds from `lba` on;
+// nullopt when its size is not known. A count read from a damaged boot
+// sector is cut at this, so it cannot drive a loop or a map past the disk.
+std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba, uint32_t sectorBytes);
 
 void CloseDevice(RecoveryContext& ctx);
 

@@ -5,7 +5,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "disk/udisks_client.h"
@@ -13,7 +12,6 @@
 #include "search/image_partitions.h"
 #include "search/lost_partition_search.h"
 #include "search/size_text.h"
-#include "search/udev_database.h"
 #include "search/volume_probe.h"
 
 namespace rekovo {
@@ -118,21 +116,19 @@ bool IsReadableFileSystem(const std::string& name) {
     return false;
 }
 
-// A device named like an image (`rekovo /dev/sdb1`) is listed from sysfs and
-// the udev database, so a user who may not open it still sees what it holds.
+// A device named like an image (`rekovo /dev/sdb1`) is listed from its sysfs
+// entry and the udev database, as the system's own drives are, so a user who
+// may not open it still sees what it holds.
 static std::vector<LogicalDriveRecord> NamedDeviceDrive(const std::string& path, const struct stat& info) {
     const std::string numbers = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
-    uint64_t sectors = 0;
-    std::ifstream("/sys/dev/block/" + numbers + "/size") >> sectors;  // 512-byte units
-    if (sectors == 0) return {};
-    const UdevRecord udev = ReadUdevRecord(kUdevDataFolder, numbers);
-    const ProbedVolume volume = udev.fsType.empty()
-                                    ? ProbeVolume(path)
-                                    : ProbedVolume{FileSystemName(udev.fsType, udev.fsVersion), udev.fsUuid,
-                                                   udev.fsLabel};
-    LogicalDriveRecord r = MakeRecord(path, sectors * 512, kImageSectorBytes, kMediaFixed);
-    SetVolume(r, volume.fileSystem, volume.serial, volume.label);
-    return {r};
+    for (const BlockEntry& e : ReadBlockEntries(kSysClassBlock, kDevFolder)) {
+        if (e.devNumbers != numbers || e.sizeBytes == 0) continue;
+        const ProbedVolume volume = VolumeOf(e);
+        LogicalDriveRecord r = MakeRecord(path, e.sizeBytes, kImageSectorBytes, kMediaFixed);
+        SetVolume(r, volume.fileSystem, volume.serial, volume.label);
+        return {r};
+    }
+    return {};
 }
 
 std::vector<LogicalDriveRecord> ListImageDrives(const std::string& path) {

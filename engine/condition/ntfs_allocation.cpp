@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk/block_device.h"
 #include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/attribute.h"
@@ -49,12 +48,8 @@ bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, C
 uint64_t ClustersOnDevice(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     const uint64_t clusters = v.totalSectors / v.sectorsPerCluster;
-    const uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
-    if (deviceBytes == 0 || v.bytesPerSector == 0) return clusters;
-    const uint64_t deviceSectors = deviceBytes / v.bytesPerSector;
-    const uint64_t onDevice =
-        deviceSectors > v.partitionStartLba ? (deviceSectors - v.partitionStartLba) / v.sectorsPerCluster : 0;
-    return std::min(clusters, onDevice);
+    const std::optional<uint64_t> sectors = DeviceSectorsFrom(ctx, v.partitionStartLba, v.bytesPerSector);
+    return sectors ? std::min(clusters, *sectors / v.sectorsPerCluster) : clusters;
 }
 
 }  // namespace

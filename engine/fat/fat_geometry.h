@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
-#include "disk/block_device.h"
+#include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/volume_info.h"
 
@@ -22,12 +23,9 @@ inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
 // device, so a damaged count cannot drive a loop far past the disk.
 inline uint32_t UsableClusterCount(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
-    uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
-    if (deviceBytes == 0 || v.bytesPerSector == 0 || v.sectorsPerCluster == 0) return v.clusterCount;
-    uint64_t deviceSectors = deviceBytes / v.bytesPerSector;
-    uint64_t dataStart = FatClusterLba(v, 2);
-    uint64_t onDevice = deviceSectors > dataStart ? (deviceSectors - dataStart) / v.sectorsPerCluster : 0;
-    return static_cast<uint32_t>(std::min<uint64_t>(v.clusterCount, onDevice));
+    const std::optional<uint64_t> sectors = DeviceSectorsFrom(ctx, FatClusterLba(v, 2), v.bytesPerSector);
+    if (!sectors || v.sectorsPerCluster == 0) return v.clusterCount;
+    return static_cast<uint32_t>(std::min<uint64_t>(v.clusterCount, *sectors / v.sectorsPerCluster));
 }
 
 // The root folder's key: FAT12 and FAT16 1, FAT32 2, exFAT the boot sector's
