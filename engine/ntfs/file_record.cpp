@@ -31,18 +31,9 @@ bool HeaderFits(const LeReader& r, size_t size) {
 
 bool RepairBlockEnds(uint8_t* record, size_t size) {
     LeReader r(record, size);
-    size_t usa = r.u16(kRecordUsaOffset);
-    uint32_t inUse = r.u32(kRecordBytesInUse);
-    for (size_t i = 1; i * kUpdateSequenceStride <= inUse; ++i) {
-        size_t end = i * kUpdateSequenceStride - 2;
-        size_t entry = usa + 2 * i;
-        // The block end carries the sequence number; the entry holds the
-        // bytes it replaced. Either outside the record refuses it.
-        r.u16(entry);
-        if (r.u16(end) != r.u16(usa) || r.failed()) return false;
-        std::memcpy(record + end, record + entry, 2);
-    }
-    return true;
+    const size_t usa = r.u16(kRecordUsaOffset);
+    const uint32_t inUse = r.u32(kRecordBytesInUse);
+    return !r.failed() && ApplyUpdateSequence({record, size}, usa, inUse / kUpdateSequenceStride);
 }
 
 bool AttributeIsSound(const Attribute& a, size_t inUse) {
@@ -73,6 +64,20 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
 }
 
 }  // namespace
+
+bool ApplyUpdateSequence(std::span<uint8_t> block, size_t usa, size_t strides) {
+    const LeReader r(block);
+    for (size_t i = 1; i <= strides; ++i) {
+        const size_t end = i * kUpdateSequenceStride - 2;
+        const size_t entry = usa + 2 * i;
+        // The stride end carries the sequence number; the entry holds the
+        // bytes it replaced. Either outside the block refuses it.
+        if (!r.fits(entry, 2) || !r.fits(end, 2) || !r.fits(usa, 2) || r.u16(end) != r.u16(usa))
+            return false;
+        std::memcpy(block.data() + end, block.data() + entry, 2);
+    }
+    return true;
+}
 
 bool ValidateFileRecord(std::span<uint8_t> record) {
     const LeReader r(record);

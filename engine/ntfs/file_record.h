@@ -15,6 +15,12 @@ struct RecoveryContext;
 // record, whatever the device's sector size.
 constexpr uint32_t kUpdateSequenceStride = 512;
 
+// Puts back, at the end of each of the first `strides` 512-byte strides of
+// `block`, the two bytes the update-sequence array at `usa` saved; false when
+// a stride end does not carry the sequence number (a torn write) or the
+// array lies outside the block. FILE records and INDX blocks share it.
+bool ApplyUpdateSequence(std::span<uint8_t> block, size_t usa, size_t strides);
+
 // Repairs the 512-byte block ends in place (also when it then rejects the
 // record) and returns whether the record is sound enough for every later
 // reader.

@@ -1,7 +1,6 @@
 #include "engine/ntfs/index_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/ntfs/file_record.h"
 
@@ -39,12 +38,7 @@ bool RepairIndexBlock(std::span<uint8_t> block) {
         count != block.size() / kUpdateSequenceStride + 1 || usa < kNodeHeader ||
         !r.fits(usa, 2 * count))
         return false;
-    for (size_t i = 1; i < count; ++i) {
-        const size_t end = i * kUpdateSequenceStride - 2;
-        if (r.u16(end) != r.u16(usa)) return false;  // torn: half of it is newer
-        std::memcpy(block.data() + end, block.data() + usa + 2 * i, 2);
-    }
-    return true;
+    return ApplyUpdateSequence(block, usa, count - 1);
 }
 
 }  // namespace
