@@ -67,6 +67,8 @@ std::string SaveReportHeadline(const SaveReport& report) {
                    ? "Every item was saved except those left out, as the collision policy chose."
                    : "Nothing was saved: every item was left out, as the collision policy chose.";
     if (!savedAny) return "Nothing was saved.";
+    // Saved in full, but perhaps with other files' bytes: not a plain success.
+    if (!report.notGood.empty()) return "Every item was saved; some from clusters that other files now hold.";
     if (!report.renamed.empty() || !report.shortened.empty())
         return "Every item was saved; some under another name.";
     return "Every item was saved.";

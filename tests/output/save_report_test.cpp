@@ -213,6 +213,9 @@ TEST(SaveReportText, HeadlineFollowsTheCounts) {
     missing.notSaved.push_back({"b.txt", "why"});
     SaveReport plain;
     plain.foldersSaved = 1;
+    SaveReport overwritten;
+    overwritten.filesSaved = 2;
+    overwritten.notGood.push_back({"old/b.bin", FileCondition::PartlyOverwritten, 4, 8});
     const Case cases[] = {
         {"SkipAll", skippedAll,
          "Nothing was saved: every item was left out, as the collision policy chose."},
@@ -222,6 +225,8 @@ TEST(SaveReportText, HeadlineFollowsTheCounts) {
         {"Missing", missing, "Not every item was saved in full."},
         {"Nothing", SaveReport{}, "Nothing was saved."},
         {"Plain", plain, "Every item was saved."},
+        {"FromClustersOthersHold", overwritten,
+         "Every item was saved; some from clusters that other files now hold."},
     };
     for (const Case& c : cases) EXPECT_EQ(SaveReportHeadline(c.report), c.headline) << c.name;
 }
