@@ -6,8 +6,9 @@ namespace rekovo {
 
 namespace {
 
-// More checkers than this do not pay: one keeps up with a fast disk.
-constexpr unsigned kMaxCheckerThreads = 4;
+// More checkers than this do not pay: most sectors fail on their first
+// bytes, so one keeps up with a fast disk; a second covers a slow core.
+constexpr unsigned kMaxCheckerThreads = 2;
 
 }  // namespace
 
@@ -22,7 +23,7 @@ BlockCheckers::~BlockCheckers() {
         ending_ = true;
         waiting_.clear();
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -31,27 +32,28 @@ void BlockCheckers::submit(SearchBlock& block) {
         std::lock_guard lock(mutex_);
         waiting_.push_back(&block);
     }
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 void BlockCheckers::waitChecked(const SearchBlock& block) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return std::find(checked_.begin(), checked_.end(), &block) != checked_.end(); });
-    std::erase(checked_, &block);
+    checked_.wait(lock, [&] { return std::find(done_.begin(), done_.end(), &block) != done_.end(); });
+    std::erase(done_, &block);
 }
 
 void BlockCheckers::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+        work_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
         if (ending_) return;
         SearchBlock* block = waiting_.front();
         waiting_.pop_front();
         lock.unlock();
         check_(*block);
         lock.lock();
-        checked_.push_back(block);
-        changed_.notify_all();
+        done_.push_back(block);
+        // Only the reading thread waits for checked blocks.
+        checked_.notify_one();
     }
 }
 

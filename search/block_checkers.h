@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "disk/aligned_buffer.h"
+
 namespace rekovo {
 
 // What a sector looks like to the search; other sectors are not kept.
@@ -23,7 +25,7 @@ struct SectorCandidate {
 
 // One block read ahead of its examination.
 struct SearchBlock {
-    std::vector<uint8_t> bytes;
+    AlignedBuffer bytes;
     uint64_t firstLba = 0;
     uint64_t sectorCount = 0;
     // What the check found: the sectors worth a closer look, in disk order.
@@ -49,9 +51,10 @@ private:
 
     Check check_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;     // a block waits, or the checkers end
+    std::condition_variable checked_;  // a block is checked
     std::deque<SearchBlock*> waiting_;
-    std::vector<const SearchBlock*> checked_;
+    std::vector<const SearchBlock*> done_;
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -22,7 +22,7 @@ namespace rekovo {
 namespace {
 
 // Bytes read at a time: large reads keep the disk streaming.
-constexpr size_t kSearchReadBytes = size_t{2} << 20;
+constexpr size_t kSearchReadBytes = size_t{1} << 20;
 
 // The boot-sector copy of FAT32 sits this many sectors after the original.
 constexpr uint64_t kFat32BackupDistance = 6;
@@ -155,9 +155,17 @@ void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lb
     TryAppend(ctx.foundDrives, v);
 }
 
+// What every sector the validators take holds in its first bytes: a boot
+// sector's jump (two bytes that are not zero, then 0x90) or a FAT's media
+// entry. Most sectors fail here, in their first cache line.
+bool MayBeCandidate(std::span<const uint8_t> sector) {
+    return sector.size() >= 3 && ((sector[0] != 0 && sector[1] != 0 && sector[2] == 0x90) || sector[0] == 0xF8);
+}
+
 // What a sector may start, by its bytes alone (what the checker threads
 // ask); nullopt for a sector the search passes by.
 std::optional<SectorKind> ClassifySector(std::span<const uint8_t> sector) {
+    if (!MayBeCandidate(sector)) return std::nullopt;
     if (IsFat16BootSector(sector)) return SectorKind::Fat16Boot;
     if (IsFat32BootSector(sector)) return SectorKind::Fat32Boot;
     if (IsNtfsBootSector(sector)) return SectorKind::NtfsBoot;
@@ -192,7 +200,7 @@ void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64
 // The validators read 512 bytes of every sector: room past the last one
 // keeps them inside a block's buffer whatever the sector size.
 std::span<const uint8_t> SectorBytes(const SearchBlock& block, uint64_t index, size_t sectorBytes) {
-    return std::span(block.bytes).subspan(index * sectorBytes, kBootSectorBytes);
+    return block.bytes.span().subspan(index * sectorBytes, kBootSectorBytes);
 }
 
 // Runs on a checker thread: touches the block alone.
@@ -206,8 +214,7 @@ void CheckBlock(SearchBlock& block, size_t sectorBytes) {
 // A block shorter than its buffer must not leave the previous block's bytes
 // where a validator reads past a small sector.
 void ClearPastEnd(SearchBlock& block, size_t sectorBytes) {
-    std::fill(block.bytes.begin() + static_cast<std::ptrdiff_t>(block.sectorCount * sectorBytes),
-              block.bytes.end(), 0);
+    std::ranges::fill(block.bytes.span().subspan(block.sectorCount * sectorBytes), 0);
 }
 
 // Examines a checked block one progress step at a time. False when the user
@@ -258,12 +265,13 @@ bool ReadInSteps(RecoveryContext& ctx, SearchBlock& block, uint64_t firstLba, ui
 void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
     const uint64_t total = ctx.volume.totalSectors;
     const size_t sectorBytes = ctx.volume.bytesPerSector;
+
     const uint64_t readSectors =
         std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes / kSearchBlockSectors * kSearchBlockSectors);
     const unsigned threads = SearchCheckerThreads();
     // Declared before the checkers, which may hold them until they end.
     std::vector<SearchBlock> blocks(2 * threads + 1);
-    for (SearchBlock& block : blocks) block.bytes.resize(readSectors * sectorBytes + kBootSectorBytes);
+    for (SearchBlock& block : blocks) block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
     BlockCheckers checkers(threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
     std::deque<SearchBlock*> read;  // handed to the checkers, in disk order
     size_t nextBlock = 0;
