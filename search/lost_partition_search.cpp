@@ -16,13 +16,18 @@
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
-#include "search/block_checkers.h"
+#include "engine/work_threads.h"
+#include "search/search_block.h"
 
 namespace rekovo {
 namespace {
 
 // Bytes read at a time: large reads keep the disk streaming.
 constexpr size_t kSearchReadBytes = size_t{1} << 20;
+
+// More checkers than this do not pay: most sectors fail on their first
+// bytes, so one keeps up with a fast disk; a second covers a slow core.
+constexpr unsigned kMaxCheckerThreads = 2;
 
 // The boot-sector copy of FAT32 sits this many sectors after the original.
 constexpr uint64_t kFat32BackupDistance = 6;
@@ -268,11 +273,12 @@ void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
 
     const uint64_t readSectors =
         std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes / kSearchBlockSectors * kSearchBlockSectors);
-    const unsigned threads = SearchCheckerThreads();
+    // One core stays with the reading.
+    const unsigned threads = std::clamp(UsableCores() - 1, 1u, kMaxCheckerThreads);
     // Declared before the checkers, which may hold them until they end.
     std::vector<SearchBlock> blocks(2 * threads + 1);
     for (SearchBlock& block : blocks) block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
-    BlockCheckers checkers(threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
+    WorkThreads<SearchBlock> checkers(threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
     std::deque<SearchBlock*> read;  // handed to the checkers, in disk order
     size_t nextBlock = 0;
     uint64_t lba = 0;
@@ -296,7 +302,7 @@ void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
             if (!read.empty()) {
                 SearchBlock& block = *read.front();
                 read.pop_front();
-                checkers.waitChecked(block);
+                checkers.waitDone(block);
                 if (!ExamineBlock(ctx, block, mediaCode)) return;
             } else if (readFailed) {
                 // Everything before it is examined: the failing block is
