@@ -80,13 +80,48 @@ ssize_t ReadFull(int fd, uint8_t* out, size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+// One thread: one stream fed block by block, as any single-threaded deflate
+// does; blocks primed with their window would only add work.
+DeflatedFile DeflateHere(int fd, int level, const DeflateSink& sink) {
+    DeflatedFile result;
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return result;
+    std::vector<uint8_t> input(FirstReadBytes(fd));
+    std::vector<uint8_t> output(kBlockBytes);
+    bool ok = true;
+    int flush = Z_NO_FLUSH;
+    while (ok && flush != Z_FINISH) {
+        const ssize_t got = ReadFull(fd, input.data(), input.size());
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        const auto bytes = static_cast<size_t>(got);
+        result.crc = static_cast<uint32_t>(crc32_z(result.crc, input.data(), bytes));
+        result.size += bytes;
+        flush = bytes == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = input.data();
+        z.avail_in = static_cast<uInt>(bytes);
+        do {
+            z.next_out = output.data();
+            z.avail_out = static_cast<uInt>(output.size());
+            const int status = deflate(&z, flush);
+            const size_t made = output.size() - z.avail_out;
+            ok = status != Z_STREAM_ERROR && (made == 0 || sink(output.data(), made));
+        } while (ok && z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    result.ok = ok;
+    return result;
+}
+
 }  // namespace
 
 unsigned DeflateThreads() { return std::clamp(UsableCores(), 1u, kMaxDeflateThreads); }
 
 DeflatedFile DeflateFile(int fd, int level, unsigned threads, const DeflateSink& sink) {
+    if (threads <= 1) return DeflateHere(fd, level, sink);
     DeflatedFile result;
-    threads = std::max(1u, threads);
     // Declared before the threads, which may hold them until they end.
     std::vector<DeflateBlock> blocks(2 * threads);
     // Started for a file of more than one block: most files are smaller.

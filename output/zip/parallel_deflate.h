@@ -20,7 +20,8 @@ using DeflateSink = std::function<bool(const uint8_t* bytes, size_t size)>;
 
 // Reads `fd` from its place to its end and hands the raw deflate stream of
 // its bytes (at `level`) to `sink`, in order, on this thread. `threads`
-// compress side by side; memory stays within a few blocks per thread.
+// compress side by side (one: this thread alone, as one stream); memory
+// stays within a few blocks per thread.
 DeflatedFile DeflateFile(int fd, int level, unsigned threads, const DeflateSink& sink);
 
 // Compressing threads for this machine.

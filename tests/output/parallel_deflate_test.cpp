@@ -90,7 +90,7 @@ TEST_P(ParallelDeflate, StreamInflatesToTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ParallelDeflate,
-    testing::Values(DeflateCase{"Empty", 0, 4}, DeflateCase{"OneByte", 1, 4},
+    testing::Values(DeflateCase{"Empty", 0, 4}, DeflateCase{"EmptyOneThread", 0, 1}, DeflateCase{"OneByte", 1, 4},
                     DeflateCase{"OneBlock", kMiB, 4}, DeflateCase{"OneBlockAndAByte", kMiB + 1, 4},
                     DeflateCase{"ManyBlocksOneThread", 5 * kMiB + 12345, 1},
                     DeflateCase{"ManyBlocksMoreThanTheThreadsHold", 19 * kMiB + 7, 3}),
@@ -104,15 +104,20 @@ TEST(ParallelDeflateFailure, RefusedSinkAndUnreadableFile) {
     std::ofstream(path, std::ios::binary) << Content(9 * kMiB);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int pieces = 0;
-    DeflatedFile refused = DeflateFile(fd, 8, 4, [&](const uint8_t*, size_t) { return ++pieces < 2; });
+    for (unsigned threads : {1u, 4u}) {
+        pieces = 0;
+        lseek(fd, 0, SEEK_SET);
+        DeflatedFile refused = DeflateFile(fd, 8, threads, [&](const uint8_t*, size_t) { return ++pieces < 2; });
+        EXPECT_FALSE(refused.ok) << threads << " threads";
+        EXPECT_EQ(pieces, 2) << threads << " threads";
+    }
     close(fd);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(pieces, 2);
 
     int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DeflatedFile unreadable = DeflateFile(folderFd, 8, 4, [](const uint8_t*, size_t) { return true; });
+    for (unsigned threads : {1u, 4u})
+        EXPECT_FALSE(DeflateFile(folderFd, 8, threads, [](const uint8_t*, size_t) { return true; }).ok)
+            << threads << " threads";
     close(folderFd);
-    EXPECT_FALSE(unreadable.ok);
     std::filesystem::remove_all(folder);
 }
 
