@@ -23,7 +23,7 @@ namespace rekovo {
 namespace {
 
 // Bytes read at a time: large reads keep the disk streaming.
-constexpr size_t kSearchReadBytes = size_t{1} << 20;
+constexpr size_t kSearchReadBytes = size_t{2} << 20;
 
 // More checkers than this do not pay: most sectors fail on their first
 // bytes, so one keeps up with a fast disk; a second covers a slow core.
