@@ -95,14 +95,14 @@ ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, D
     ctx_.lastOperationScan = 1;
 }
 
-ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, SaveOperation,
+ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options,
                                    SecondsClock clock, QWidget* parent)
     : ProcessingDialog(ctx, frontend,
                        Texts{QStringLiteral("saving"),
-                             ctx.compressOutput ? QStringLiteral("Compressing and saving data")
-                                                : QStringLiteral("Saving is in progress"),
+                             options.compress ? QStringLiteral("Compressing and saving data")
+                                              : QStringLiteral("Saving is in progress"),
                              QStringLiteral("Saving recovered data to %1")
-                                 .arg(QString::fromStdString(ctx.destinationFolder)),
+                                 .arg(QString::fromStdString(options.destination)),
                              QStringLiteral("Total %1 of data in %2 file(s) and %3 folder(s)")
                                  .arg(QString::fromStdString(FoundDriveSizeText(ctx.tickedBytes)))
                                  .arg(ctx.tickedFileCount)
@@ -110,7 +110,7 @@ ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, S
                              QString::fromUtf8(kSaveExplanation)},
                        std::move(clock), parent) {
     saving_ = true;
-    ctx_.sizeText = FoundDriveSizeText(ctx.tickedBytes);
+    saveOptions_ = options;
 }
 
 ProcessingDialog::ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, const Texts& texts,
@@ -213,7 +213,7 @@ void ProcessingDialog::startWorker() {
                       if (saving_) {
                           // Whatever the outcome, the user is shown where the save went.
                           QDesktopServices::openUrl(
-                              QUrl::fromLocalFile(QString::fromStdString(ctx_.destinationFolder)));
+                              QUrl::fromLocalFile(QString::fromStdString(saveOptions_.destination)));
                           ctx_.destinationFolder.clear();
                       }
                       accept();
@@ -236,17 +236,13 @@ void ProcessingDialog::scanWork() {
 
 // Worker thread: the save reports and asks through the Frontend.
 void ProcessingDialog::saveWork() {
-    SaveOptions options;
-    options.destination = ctx_.destinationFolder;
-    options.keepTicks = true;
-    options.compress = ctx_.compressOutput;
-    saveResult_ = SaveWithOptions(ctx_, options).result;
+    saveResult_ = SaveWithOptions(ctx_, saveOptions_).result;
 }
 
 void ProcessingDialog::showSaveTarget(uint32_t mode) {
     if (mode == 0 && saving_)
         detail1_->setText(QStringLiteral("Saving recovered data to %1")
-                              .arg(QString::fromStdString(ctx_.destinationFolder)));
+                              .arg(QString::fromStdString(saveOptions_.destination)));
 }
 
 void ProcessingDialog::showPercent(uint32_t percent) {

@@ -12,6 +12,7 @@
 
 #include "engine/scan_driver.h"
 #include "output/save_engine.h"
+#include "output/save_request.h"
 #include "shell/qt_frontend.h"
 #include "shell/worker.h"
 
@@ -31,17 +32,14 @@ int64_t WallClockSeconds();
 extern const char* const kScanExplanation;
 extern const char* const kSaveExplanation;
 
-// Picks the constructor of a save.
-struct SaveOperation {};
-
 class ProcessingDialog : public QDialog, public ProgressView {
     Q_OBJECT
 public:
     // A scan of the opened drive, from DriveSource::Mounted or DriveSource::Found.
     ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, DriveSource driveSource,
                      SecondsClock clock = WallClockSeconds, QWidget* parent = nullptr);
-    // A save of the ticked items into ctx.destinationFolder.
-    ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, SaveOperation,
+    // A save of the ticked items as `options` say.
+    ProcessingDialog(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options,
                      SecondsClock clock = WallClockSeconds, QWidget* parent = nullptr);
 
     // ProgressView, on the GUI thread.
@@ -91,6 +89,7 @@ private:
     QtFrontend::Attachment attachment_;
     DriveSource driveSource_ = DriveSource::Mounted;
     bool saving_ = false;
+    SaveOptions saveOptions_;
     SaveResult saveResult_ = SaveResult::Stopped;
     SecondsClock clock_;
     int64_t startSeconds_ = 0;

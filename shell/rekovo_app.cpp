@@ -41,10 +41,14 @@ bool RekovoApp::startUp() {
 bool RekovoApp::showResults() {
     for (;;) {
         ResultsDialog::Outcome outcome;
+        SaveOptions save;
         {
             ResultsDialog results(ctx_, frontend_.messageBoxRunner());
-            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results] {
-                if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
+            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
+                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results)) {
+                    save = *confirmed;
+                    results.acceptSave();
+                }
             });
             // One preview at a time: the window refuses more while this one lives.
             QObject::connect(&results, &ResultsDialog::previewRequested, &results,
@@ -55,7 +59,7 @@ bool RekovoApp::showResults() {
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
         // After the save, a fresh results window.
-        RunSave(ctx_, frontend_);
+        RunSave(ctx_, frontend_, save);
     }
 }
 

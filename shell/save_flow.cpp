@@ -5,15 +5,18 @@
 
 namespace rekovo {
 
-bool ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
-                        FolderChooser chooseFolder) {
+std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
+                                              FolderChooser chooseFolder) {
     SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), owner);
+    if (sheet.exec() != QDialog::Accepted) return std::nullopt;
+    SaveOptions options = sheet.options();
     // The burn page cannot be confirmed until burning is built.
-    return sheet.exec() == QDialog::Accepted && !ctx.burnMode;
+    if (options.mode != SAVE_TO_FOLDER) return std::nullopt;
+    return options;
 }
 
-void RunSave(RecoveryContext& ctx, QtFrontend& frontend) {
-    ProcessingDialog processing(ctx, frontend, SaveOperation{});
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options) {
+    ProcessingDialog processing(ctx, frontend, options);
     processing.exec();
 }
 

@@ -4,6 +4,9 @@
 // processing window, which shows the report when anything was not saved and
 // opens the destination folder. The caller then opens a fresh results window.
 
+#include <optional>
+
+#include "output/save_request.h"
 #include "shell/saving_sheet.h"
 
 namespace rekovo {
@@ -11,11 +14,12 @@ namespace rekovo {
 struct RecoveryContext;
 class QtFrontend;
 
-// The saving sheet; true when a save into a folder was confirmed.
-bool ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner = nullptr,
-                        FolderChooser chooseFolder = AskSaveFolder);
+// The saving sheet; the save confirmed into a folder, or none.
+std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend,
+                                              QWidget* owner = nullptr,
+                                              FolderChooser chooseFolder = AskSaveFolder);
 
 // The confirmed save, in the processing window.
-void RunSave(RecoveryContext& ctx, QtFrontend& frontend);
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options);
 
 }  // namespace rekovo

@@ -95,10 +95,8 @@ struct RecoveryContext {
     std::vector<uint8_t> previewBuffer;
 
     // Saving options and save state.
-    bool burnMode = false;
     std::string destinationFolder;
     bool compressOutput = false;
-    std::string cacheDrive;
     bool exclusionsOn = false;
     std::vector<std::u16string> excludedTypes;  // newest first
     uint64_t savedItemCount = 0;

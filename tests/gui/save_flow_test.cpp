@@ -28,8 +28,9 @@
 namespace rekovo {
 // The sheet, then the save when it was confirmed, as the application runs them.
 bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner, FolderChooser chooseFolder) {
-    if (!ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder))) return false;
-    RunSave(ctx, frontend);
+    const std::optional<SaveOptions> options = ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder));
+    if (!options) return false;
+    RunSave(ctx, frontend, *options);
     return true;
 }
 }  // namespace rekovo
