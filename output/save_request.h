@@ -55,6 +55,11 @@ std::string DestinationRefusal(const std::string& path, const std::string& sourc
 bool MakeDestinationFolder(const std::string& path, const std::string& sourcePath,
                            std::string& folder, std::string& error);
 
+// Ticks the items of the scanned tree as `options` say, counts the ticked
+// totals, adds the exclusions and sets the compression; false when nothing
+// matched the selection.
+bool ChooseSaveItems(RecoveryContext& ctx, const SaveOptions& options);
+
 // Chooses the items of the scanned tree as `options` say and saves them as
 // one operation (RunSaveJob), reporting through the context's front end.
 SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options);
