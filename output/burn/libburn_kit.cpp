@@ -361,27 +361,44 @@ LibburnKit::~LibburnKit() {
     state_->release(false);
 }
 
-bool LibburnKit::addPseudoDrive(const std::string& address, std::string& error) {
+namespace {
+
+// "stdio:FILE" with FILE absolute and normalised; "" when `address` is no stdio: one.
+std::string PseudoDriveAddress(const std::string& address, std::string& error) {
     const std::string prefix = "stdio:";
     if (address.rfind(prefix, 0) != 0 || address.size() == prefix.size()) {
         error = address + ": not a drive address of the form stdio:FILE";
-        return false;
+        return "";
     }
     std::error_code failure;
     const std::filesystem::path file = std::filesystem::absolute(address.substr(prefix.size()), failure);
     if (failure) {
         error = address + ": " + failure.message();
-        return false;
+        return "";
     }
-    const std::string full = prefix + file.lexically_normal().string();
+    return prefix + file.lexically_normal().string();
+}
+
+}  // namespace
+
+bool LibburnKit::addPseudoDrive(const std::string& address, std::string& error) {
+    const std::string full = PseudoDriveAddress(address, error);
+    if (full.empty()) return false;
     if (deviceIndex(full) < 0) state_->devices.push_back({full, "", "", ""});
     return true;
 }
 
 int LibburnKit::deviceIndex(const std::string& address) const {
+    std::string error;
+    const std::string pseudo = PseudoDriveAddress(address, error);
     for (size_t i = 0; i < state_->devices.size(); ++i)
-        if (state_->devices[i].address == address) return static_cast<int>(i);
+        if (state_->devices[i].address == address || state_->devices[i].address == pseudo)
+            return static_cast<int>(i);
     return -1;
+}
+
+std::string LibburnKit::deviceAddress(int index) const {
+    return index >= 0 && index < burnerDeviceCount() ? state_->devices[static_cast<size_t>(index)].address : "";
 }
 
 void LibburnKit::setWriteSpeed(int kilobytesPerSecond) { state_->writeSpeed = kilobytesPerSecond; }

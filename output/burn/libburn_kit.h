@@ -21,11 +21,14 @@ public:
     LibburnKit(const LibburnKit&) = delete;
     LibburnKit& operator=(const LibburnKit&) = delete;
 
-    // Adds "stdio:FILE" (FILE made absolute) to the list; false with the
-    // reason when the address is not a stdio: one or cannot be used.
+    // Adds "stdio:FILE" (FILE made absolute) to the list, once; false with
+    // the reason when the address is not a stdio: one.
     bool addPseudoDrive(const std::string& address, std::string& error);
-    // The list position of `address`, -1 when it is not listed.
+    // The list position of `address` (as listed, or a stdio: one as given
+    // to addPseudoDrive), -1 when it is not listed.
     int deviceIndex(const std::string& address) const;
+    // The address of device `index`: a device file, or "stdio:FILE".
+    std::string deviceAddress(int index) const;
     // Write speed in kB/s (1000 bytes) for the writes to come, 0 for the
     // drive's fastest; a stdio: drive is fed the image at that speed.
     void setWriteSpeed(int kilobytesPerSecond);
