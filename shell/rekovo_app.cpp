@@ -6,15 +6,14 @@
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "shell/outside_window.h"
-#include "shell/processing_dialog.h"
 #include "shell/save_flow.h"
+#include "shell/scan_operation.h"
 #include "shell/single_instance.h"
 
 namespace rekovo {
 
 RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
     ctx_.frontend = &frontend_;
-    ctx_.keepRunning = 0;
 }
 
 RekovoApp::~RekovoApp() {
@@ -53,7 +52,7 @@ bool RekovoApp::showResults() {
             // One preview at a time: the window refuses more while this one lives.
             QObject::connect(&results, &ResultsDialog::previewRequested, &results,
                              [this, &results](ItemNode* file) {
-                                 results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
+                                 results.setPreviewWindow(ShowPreview(ctx_, frontend_, *file, &results));
                              });
             outcome = results.run();
         }
@@ -76,8 +75,8 @@ int RekovoApp::run(const QStringList& images) {
             driveSource = page.driveSource();
         }
         {
-            ProcessingDialog processing(ctx_, frontend_, driveSource);
-            processing.exec();
+            OperationWindow scan(ctx_, frontend_, ScanOperation(ctx_, driveSource));
+            scan.run();
         }
         if (!showResults()) return 0;
     }

@@ -92,7 +92,6 @@ struct RecoveryContext {
     uint64_t tickedBytes = 0;
     std::unordered_set<const ItemNode*> foundItems;  // find hits shown so far
     ItemNode* highlightedItem = nullptr;
-    std::vector<uint8_t> previewBuffer;
 
     // Saving options and save state.
     std::string destinationFolder;

@@ -625,7 +625,8 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     const ItemNode* photo = model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
     QVERIFY(photo);
     QCOMPARE(photo->name, std::u16string(u"photo\u202Egpj.exe"));  // the real name stays
-    QWidget* preview = ShowPreview(ctx, *photo, &dialog);
+    QtFrontend frontend;
+    QWidget* preview = ShowPreview(ctx, frontend, *photo, &dialog);
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("photo\\u202egpj.exe"));
     preview->close();  // deletes it

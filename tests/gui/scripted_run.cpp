@@ -17,7 +17,7 @@
 #include "shell/drive_page.h"
 #include "shell/drive_tree.h"
 #include "shell/help.h"
-#include "shell/processing_dialog.h"
+#include "shell/operation_window.h"
 #include "shell/rekovo_app.h"
 #include "results/results_dialog.h"
 
@@ -53,7 +53,7 @@ void OnDrivePage(int round) {
         runLog.shot("drive-marked");
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
-            runLog.check(qobject_cast<ProcessingDialog*>(box->parentWidget()) != nullptr,
+            runLog.check(qobject_cast<OperationWindow*>(box->parentWidget()) != nullptr,
                   "the box belongs to the processing dialog");
             runLog.shot("processing-scan-completed");
             box->button(QMessageBox::Ok)->click();

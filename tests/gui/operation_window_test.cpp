@@ -1,5 +1,5 @@
-// The processing dialog over a real scan: progress, clock, pause, resume and
-// stop through the gate, the completion texts.
+// The operation window over a real scan: progress, clock, pause, resume and
+// stop through the gate, the completion texts. Its widgets are found by name.
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -13,7 +13,8 @@
 #include "gui_support.h"
 #include "shell/clip_widget.h"
 #include "engine/scan_driver.h"
-#include "shell/processing_dialog.h"
+#include "shell/operation_window.h"
+#include "shell/scan_operation.h"
 #include "shell/progress_text.h"
 
 using namespace rekovo;
@@ -48,13 +49,14 @@ struct Scan {
 
 // Acts once on the first percentage the scan reports, while the worker waits
 // for that call to return.
-class ActingDialog : public ProcessingDialog {
+class ActingDialog : public OperationWindow {
 public:
     ActingDialog(Scan& scan, std::function<void(ActingDialog&)> onFirstPercent)
-        : ProcessingDialog(scan.ctx, scan.frontend, DriveSource::Mounted), act_(std::move(onFirstPercent)) {}
+        : OperationWindow(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted)),
+          act_(std::move(onFirstPercent)) {}
     void showPercent(uint32_t percent) override {
         ++percents;
-        ProcessingDialog::showPercent(percent);
+        OperationWindow::showPercent(percent);
         if (act_) std::exchange(act_, nullptr)(*this);
     }
     int percents = 0;
@@ -64,6 +66,14 @@ private:
 };
 
 using Calls = QList<QPair<quint32, quint32>>;
+
+// The window's widget of that object name and type.
+template <class T = QLabel>
+T* Part(const QWidget& window, const char* name) {
+    T* widget = window.findChild<T*>(QLatin1String(name));
+    if (!widget) qFatal("no widget %s", name);
+    return widget;
+}
 
 QByteArray Md5(const QString& path) {
     QFile file(path);
@@ -80,7 +90,7 @@ public:
 
 }  // namespace
 
-class ProcessingDialogTest : public QObject {
+class OperationWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void percentShown_data() {
@@ -102,10 +112,10 @@ private slots:
         QFETCH(QString, text);
         RecoveryContext ctx;
         QtFrontend frontend;
-        ProcessingDialog dialog(ctx, frontend, DriveSource::Mounted);
+        OperationWindow dialog(ctx, frontend, ScanOperation(ctx, DriveSource::Mounted));
         for (const auto& call : calls) frontend.progress(call.first, call.second);
-        QCOMPARE(dialog.percentLabel()->text(), text);
-        QCOMPARE(dialog.bar()->value(), text.chopped(1).toInt());
+        QCOMPARE(Part(dialog, "percent")->text(), text);
+        QCOMPARE(Part<QProgressBar>(dialog, "bar")->value(), text.chopped(1).toInt());
     }
 
     void repeatedPercentagesAreDroppedBeforeTheCall() {
@@ -135,12 +145,12 @@ private slots:
         // The dialog's own clock, read on a tick while the scan's last box shows.
         Scan scan(QStringLiteral("sample"));
         FakeClock time;
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted, time.clock());
+        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted), time.clock());
         QString shown;
         scan.boxes.during = [&](const QString&) {
             time.now += seconds;
             dialog.tick();
-            shown = dialog.elapsedLabel()->text();
+            shown = Part(dialog, "elapsed")->text();
         };
         dialog.exec();
         QCOMPARE(shown, text);
@@ -150,23 +160,25 @@ private slots:
         const QByteArray before = Md5(Fixture("ntfs-512"));
         const QDateTime modified = QFileInfo(Fixture("ntfs-512")).lastModified();
         Scan scan(QStringLiteral("ntfs-512"));
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted);
+        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
         QCOMPARE(dialog.size(), QSize(650, 500));
-        QCOMPARE(dialog.statusLine()->text(), QStringLiteral("Scanning is in progress"));
-        QCOMPARE(dialog.firstDetail()->text(), QStringLiteral("Reading file system attributes"));
-        QCOMPARE(dialog.secondDetail()->text(),
+        QCOMPARE(Part(dialog, "status")->text(), QStringLiteral("Scanning is in progress"));
+        QCOMPARE(Part(dialog, "firstDetail")->text(), QStringLiteral("Reading file system attributes"));
+        QCOMPARE(Part(dialog, "secondDetail")->text(),
                  "Selected Partition: " + Fixture("ntfs-512") +
                      "\n\nFile System: NTFS\n\nPartition Size: 16.00 MB");
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
-        QCOMPARE(dialog.pauseButton()->text(), QStringLiteral("&Pause"));
-        QCOMPARE(dialog.stopButton()->text(), QStringLiteral("&Stop"));
+        QCOMPARE(Part(dialog, "percent")->text(), QStringLiteral("0%"));
+        QCOMPARE(Part<QPushButton>(dialog, "pause")->text(), QStringLiteral("&Pause"));
+        QCOMPARE(Part<QPushButton>(dialog, "stop")->text(), QStringLiteral("&Stop"));
         bool frozenAtTheBox = false;
         scan.boxes.during = [&](const QString&) {
             Screenshot(&dialog, QStringLiteral("processing-completed"));
-            frozenAtTheBox = !dialog.clip()->playing() && dialog.percentLabel()->text() == "100%" &&
-                             dialog.statusLine()->text() == "Process completed" &&
-                             !dialog.pauseButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+            frozenAtTheBox = !Part<ClipWidget>(dialog, "clip")->playing() &&
+                             Part(dialog, "percent")->text() == "100%" &&
+                             Part(dialog, "status")->text() == "Process completed" &&
+                             !Part<QPushButton>(dialog, "pause")->isEnabled() &&
+                             !Part<QPushButton>(dialog, "stop")->isEnabled();
         };
         dialog.reject();  // Esc does nothing
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -188,20 +200,20 @@ private slots:
         int percentsWhenPaused = -1;
         int percentsAfterWait = -1;
         ActingDialog dialog(scan, [&](ActingDialog& d) {
-            d.pauseButton()->click();
+            Part<QPushButton>(d, "pause")->click();
             percentsWhenPaused = d.percents;
-            QCOMPARE(d.pauseButton()->text(), QStringLiteral("&Resume"));
-            QVERIFY(!d.stopButton()->isEnabled());
-            QVERIFY(!d.clip()->playing());
+            QCOMPARE(Part<QPushButton>(d, "pause")->text(), QStringLiteral("&Resume"));
+            QVERIFY(!Part<QPushButton>(d, "stop")->isEnabled());
+            QVERIFY(!Part<ClipWidget>(d, "clip")->playing());
             QVERIFY(scan.ctx.pauseGate.paused());
             QTimer::singleShot(300, &d, [&] {
                 percentsAfterWait = d.percents;
                 QVERIFY(d.working());
                 Screenshot(&d, QStringLiteral("processing-paused"));
-                d.pauseButton()->click();
-                QCOMPARE(d.pauseButton()->text(), QStringLiteral("&Pause"));
-                QVERIFY(d.stopButton()->isEnabled());
-                QVERIFY(d.clip()->playing());
+                Part<QPushButton>(d, "pause")->click();
+                QCOMPARE(Part<QPushButton>(d, "pause")->text(), QStringLiteral("&Pause"));
+                QVERIFY(Part<QPushButton>(d, "stop")->isEnabled());
+                QVERIFY(Part<ClipWidget>(d, "clip")->playing());
             });
         });
         dialog.exec();
@@ -226,8 +238,8 @@ private slots:
         scan.boxes.during = [&](const QString&) { pausedWhileAsking = scan.ctx.pauseGate.paused(); };
         bool buttonsAfter = false;
         ActingDialog dialog(scan, [&](ActingDialog& d) {
-            d.stopButton()->click();
-            buttonsAfter = d.stopButton()->isEnabled() && d.pauseButton()->isEnabled();
+            Part<QPushButton>(d, "stop")->click();
+            buttonsAfter = Part<QPushButton>(d, "stop")->isEnabled() && Part<QPushButton>(d, "pause")->isEnabled();
         });
         dialog.exec();
         QCOMPARE(scan.boxes.shown.at(0).text, QStringLiteral("Do you want to stop the scanning process?"));
@@ -243,5 +255,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProcessingDialogTest)
-#include "processing_dialog_test.moc"
+QTEST_MAIN(OperationWindowTest)
+#include "operation_window_test.moc"
