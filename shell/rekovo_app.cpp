@@ -38,11 +38,13 @@ bool RekovoApp::startUp() {
 }
 
 bool RekovoApp::showResults() {
+    // The hint to tick and save greets the results of a scan, not those after a save.
+    ResultsDialog::TickHint tickHint = ResultsDialog::TickHint::Show;
     for (;;) {
         ResultsDialog::Outcome outcome;
         SaveOptions save;
         {
-            ResultsDialog results(ctx_, frontend_.messageBoxRunner());
+            ResultsDialog results(ctx_, frontend_.messageBoxRunner(), tickHint);
             QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
                 if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results)) {
                     save = *confirmed;
@@ -59,6 +61,7 @@ bool RekovoApp::showResults() {
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
         // After the save, a fresh results window.
         RunSave(ctx_, frontend_, save);
+        tickHint = ResultsDialog::TickHint::Hide;
     }
 }
 
