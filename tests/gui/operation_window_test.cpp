@@ -14,7 +14,11 @@
 #include "shell/clip_widget.h"
 #include "engine/scan_driver.h"
 #include "shell/operation_window.h"
+#include "results/preview_dialog.h"
+#include "shell/lost_drive_search.h"
+#include "shell/save_flow.h"
 #include "shell/scan_operation.h"
+#include "engine/context/operation.h"
 #include "shell/progress_text.h"
 
 using namespace rekovo;
@@ -252,6 +256,51 @@ private slots:
         // Only a scan that ran to its end says so.
         QCOMPARE(scan.boxes.shown.size(), size_t{answer == int(Answer::No) ? 2u : 1u});
         QVERIFY(scan.ctx.rootItem != nullptr);  // what was found so far stays
+    }
+
+    // Every operation stops through the one Stop of its window: scan, save and
+    // preview ask first with their own word, the search stops at once.
+    void stopAsksWithTheOperationsWord_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("scan") << "scan" << "Do you want to stop the scanning process?";
+        QTest::newRow("save") << "save" << "Do you want to stop the saving process?";
+        QTest::newRow("preview") << "preview" << "Do you want to stop the previewing process?";
+        QTest::newRow("search") << "search" << "";
+    }
+    void stopAsksWithTheOperationsWord() {
+        QFETCH(QString, operation);
+        QFETCH(QString, question);
+        RecoveryContext ctx;
+        QtFrontend frontend;
+        Boxes boxes{frontend};
+        ctx.frontend = &frontend;
+        PreviewOutcome previewOutcome = PreviewOutcome::Failed;
+        OperationDescription description = operation == "scan"   ? ScanOperation(ctx, DriveSource::Mounted)
+                                           : operation == "save" ? SaveOperation(ctx, SaveOptions{})
+                                           : operation == "search"
+                                               ? LostDriveSearch(ctx, 12)
+                                               : PreviewReading("big.bin", {}, previewOutcome);
+        // Work that runs until it is stopped, in place of the real one.
+        description.work = [&ctx] {
+            return RunOperation(ctx, [&ctx] {
+                while (ctx.running()) QThread::msleep(2);
+            });
+        };
+        description.finished = nullptr;  // the save's opens its folder
+        OperationWindow window(ctx, frontend, std::move(description));
+        QTimer press;
+        press.setInterval(5);
+        connect(&press, &QTimer::timeout, &window, [&] {
+            if (ctx.keepRunning.load() == 0) return;  // not running yet
+            press.stop();
+            Part<QPushButton>(window, "stop")->click();
+        });
+        press.start();
+        QCOMPARE(window.run(), OperationOutcome::Stopped);
+        QCOMPARE(boxes.texts(), question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(ctx.keepRunning.load(), 0u);
+        QVERIFY(!Part<QPushButton>(window, "stop")->isEnabled());
     }
 };
 

@@ -54,7 +54,7 @@ void OnDrivePage(int round) {
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
             runLog.check(qobject_cast<OperationWindow*>(box->parentWidget()) != nullptr,
-                  "the box belongs to the processing dialog");
+                  "the box belongs to the scan's operation window");
             runLog.shot("processing-scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
