@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "output/find.h"
+#include "browse/find.h"
 #include "shell/qt_frontend.h"
 
 class QCheckBox;

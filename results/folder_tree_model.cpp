@@ -4,7 +4,7 @@
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {

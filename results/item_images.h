@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 
 namespace rekovo {
 

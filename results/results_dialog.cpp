@@ -26,13 +26,13 @@
 #include "engine/context/recovery_context.h"
 #include "engine/listing_facts.h"
 #include "engine/item_node.h"
-#include "output/totals_text.h"
+#include "browse/totals_text.h"
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
-#include "shell/artwork.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "res/artwork.h"
+#include "help/help.h"
+#include "settings/settings.h"
 
 namespace rekovo {
 namespace {

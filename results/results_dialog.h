@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "output/find.h"
-#include "output/tick_state.h"
+#include "browse/find.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 #include "shell/qt_frontend.h"
 

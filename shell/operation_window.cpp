@@ -17,9 +17,9 @@
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "output/save_engine.h"
-#include "shell/artwork.h"
-#include "shell/clip_widget.h"
-#include "shell/help.h"
+#include "res/artwork.h"
+#include "controls/clip_widget.h"
+#include "help/help.h"
 #include "shell/progress_text.h"
 
 namespace rekovo {
