@@ -2,7 +2,9 @@
 // The folder tree of the results dialog: one "Root" item over the found-item
 // tree, and below it the folders of the view. A folder's child folders are
 // gathered the first time the view asks for them, so a large tree costs only
-// what has been opened.
+// what has been opened. Each folder is checkable: its mark is its check
+// state (partly ticked is PartiallyChecked), and a change of it is a click
+// on its tick box for the tick state.
 
 #include <QAbstractItemModel>
 #include <unordered_map>
@@ -23,6 +25,8 @@ public:
 
     // After a tree fill: every cached child list is dropped.
     void reset();
+    // After ticks changed: the marks of every folder gathered so far.
+    void marksChanged();
 
     static ItemNode* nodeOf(const QModelIndex& index);
     QModelIndex rootIndex() const;
@@ -34,6 +38,12 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     bool hasChildren(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // A tick box was clicked through setData; totals and marks are to be shown anew.
+    void ticksChanged();
 
 private:
     const std::vector<ItemNode*>& childFolders(ItemNode* folder) const;

@@ -93,8 +93,7 @@ private:
     void noHit();
     void startPreview(ItemNode* file);
     void showRowMenu(ItemNode* row, const QPoint& globalPos);
-    bool treeMouse(QEvent* event);
-    bool listMouse(QEvent* event);
+    bool listContextMenu(QEvent* event);
     bool treeKey(QKeyEvent* event);
     bool listKey(QKeyEvent* event);
     ItemNode* selectedRow() const;
