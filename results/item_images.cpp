@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
 
 #include "engine/item_node.h"
+#include "shell/artwork.h"
 
 namespace rekovo {
 namespace {
@@ -23,9 +23,12 @@ std::vector<qreal> PixelRatios() {
     return ratios;
 }
 
-QPixmap StandardImage(QStyle::StandardPixmap which, qreal ratio) {
+// Drawn from the program's SVG artwork, so sharp at any ratio.
+QPixmap ArtworkImage(const QString& name, qreal ratio) {
     const int side = ItemImages::kImageSize;
-    return QApplication::style()->standardIcon(which).pixmap(QSize(side, side), ratio);
+    QPixmap pixmap = ArtworkIcon(name).pixmap(QSize(side, side), ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 void DrawRedCross(QPixmap& pixmap) {
@@ -47,11 +50,11 @@ QPixmap ItemImages::itemImage(ItemImage image, qreal ratio) {
     QPixmap pixmap;
     switch (image) {
     case ItemImage::Folder:
-    case ItemImage::DeletedFolder: pixmap = StandardImage(QStyle::SP_DirClosedIcon, ratio); break;
+    case ItemImage::DeletedFolder: pixmap = ArtworkImage(QStringLiteral("folder.svg"), ratio); break;
     case ItemImage::OpenFolder:
-    case ItemImage::DeletedOpenFolder: pixmap = StandardImage(QStyle::SP_DirOpenIcon, ratio); break;
+    case ItemImage::DeletedOpenFolder: pixmap = ArtworkImage(QStringLiteral("folder-open.svg"), ratio); break;
     case ItemImage::File:
-    case ItemImage::DeletedFile: pixmap = StandardImage(QStyle::SP_FileIcon, ratio); break;
+    case ItemImage::DeletedFile: pixmap = ArtworkImage(QStringLiteral("file.svg"), ratio); break;
     }
     if (static_cast<int>(image) >= static_cast<int>(ItemImage::DeletedFolder)) DrawRedCross(pixmap);
     return pixmap;
