@@ -131,9 +131,11 @@ int main(int argc, char** argv) {
     app.processEvents();
     double sortedSize = Millis(start);
 
-    start = Clock::now();
-    // A click on the root's tick box.
+    // A click on the root's tick box, scrolled into sight first as the user would.
     QTreeView* tree = dialog.treeView();
+    tree->scrollTo(dialog.treeModel()->rootIndex());
+    app.processEvents();
+    start = Clock::now();
     QPoint box = TickBoxOf(tree, dialog.treeModel()->rootIndex());
     QMouseEvent press(QEvent::MouseButtonPress, box, tree->viewport()->mapToGlobal(box),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
