@@ -4,7 +4,7 @@
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {
@@ -39,7 +39,7 @@ void FolderTreeModel::marksChanged() {
     for (const auto& [folder, list] : children_) {
         if (list.empty()) continue;
         QModelIndex parent = indexOf(const_cast<ItemNode*>(folder));
-        if (!parent.isValid()) continue;
+        if (!parent.isValid() || (shown_ && !shown_(parent))) continue;
         emit dataChanged(index(0, 0, parent), index(static_cast<int>(list.size()) - 1, 0, parent), roles);
     }
 }

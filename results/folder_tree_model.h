@@ -7,6 +7,7 @@
 // on its tick box for the tick state.
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,11 @@ public:
 
     // After a tree fill: every cached child list is dropped.
     void reset();
-    // After ticks changed: the marks of every folder gathered so far.
+    // After ticks changed: the marks of every folder gathered so far, or,
+    // with a filter, of the folders whose parent passes it (a view that
+    // shows only its open folders asks the others again when they open).
     void marksChanged();
+    void setMarksFilter(std::function<bool(const QModelIndex& parent)> shown) { shown_ = std::move(shown); }
 
     static ItemNode* nodeOf(const QModelIndex& index);
     QModelIndex rootIndex() const;
@@ -53,6 +57,7 @@ private:
     ItemImages& images_;
     mutable std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
     mutable std::unordered_map<const ItemNode*, int> rowOf_;
+    std::function<bool(const QModelIndex&)> shown_;
 };
 
 }  // namespace rekovo

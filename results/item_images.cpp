@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "engine/item_node.h"
-#include "shell/artwork.h"
+#include "res/artwork.h"
 
 namespace rekovo {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "output/dos_time.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {

@@ -26,13 +26,13 @@
 #include "engine/context/recovery_context.h"
 #include "engine/listing_facts.h"
 #include "engine/item_node.h"
-#include "output/totals_text.h"
+#include "browse/totals_text.h"
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
-#include "shell/artwork.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "res/artwork.h"
+#include "help/help.h"
+#include "settings/settings.h"
 
 namespace rekovo {
 namespace {
@@ -127,6 +127,9 @@ void ResultsDialog::buildControls() {
     treeTicks->setCheckImages(TickImagesOf(images_));
     tree_->setItemDelegate(treeTicks);
     tree_->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
+    // Repainting every folder ever gathered costs the tree view a search per
+    // row; the closed ones are read again when they open.
+    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return tree_->isExpanded(parent); });
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(true);
     tree_->installEventFilter(this);
@@ -209,8 +212,15 @@ void ResultsDialog::buildControls() {
     RememberWindowSize(this, QStringLiteral("results"));
 
     connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
-    connect(treeModel_, &FolderTreeModel::ticksChanged, this, &ResultsDialog::afterTickChange);
-    connect(listModel_, &ItemListModel::ticksChanged, this, &ResultsDialog::afterTickChange);
+    // A model that ticked shows its own marks anew; the other one and the totals follow here.
+    connect(treeModel_, &FolderTreeModel::ticksChanged, this, [this] {
+        listModel_->marksChanged();
+        showTotals();
+    });
+    connect(listModel_, &ItemListModel::ticksChanged, this, [this] {
+        treeModel_->marksChanged();
+        showTotals();
+    });
     // A file previews from anywhere on its row; a folder opens from its image.
     connect(list_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         ItemNode* row = listModel_->nodeAt(index.row());
@@ -338,6 +348,10 @@ void ResultsDialog::toggleTreeItem(ItemNode* folder, TickRule rule) {
 void ResultsDialog::afterTickChange() {
     treeModel_->marksChanged();
     listModel_->marksChanged();
+    showTotals();
+}
+
+void ResultsDialog::showTotals() {
     updateTotals();
     save_->setEnabled(ticks_.saveEnabled());
 }

@@ -15,7 +15,7 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"

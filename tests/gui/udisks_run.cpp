@@ -32,9 +32,9 @@
 #include "results/results_dialog.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
-#include "shell/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
+#include "app/rekovo_app.h"
 #include "shell/saving_sheet.h"
 
 using namespace rekovo;

@@ -1,10 +1,10 @@
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 
 namespace rekovo {
 namespace {
