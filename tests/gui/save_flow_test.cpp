@@ -20,8 +20,8 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "gui_support.h"
-#include "output/selection.h"
-#include "shell/processing_dialog.h"
+#include "browse/selection.h"
+#include "shell/scan_operation.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
 
@@ -67,8 +67,8 @@ struct Scanned {
         ctx.frontend = &frontend;
         if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) qFatal("cannot open");
         {
-            ProcessingDialog scan(ctx, frontend, DriveSource::Mounted);
-            scan.exec();
+            OperationWindow scan(ctx, frontend, ScanOperation(ctx, DriveSource::Mounted));
+            scan.run();
         }
         MarkDeletedItems(ctx.rootItem);
         SelectItems(ctx, {}, true);
