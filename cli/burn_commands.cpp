@@ -67,7 +67,7 @@ int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
 
     BurnRequest request;
     request.save = options;
-    request.device = index;
+    request.save.burnDevice = index;
     if (args.values.count("--label")) request.label = args.value("--label");
 
     int exitCode = EXIT_DONE;

@@ -32,6 +32,8 @@ struct SaveOptions {
     bool compress = false;
     // Deleted files now wholly overwritten are left unticked.
     bool skipOverwritten = false;
+    // For a burn: the burning kit's index of the device to burn to.
+    int burnDevice = 0;
 };
 
 // What a save request came to: nothing matched the selection (nothing was

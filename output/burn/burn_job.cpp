@@ -144,7 +144,7 @@ BurnOutcome WriteImage(RecoveryContext& ctx, BurnKit& kit, uint64_t blocks, cons
 BurnOutcome BurnCache(RecoveryContext& ctx, BurnKit& kit, const std::string& cacheFolder, bool compressed,
                       const BurnRequest& request, uint64_t& imageBlocks) {
     if (!ctx.running()) return BurnOutcome::Stopped;
-    if (!kit.burnerSelectDevice(request.device)) {
+    if (!kit.burnerSelectDevice(request.save.burnDevice)) {
         ShowError(ctx, kDriveNotReadyText);
         return BurnOutcome::Failed;
     }

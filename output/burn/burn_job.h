@@ -38,9 +38,9 @@ enum class BurnOutcome {
 
 struct BurnRequest {
     // The items and how to save them; `destination` is the cache location,
-    // a folder in which the job makes its own cache folder.
+    // a folder in which the job makes its own cache folder; `burnDevice`
+    // the drive.
     SaveOptions save;
-    int device = 0;  // the kit's device index
     std::string label = kDiscLabel;
     // How often the write's progress is read.
     std::chrono::milliseconds pollInterval{200};

@@ -12,10 +12,10 @@
 
 #include "engine/context/operation.h"
 #include "engine/utf8.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/burn/libburn_kit.h"
 #include "output/cache_locations.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "support/disc_image.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
@@ -44,7 +44,7 @@ struct BurnJobFixture : testing::Test {
         ctx.frontend = &ui;
         std::string error;
         EXPECT_TRUE(kit.addPseudoDrive("stdio:" + disc, error)) << error;
-        request.device = kit.deviceIndex("stdio:" + disc);
+        request.save.burnDevice = kit.deviceIndex("stdio:" + disc);
         request.save.destination = cache;
         // The ticks are set by hand, as a results window leaves them.
         request.save.keepTicks = true;
@@ -175,7 +175,7 @@ TEST_F(BurnJobFixture, TooSmallMediumAsksForHigherCapacity) {
                      << ") and no loop device either without it";
     std::string error;
     ASSERT_TRUE(kit.addPseudoDrive("stdio:" + small + "/disc.iso", error));
-    request.device = kit.deviceIndex("stdio:" + small + "/disc.iso");
+    request.save.burnDevice = kit.deviceIndex("stdio:" + small + "/disc.iso");
     file(tree.root(), u"big.bin", 3, 290 * 4096);
     TickAll();
     const BurnJobResult result = BurnWithOptions(ctx, kit, request);

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "engine/context/operation.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/burn/burn_job.h"
 #include "output/burn/fake_burn_kit.h"
 #include "output/save_job.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
