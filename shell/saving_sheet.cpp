@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,7 +166,7 @@ SaveOptions SavingSheet::options() const {
     options.compress = compress_;
     if (burnPageActive()) {
         options.mode = SAVE_TO_BURN_CACHE;
-        options.destination = burn_->cacheDrive();
+        options.destination = CacheFolderParent(burn_->cacheDrive(), QDir::tempPath().toStdString());
         options.burnDevice = burn_->device();
     } else {
         options.destination =

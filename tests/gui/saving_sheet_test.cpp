@@ -18,6 +18,7 @@
 #include "engine/context/recovery_context.h"
 #include "gui_support.h"
 #include "output/burn/fake_burn_kit.h"
+#include "output/cache_locations.h"
 #include "output/excluded_type_entry.h"
 #include "output/new_name.h"
 #include "output/source_guard.h"
@@ -451,7 +452,9 @@ void SavingSheetTest::burnPageListsTheKitsDevices() {
     const SaveOptions options = sheet.options();
     QCOMPARE(options.mode, SAVE_TO_BURN_CACHE);
     QCOMPARE(options.burnDevice, 1);
-    QCOMPARE(QString::fromStdString(options.destination), sheet.burnPage()->cacheList()->itemData(0).toString());
+    // The cache goes to the temporary folder when that is on the chosen drive.
+    const std::string drive = sheet.burnPage()->cacheList()->itemData(0).toString().toStdString();
+    QCOMPARE(options.destination, CacheFolderParent(drive, QDir::tempPath().toStdString()));
 }
 
 void SavingSheetTest::renameDialog_data() {
