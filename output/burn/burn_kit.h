@@ -34,7 +34,8 @@ public:
 
     // Device side; all but the list act on the selected drive.
     virtual int burnerDeviceCount() const = 0;
-    // "ADDRESS: VENDOR PRODUCT REVISION", e.g. "/dev/sr0: HL-DT-ST DVDRAM GH24NSD1 LG00".
+    // "ADDRESS: VENDOR PRODUCT REVISION", e.g. "/dev/sr0: HL-DT-ST DVDRAM GH24NSD1 LG00";
+    // a stdio: drive by its address alone.
     virtual std::string burnerDeviceName(int index) const = 0;
     // The drive becomes current; false when it does not answer.
     virtual bool burnerSelectDevice(int index) = 0;

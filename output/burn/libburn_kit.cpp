@@ -408,10 +408,10 @@ int LibburnKit::burnerDeviceCount() const { return static_cast<int>(state_->devi
 std::string LibburnKit::burnerDeviceName(int index) const {
     if (index < 0 || index >= burnerDeviceCount()) return "";
     const Device& device = state_->devices[static_cast<size_t>(index)];
-    std::string name = device.address + ":";
+    std::string model;
     for (const std::string* part : {&device.vendor, &device.product, &device.revision})
-        if (!part->empty()) name += " " + *part;
-    return name;
+        if (!part->empty()) model += " " + *part;
+    return model.empty() ? device.address : device.address + ":" + model;
 }
 
 bool LibburnKit::burnerSelectDevice(int index) {

@@ -89,7 +89,7 @@ TEST_F(CliBurn, CompressedBurnHoldsTheArchivesAndASecondSessionKeepsTheFirst) {
 TEST_F(CliBurn, BurnersListsTheGivenDiscImage) {
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Cli() + " burners stdio:" + test::ShellQuote(disc), &out), 0);
-    EXPECT_NE(out.find("stdio:" + disc + ":\twrites\tblank\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("stdio:" + disc + "\twrites\tblank\n"), std::string::npos) << out;
 }
 
 TEST_F(CliBurn, UsageMistakes) {
