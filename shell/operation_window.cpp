@@ -213,11 +213,10 @@ OperationWindow::OperationWindow(RecoveryContext& ctx, QtFrontend& frontend, Ope
         connect(widgets_->help, &QPushButton::clicked, this, [this] { ShowHelpTopic(this, QString()); });
         connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, widgets_->help,
                 &QPushButton::click);
-        resize(description_.size);
     } else {
         setMinimumWidth(description_.size.width());
-        resize(description_.size);
     }
+    resize(description_.size);
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &OperationWindow::tick);
 }
