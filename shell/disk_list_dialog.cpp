@@ -6,13 +6,13 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "search/logical_drives.h"
-#include "shell/artwork.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
-#include "shell/search_dialog.h"
+#include "res/artwork.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
+#include "shell/lost_drive_search.h"
 
 namespace rekovo {
 
@@ -64,8 +64,8 @@ void DiskListDialog::accept() {
         reject();
         return;
     }
-    SearchDialog search(ctx_, frontend_, DiskMediaCode(disk), this);
-    search.exec();
+    OperationWindow search(ctx_, frontend_, LostDriveSearch(ctx_, DiskMediaCode(disk)), WallClockSeconds, this);
+    search.run();
     QDialog::accept();
 }
 

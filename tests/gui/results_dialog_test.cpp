@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QCheckBox>
 #include <QMessageBox>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -20,8 +20,8 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
-#include "output/find.h"
+#include "support/recording_frontend.h"
+#include "browse/find.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
@@ -89,14 +89,12 @@ QString CurrentTreeName(ResultsDialog& dialog) {
     return dialog.treeView()->currentIndex().data().toString();
 }
 
-// Closes the "Search item not found" box that a failed search opens.
-void CloseNextMessageBox(QString* text) {
-    QTimer::singleShot(0, [text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
+// A box runner that keeps the text of the last box and answers OK.
+MessageBoxRunner KeepLastBox(QString* text) {
+    return [text](QWidget*, const QString& shown, const QString&, Icon, Buttons) {
+        *text = shown;
+        return Answer::Ok;
+    };
 }
 
 void SaveScreenshot(QWidget& widget, const QString& name) {
@@ -105,12 +103,6 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QDir().mkpath(folder);
     QApplication::processEvents();  // layouts follow the last text changes
     QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
-}
-
-QPoint TickBoxOf(QAbstractItemView* view, const QModelIndex& index) {
-    QRect rect = view->visualRect(index);
-    int left = rect.left() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y());
 }
 
 }  // namespace
@@ -137,6 +129,8 @@ private slots:
     void hiddenMarksInNamesAreShownVisibly();
     void partialListIsSaidAboveIt();
     void streamsShowOnlyWhenAsked();
+    void tickHintGreetsOnlyWhenAsked_data();
+    void tickHintGreetsOnlyWhenAsked();
 };
 
 void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
@@ -240,8 +234,7 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
     QCOMPARE(first->ticked, uint8_t{1});
     dialog.sortByColumn(2);
     QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
-    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             ItemImages().decoration(TickImage::Ticked, ListImageOf(*first)).toImage());
+    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
 }
 
 void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView() {
@@ -258,7 +251,7 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     QVERIFY(dialog.findNextButton()->isEnabled());
     ItemListModel* model = dialog.listModel();
     QCOMPARE(model->rowCount({}), 301);
-    int row = model->rowOf(ctx.highlightedItem);
+    int row = model->rowOf(dialog.findHit());
     QCOMPARE(model->index(row, 0).data().toString(), QStringLiteral("needle.doc"));
     QVERIFY(model->index(row, 0).data(HighlightRole).toBool());
     QVERIFY(!model->index(0, 0).data(HighlightRole).toBool());
@@ -267,23 +260,49 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
     // Sorting keeps the hit highlighted wherever it goes.
     dialog.sortByColumn(0);
-    QVERIFY(model->index(model->rowOf(ctx.highlightedItem), 0).data(HighlightRole).toBool());
+    QVERIFY(model->index(model->rowOf(dialog.findHit()), 0).data(HighlightRole).toBool());
+}
+
+void ResultsDialogTest::tickHintGreetsOnlyWhenAsked_data() {
+    QTest::addColumn<bool>("show");
+    QTest::newRow("after a scan") << true;
+    QTest::newRow("after a save") << false;
+}
+
+// The hint leaves the window usable: it is no modal box.
+void ResultsDialogTest::tickHintGreetsOnlyWhenAsked() {
+    QFETCH(bool, show);
+    RecoveryContext ctx;
+    BuildWideTree(ctx);
+    ResultsDialog dialog(ctx, ShowMessageBox,
+                         show ? ResultsDialog::TickHint::Show : ResultsDialog::TickHint::Hide);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(20);
+    QStringList hints;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            hints << box->text();
+            QVERIFY(!box->isModal());
+            box->close();
+        }
+    const QString hint = QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
+    QCOMPARE(hints, show ? QStringList{hint} : QStringList{});
 }
 
 void ResultsDialogTest::findNextToTheEndSaysNotFound() {
     RecoveryContext ctx;
     BuildWideTree(ctx);
-    ResultsDialog dialog(ctx);
+    QString shown;
+    ResultsDialog dialog(ctx, KeepLastBox(&shown));
     FindCriteria criteria;
     criteria.pattern = u"*.doc";
     dialog.runSearch(criteria);
     QVERIFY(dialog.findNextButton()->isEnabled());
-    QString shown;
-    CloseNextMessageBox(&shown);
     dialog.findNext();
     QCOMPARE(shown, QStringLiteral("Search item not found"));
     QVERIFY(!dialog.findNextButton()->isEnabled());
-    QCOMPARE(ctx.highlightedItem, nullptr);
+    QCOMPARE(dialog.findHit(), nullptr);
     dialog.findNext();  // disabled: nothing happens, no box
 }
 
@@ -331,16 +350,16 @@ void ResultsDialogTest::tickBoxClicksAndSave() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTreeView* tree = dialog.treeView();
     QModelIndex root = dialog.treeModel()->rootIndex();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, ctx.totalFolderCount);
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
     QVERIFY(dialog.saveButton()->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, uint64_t{0});
     QVERIFY(!dialog.saveButton()->isEnabled());
     QModelIndex row = dialog.listModel()->index(0, 0);
     QTest::mouseClick(dialog.listView()->viewport(), Qt::LeftButton, {},
-                      TickBoxOf(dialog.listView(), row));
+                      test::TickBoxOf(dialog.listView(), row));
     QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
     bool asked = false;
     connect(&dialog, &ResultsDialog::saveRequested, this, [&] {
@@ -367,8 +386,7 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QPoint onName = list->visualRect(model->index(row, 0)).center() + QPoint(20, 0);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
     QVERIFY(model->folder() != folder);  // on the name: nothing
-    QPoint onIcon = TickBoxOf(list, model->index(row, 0)) +
-                    QPoint(ItemImages::kMarkWidth / 2 + ItemImages::kGap + ItemImages::kImageSize / 2, 0);
+    QPoint onIcon = test::CellPartOf(list, model->index(row, 0), QStyle::SE_ItemViewItemDecoration);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
     QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
@@ -396,12 +414,12 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
         QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {},
                            tree->viewport()->mapTo(&dialog, at));
     };
-    doubleClick(TickBoxOf(tree, index));
+    doubleClick(test::TickBoxOf(tree, index));
     QVERIFY(!tree->isExpanded(index));
     // Each click toggles, as a check box's does: ticked, then unticked.
     QCOMPARE(documents->ticked, uint8_t{0});
     QVERIFY(!dialog.saveButton()->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, index));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, index));
     QCOMPARE(documents->ticked, uint8_t{1});
     // On the name a double click still opens the folder, and ticks nothing.
     doubleClick(tree->visualRect(index).center());
@@ -589,7 +607,7 @@ void ResultsDialogTest::screenshotsOfTheSample() {
     FindCriteria criteria;
     criteria.pattern = u"*.jpg";
     dialog.runSearch(criteria);
-    QVERIFY(ctx.highlightedItem);
+    QVERIFY(dialog.findHit());
     QModelIndex any = dialog.listModel()->index(0, 0);
     dialog.listView()->setCurrentIndex(any);
     QTest::keyClick(dialog.listView(), Qt::Key_Space);
@@ -625,7 +643,8 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     const ItemNode* photo = model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
     QVERIFY(photo);
     QCOMPARE(photo->name, std::u16string(u"photo\u202Egpj.exe"));  // the real name stays
-    QWidget* preview = ShowPreview(ctx, *photo, &dialog);
+    QtFrontend frontend;
+    QWidget* preview = ShowPreview(ctx, frontend, *photo, &dialog);
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("photo\\u202egpj.exe"));
     preview->close();  // deletes it

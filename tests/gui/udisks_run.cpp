@@ -27,15 +27,14 @@
 #include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
-#include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
-#include "shell/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
+#include "app/rekovo_app.h"
 #include "shell/saving_sheet.h"
 
 using namespace rekovo;
@@ -46,6 +45,7 @@ namespace {
 ScriptedRunLog runLog("udisks-run");
 QString destination;
 RecoveryContext* context = nullptr;
+QtFrontend* frontend = nullptr;
 
 // Runs `act` on the first message box captioned `caption` to show from now on.
 template <class Act>
@@ -184,19 +184,15 @@ void OnResults() {
             // Where the results window does not open previews itself, as it
             // would on that request.
             if (!preview)
-                preview = ShowPreview(*context, *results->listModel()->nodeAt(fileRow), results);
+                preview = ShowPreview(*context, *frontend, *results->listModel()->nodeAt(fileRow), results);
             runLog.check(preview != nullptr, "the preview of HELLO.TXT opens");
             runLog.shot("preview");
             if (preview) preview->close();
         }
         OpenResultsHelp(results);
         QTreeView* tree = results->treeView();
-        const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
-        const int left = rect.left() +
-                         tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) +
-                         1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+                          TickBoxOf(tree, results->treeModel()->rootIndex()));
         runLog.check(results->saveButton()->isEnabled(),
                      "Save is enabled once everything is ticked");
         runLog.shot("ticked");
@@ -253,6 +249,7 @@ int main(int argc, char** argv) {
     // The system's own lists, which the fake service fills.
     RekovoApp app;
     context = &app.context();
+    frontend = &app.frontend();
     OnDrivePage();
     const int code = app.run({});
     runLog.check(code == 0, "the program ends normally after Exit");
