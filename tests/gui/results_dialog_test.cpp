@@ -260,14 +260,14 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     QCOMPARE(model->rowCount({}), 301);
     int row = model->rowOf(ctx.highlightedItem);
     QCOMPARE(model->index(row, 0).data().toString(), QStringLiteral("needle.doc"));
-    QVERIFY(model->index(row, 0).data(HighlightRole).toBool());
-    QVERIFY(!model->index(0, 0).data(HighlightRole).toBool());
+    QVERIFY(model->index(row, 0).data(kHighlightRole).toBool());
+    QVERIFY(!model->index(0, 0).data(kHighlightRole).toBool());
     QRect shown = dialog.listView()->visualRect(model->index(row, 0));
     QVERIFY(dialog.listView()->viewport()->rect().contains(shown.center()));
     SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
     // Sorting keeps the hit highlighted wherever it goes.
     dialog.sortByColumn(0);
-    QVERIFY(model->index(model->rowOf(ctx.highlightedItem), 0).data(HighlightRole).toBool());
+    QVERIFY(model->index(model->rowOf(ctx.highlightedItem), 0).data(kHighlightRole).toBool());
 }
 
 void ResultsDialogTest::findNextToTheEndSaysNotFound() {

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "controls/bold_label.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
@@ -26,6 +27,7 @@
 #include "shell/drive_page.h"
 #include "controls/drive_tree.h"
 #include "app/rekovo_app.h"
+#include "controls/bold_label.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
 #include "shell/saving_sheet.h"
