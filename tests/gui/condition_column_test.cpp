@@ -123,13 +123,13 @@ void ConditionColumnTest::findLooksForACondition() {
     QCOMPARE(OpenVolume(ctx, test::Fixture(image).toStdString()).status, OpenStatus::Opened);
     QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     FindDialog dialog;
-    dialog.patternEdit()->setText(QStringLiteral("*"));
-    QVERIFY(!dialog.conditionList()->isEnabled());
-    dialog.conditionCheck()->setChecked(true);
-    QVERIFY(dialog.conditionList()->isEnabled());
-    dialog.conditionList()->setCurrentIndex(
-        dialog.conditionList()->findText(QStringLiteral("partly overwritten")));
-    dialog.searchButton()->click();
+    test::Widget<QLineEdit>(dialog, "pattern")->setText(QStringLiteral("*"));
+    QVERIFY(!test::Widget<QComboBox>(dialog, "condition")->isEnabled());
+    test::Widget<QCheckBox>(dialog, "conditionOn")->setChecked(true);
+    QVERIFY(test::Widget<QComboBox>(dialog, "condition")->isEnabled());
+    test::Widget<QComboBox>(dialog, "condition")->setCurrentIndex(
+        test::Widget<QComboBox>(dialog, "condition")->findText(QStringLiteral("partly overwritten")));
+    test::Widget<QPushButton>(dialog, "search")->click();
     QVERIFY(dialog.criteria().conditionOn);
     ItemNode* hit = FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems);
     QVERIFY(hit);
