@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"),
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
     const int code = app.run({Fixture(QStringLiteral("sample"))});
     runLog.check(code == 0, "the program ends normally after Exit");

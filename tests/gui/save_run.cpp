@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
         runLog.shot("drive-page");
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
     const int code = app.run({image});
     runLog.check(code == 0, "the program ends normally after Exit");

@@ -221,13 +221,13 @@ void OnDrivePage() {
             runLog.shot("disk-list");
             dialog->okButton()->click();
         });
-        page->searchButton()->click();
+        test::Widget<QPushButton>(page, "search")->click();
         runLog.check(page->showingLostDrives(),
                      "the disk was opened through the service and searched");
         runLog.shot("lost-drives");
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
-        runLog.check(page->panel()->text().contains(QStringLiteral("2048")),
+        runLog.check(test::Widget<QLabel>(page, "panel")->text().contains(QStringLiteral("2048")),
                      "the panel shows the start sector");
         runLog.shot("lost-drive-marked");
         WhenBox(QStringLiteral("Information"), [](QMessageBox* box) {
@@ -237,7 +237,7 @@ void OnDrivePage() {
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
 }
 
