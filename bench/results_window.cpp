@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
 
     start = Clock::now();
     QModelIndex index = dialog.treeModel()->indexOf(large);
-    dialog.treeView()->expand(index);
-    dialog.treeView()->setCurrentIndex(index);
-    dialog.treeView()->setFocus();
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->expand(index);
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->setCurrentIndex(index);
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dialog.treeView(), &enter);
+    QApplication::sendEvent(dialog.findChild<QTreeView*>(QStringLiteral("tree")), &enter);
     app.processEvents();
     double opened = Millis(start);
     int rows = dialog.listModel()->rowCount({});
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
 
     start = Clock::now();
     // A click on the root's tick box.
-    QTreeView* tree = dialog.treeView();
+    QTreeView* tree = dialog.findChild<QTreeView*>(QStringLiteral("tree"));
     QRect root = tree->visualRect(dialog.treeModel()->rootIndex());
     QPoint box(root.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 7,
                root.center().y());

@@ -26,6 +26,7 @@
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page_layout.h"
 #include "controls/drive_tree.h"
+#include "controls/hover_button.h"
 #include "help/help.h"
 #include "settings/settings.h"
 
@@ -107,10 +108,10 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     connect(ui_.refresh, &QPushButton::clicked, this, [this] { rebuild(); });
     connect(ui_.search, &QPushButton::clicked, this, &DrivePage::searchOrViewExisting);
     connect(ui_.openImage, &QPushButton::clicked, this, &DrivePage::openImage);
-    connect(ui_.help, &QPushButton::clicked, this,
+    connect(ui_.help, &HoverButton::clicked, this,
             [this] { ShowHelpTopic(this, QLatin1String(kHelpDrivePage)); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, ui_.help,
-            &QPushButton::click);
+            &HoverButton::click);
     connect(ui_.tree, &DriveTree::marked, this, [this](int index) {
         ui_.next->setEnabled(ui_.tree->currentItem() != ui_.tree->root());
         showRecord(index);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/drive_tree.h"
+#include "controls/hover_button.h"
 #include "res/artwork.h"
 
 namespace rekovo {
@@ -55,10 +56,7 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     w.tree = Named(new DriveTree(page), "tree");
     treeLabel->setBuddy(w.tree);
 
-    w.help = Named(new QPushButton(ArtworkIcon(QStringLiteral("help.svg")), QString(), page), "help");
-    w.help->setToolTip(QStringLiteral("Help"));
-    w.help->setFlat(true);
-    w.help->setIconSize(QSize(24, 24));
+    w.help = Named(MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"), page), "help");
     w.openImage = Named(new QPushButton(QStringLiteral("&Open image…"), page), "openImage");
     w.recent = Named(new QToolButton(page), "recent");
     w.recent->setArrowType(Qt::DownArrow);
@@ -71,7 +69,7 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     w.next = Named(new QPushButton(QStringLiteral("&Next >"), page), "next");
     w.exit = Named(new QPushButton(QStringLiteral("&Exit"), page), "exit");
     w.next->setEnabled(false);
-    for (QPushButton* button : {w.help, w.openImage, w.search, w.refresh, w.exit}) button->setAutoDefault(false);
+    for (QPushButton* button : {w.openImage, w.search, w.refresh, w.exit}) button->setAutoDefault(false);
     w.next->setDefault(true);
 
     auto* right = new QVBoxLayout;

@@ -12,6 +12,7 @@ class QToolButton;
 namespace rekovo {
 
 class DriveTree;
+class HoverButton;
 
 extern const char* const kSearchLostText;  // "&Search lost partitions"
 // Wide enough for the welcome text's lines as they were made.
@@ -21,7 +22,7 @@ struct DrivePageWidgets {
     // The welcome text, or the marked drive's details.
     QLabel* panel;
     DriveTree* tree;
-    QPushButton* help;
+    HoverButton* help;
     QPushButton* openImage;
     QToolButton* recent;
     QMenu* recentMenu;

@@ -178,11 +178,11 @@ void ConditionColumnTest::resultsWindowShowsTheColumn() {
     dialog.resize(900, 600);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
-    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
-    QHeaderView* header = dialog.listView()->header();
+    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
+    QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
+    QHeaderView* header = test::Widget<StripedListView>(dialog, "list")->header();
     const int condition = static_cast<int>(ListColumn::Condition);
-    QVERIFY(header->sectionSize(condition) >= dialog.listView()->fontMetrics().horizontalAdvance(
+    QVERIFY(header->sectionSize(condition) >= test::Widget<StripedListView>(dialog, "list")->fontMetrics().horizontalAdvance(
                                                   QStringLiteral("partly overwritten")) +
                                                   16);
     dialog.sortByColumn(condition);  // ascending first, then descending

@@ -280,6 +280,32 @@ private slots:
         QCOMPARE(p.itemTexts().size(), 2);
     }
 
+    // Moving onto a drive with the keys marks it, as a click does; while My
+    // Computer is the current item, Next is off.
+    void theKeysMarkAndTheRootTurnsNextOff() {
+        Page p({Fixture("sample"), Fixture("fat16-16m")});
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        DriveTree* tree = test::Widget<DriveTree>(p.page, "tree");
+        QPushButton* next = test::Widget<QPushButton>(p.page, "next");
+        tree->setFocus();
+        tree->setCurrentItem(tree->root());
+        QVERIFY(!next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem(), tree->item(0));
+        QCOMPARE(tree->markedIndex(), 0);
+        QVERIFY(next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->markedIndex(), 1);
+        QTest::keyClick(tree, Qt::Key_Home);
+        QCOMPARE(tree->currentItem(), tree->root());
+        QCOMPARE(tree->markedIndex(), 1);
+        QVERIFY(!next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_End);
+        QCOMPARE(tree->markedIndex(), 1);
+        QVERIFY(next->isEnabled());
+    }
+
     void markingMovesTheStateImage() {
         Page p({Fixture("sample"), Fixture("fat16-16m")});
         p.page.show();

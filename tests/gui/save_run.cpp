@@ -138,16 +138,16 @@ void OnResults(int round) {
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
             return;
         }
-        results->viewButton()->click();
+        test::Widget<QPushButton>(results, "view")->click();
         runLog.shot(round == 0 ? "deleted-view" : "deleted-view-again");
-        QTreeView* tree = results->treeView();
+        QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
         const int left = rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
-        runLog.check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(), "Save is enabled once something is ticked");
         runLog.shot(round == 0 ? "ticked" : "ticked-again");
         OnSheet(round);
-        results->saveButton()->click();
+        test::Widget<QPushButton>(results, "save")->click();
     });
 }
 

@@ -41,7 +41,7 @@ void OnDrivePage(int round) {
         }
         runLog.check(page->records().size() == 1, "the sample image is listed");
         // Help first: its window opens beside the page.
-        for (QPushButton* button : page->findChildren<QPushButton*>())
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
             if (button->toolTip() == QStringLiteral("Help")) button->click();
         runLog.check(HelpWindow() && HelpWindow()->isVisible(), "the help window opens");
         runLog.shot("help");

@@ -167,7 +167,7 @@ void OnResults() {
             QTest::qWait(10);
         }
         // A double click on the first file of the root folder previews it.
-        StripedListView* list = results->listView();
+        StripedListView* list = test::Widget<StripedListView>(results, "list");
         int fileRow = -1;
         for (int row = 0; row < results->listModel()->rowCount({}); ++row)
             if (!results->listModel()->nodeAt(row)->isFolder())
@@ -190,18 +190,18 @@ void OnResults() {
             if (preview) preview->close();
         }
         OpenResultsHelp(results);
-        QTreeView* tree = results->treeView();
+        QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
         const int left = rect.left() +
                          tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) +
                          1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
-        runLog.check(results->saveButton()->isEnabled(),
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(),
                      "Save is enabled once everything is ticked");
         runLog.shot("ticked");
         OnSheet();
-        results->saveButton()->click();
+        test::Widget<QPushButton>(results, "save")->click();
     });
 }
 
