@@ -54,20 +54,32 @@ QString ItemText(const LogicalDriveRecord& record) {
            QStringLiteral(")  ") + QString::fromStdString(record.fileSystem);
 }
 
-QString DetailsText(const LogicalDriveRecord& record, bool found) {
-    const auto line = [](const char* label, const std::string& value) {
-        return QString::fromUtf8(label) + QString::fromStdString(value) + QStringLiteral("\n\n");
+// `text` for rich text, with places to break a long path or name at.
+QString Breakable(const QString& text) {
+    QString html = text.toHtmlEscaped();
+    static const QRegularExpression breaks(QStringLiteral("([/_-])"));
+    html.replace(breaks, QStringLiteral("\\1&#8203;"));
+    return html;
+}
+
+// The marked drive's details, one line each, with the colons in a column of
+// their own so that they line up in any font; then `note`, if any.
+QString DetailsText(const LogicalDriveRecord& record, bool found, const std::string& note = {}) {
+    QString rows;
+    const auto row = [&rows](const char* label, const std::string& value) {
+        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;:&nbsp;</td><td>%2</td></tr>")
+                    .arg(QString::fromUtf8(label), Breakable(QString::fromStdString(value)));
     };
-    QString text = line("Name                                   :  ", record.name) +
-                   line("Media type                           :  ",
-                        record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
-                   line("Size                                     :  ", record.sizeText) +
-                   line("Volume serial number         :  ", record.serial) +
-                   line("File system                          :  ", record.fileSystem);
-    if (!record.label.empty()) text += line("Volume label                        :  ", record.label);
+    row("Name", record.name);
+    row("Media type", record.mediaType == 12 ? "Fixed hard disk media" : "Removable media");
+    row("Size", record.sizeText);
+    row("Volume serial number", record.serial);
+    row("File system", record.fileSystem);
+    if (!record.label.empty()) row("Volume label", record.label);
     // Two found drives (or partitions) alike in all else differ in where they start.
-    if (found || record.partitionNumber != 0)
-        text += line("Start sector                          :  ", std::to_string(record.startSector));
+    if (found || record.partitionNumber != 0) row("Start sector", std::to_string(record.startSector));
+    QString text = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">") + rows + QStringLiteral("</table>");
+    if (!note.empty()) text += QStringLiteral("<p>") + QString::fromStdString(note).toHtmlEscaped() + QStringLiteral("</p>");
     return text;
 }
 
@@ -139,7 +151,8 @@ void DrivePage::fixPanelHeight() {
     const int width = std::max(kPanelMinimumWidth, ui_.panel->width());
     const QString shown = ui_.panel->text();
     int height = 0;
-    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest, true)};
+    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText),
+                             DetailsText(longest, true, CutShortText(VolumeCutShort{1ull << 40, false}))};
     for (const QString& text : texts) {
         ui_.panel->setText(text);
         height = std::max(height, ui_.panel->heightForWidth(width));
@@ -252,7 +265,7 @@ void DrivePage::showRecord(int index) {
     const LogicalDriveRecord& record = records_[static_cast<size_t>(index)];
     const VolumeCutShort cut = showingLostDrives_ ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
                                                   : CutShortOfImage(record.name);
-    setPanel(DetailsText(record, showingLostDrives_) + QString::fromStdString(CutShortText(cut)));
+    setPanel(DetailsText(record, showingLostDrives_, CutShortText(cut)));
 }
 
 void DrivePage::addImages(const QStringList& paths) {

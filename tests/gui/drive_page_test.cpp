@@ -8,6 +8,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QToolButton>
 #include <QProcess>
 #include <QtTest>
@@ -117,6 +121,39 @@ QString UnreadableImage() {
 // The top of the tree in the page's coordinates.
 int TreeTop(const Page& p) { return test::Widget<DriveTree>(p.page, "tree")->mapTo(&p.page, QPoint(0, 0)).y(); }
 
+// The panel's details as the page shows them: each line's label and value
+// (without the places a long value may break at), and the text after them.
+struct PanelDetails {
+    QMap<QString, QString> values;
+    QStringList labels;
+    QStringList colons;  // the column between labels and values
+    QString after;
+};
+PanelDetails DetailsShown(const QLabel* panel) {
+    QTextDocument shown;
+    shown.setHtml(panel->text());
+    PanelDetails details;
+    for (QTextFrame* frame : shown.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            const auto cell = [&](int column) {
+                QTextCursor text = table->cellAt(row, column).firstCursorPosition();
+                text.setPosition(table->cellAt(row, column).lastPosition(), QTextCursor::KeepAnchor);
+                return text.selectedText().remove(QChar(0x200B));
+            };
+            details.labels << cell(0);
+            details.colons << cell(1).trimmed();
+            details.values.insert(cell(0), cell(2));
+        }
+        QTextCursor rest(&shown);
+        rest.setPosition(table->lastPosition() + 1);
+        rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        details.after = rest.selectedText().trimmed();
+    }
+    return details;
+}
+
 }  // namespace
 
 class DrivePageTest : public QObject {
@@ -193,15 +230,16 @@ private slots:
         p.markAndFocus(0);
         QVERIFY(test::Widget<QPushButton>(p.page, "next")->isEnabled());
         const LogicalDriveRecord& record = p.page.records()[0];
-        const QString details = test::Widget<QLabel>(p.page, "panel")->text();
-        QVERIFY(details.startsWith("Name                                   :  " + path + "\n\n"));
-        QVERIFY(details.contains(QStringLiteral("Media type                           :  ") +
-                                 (record.mediaType == 12 ? "Fixed hard disk media" : "Removable media")));
-        QVERIFY(details.contains("Size                                     :  " +
-                                 QString::fromStdString(record.sizeText) + "\n\n"));
-        QVERIFY(details.contains("Volume serial number         :  " +
-                                 QString::fromStdString(record.serial) + "\n\n"));
-        QVERIFY(details.contains("File system                          :  " + fileSystem + "\n\n"));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.labels.mid(0, 5),
+                 QStringList({"Name", "Media type", "Size", "Volume serial number", "File system"}));
+        QCOMPARE(details.colons, QStringList(details.labels.size(), QStringLiteral(":")));
+        QCOMPARE(details.values["Name"], path);
+        QCOMPARE(details.values["Media type"],
+                 QString(record.mediaType == 12 ? "Fixed hard disk media" : "Removable media"));
+        QCOMPARE(details.values["Size"], QString::fromStdString(record.sizeText));
+        QCOMPARE(details.values["Volume serial number"], QString::fromStdString(record.serial));
+        QCOMPARE(details.values["File system"], fileSystem);
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
     }
 
@@ -213,11 +251,17 @@ private slots:
         const QString cut = ScratchFile(QStringLiteral("fat16-cut.img"), source.read(4 << 20));
         Page p({cut, Fixture("fat16-16m")});
         p.markAndFocus(0);
-        QVERIFY2(test::Widget<QLabel>(p.page, "panel")->text().endsWith(
-                     QStringLiteral("File system                          :  FAT16\n\n"
-                                    "Volume label                        :  REKOVO\n\n"
-                                    "The volume runs 12.0 MB past the end of the image: items there cannot be read.")),
-                 qPrintable(test::Widget<QLabel>(p.page, "panel")->text()));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.labels.mid(details.labels.size() - 2), QStringList({"File system", "Volume label"}));
+        QCOMPARE(details.values["File system"], QStringLiteral("FAT16"));
+        QCOMPARE(details.values["Volume label"], QStringLiteral("REKOVO"));
+        QCOMPARE(details.after,
+                 QStringLiteral("The volume runs 12.0 MB past the end of the image: items there cannot be read."));
+        // The panel has the room for the note.
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QLabel* panel = test::Widget<QLabel>(p.page, "panel");
+        QVERIFY(panel->heightForWidth(panel->width()) <= panel->height());
         Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));
         p.markAndFocus(1);
         QVERIFY(!test::Widget<QLabel>(p.page, "panel")->text().contains(QStringLiteral("past the end")));
@@ -245,9 +289,9 @@ private slots:
         QCOMPARE(p.itemTexts(), expected);
 
         p.markAndFocus(1);
-        const QString details = test::Widget<QLabel>(p.page, "panel")->text();
-        QVERIFY(details.contains("Volume label                        :  SECOND\n\n"));
-        QVERIFY(details.contains("Start sector                          :  10240\n\n"));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.values["Volume label"], QStringLiteral("SECOND"));
+        QCOMPARE(details.values["Start sector"], QStringLiteral("10240"));
         Screenshot(&p.page, QStringLiteral("drive-page-image-partitions"));
         test::Widget<QPushButton>(p.page, "next")->click();
         QVERIFY(p.boxes.shown.empty());
@@ -395,9 +439,9 @@ private slots:
         QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&View existing partitions"));
         QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
-        QVERIFY(test::Widget<QLabel>(p.page, "panel")->text().contains("Size                                     :  33.00 MB"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Size"], QStringLiteral("33.00 MB"));
         // Found drives alike in all else differ in where they start.
-        QVERIFY(test::Widget<QLabel>(p.page, "panel")->text().contains("Start sector                          :  20480\n\n"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Start sector"], QStringLiteral("20480"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
         test::Widget<QPushButton>(p.page, "next")->click();
