@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/check_image_delegate.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
@@ -45,22 +45,9 @@ const QString kNotFound = QStringLiteral("Search item not found");
 const QString kExitQuestion =
     QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
 
-// Where a row's decoration begins: the tick box, then the item image.
-int DecorationLeft(const QAbstractItemView* view, const QModelIndex& index) {
-    return view->visualRect(index).left() +
-           view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-}
-
-bool OnTickBox(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
-    if (!index.isValid() || index.column() != 0) return false;
-    int left = DecorationLeft(view, index);
-    return pos.x() >= left && pos.x() < left + ItemImages::kMarkWidth;
-}
-
-bool OnItemImage(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
-    if (!index.isValid() || index.column() != 0) return false;
-    int left = DecorationLeft(view, index) + ItemImages::kMarkWidth + ItemImages::kGap;
-    return pos.x() >= left && pos.x() < left + ItemImages::kImageSize;
+// The views' tick boxes show the program's own tick marks.
+CheckImageDelegate::CheckImages TickImagesOf(ItemImages& images) {
+    return [&images](Qt::CheckState state, qreal ratio) { return images.tickImage(state, ratio); };
 }
 
 }  // namespace
@@ -94,9 +81,16 @@ ResultsDialog::~ResultsDialog() {
 void ResultsDialog::buildControls() {
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setSizeGripEnabled(true);
+
     ui_ = BuildResultsLayout(this, treeModel_, listModel_);
-    ui_.tree->viewport()->installEventFilter(this);
+    auto* treeTicks = new CheckImageDelegate(ui_.tree);
+    treeTicks->setCheckImages(TickImagesOf(images_));
+    ui_.tree->setItemDelegate(treeTicks);
+    // Repainting every folder ever gathered costs the tree view a search per
+    // row; the closed ones are read again when they open.
+    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return ui_.tree->isExpanded(parent); });
     ui_.tree->installEventFilter(this);
+    ui_.list->rowDelegate()->setCheckImages(TickImagesOf(images_));
     ui_.list->viewport()->installEventFilter(this);
     ui_.list->installEventFilter(this);
 
@@ -109,6 +103,27 @@ void ResultsDialog::buildControls() {
     RememberWindowSize(this, QStringLiteral("results"));
 
     connect(ui_.tree, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
+    // A model that ticked shows its own marks anew; the other one and the totals follow here.
+    connect(treeModel_, &FolderTreeModel::ticksChanged, this, [this] {
+        listModel_->marksChanged();
+        showTotals();
+    });
+    connect(listModel_, &ItemListModel::ticksChanged, this, [this] {
+        treeModel_->marksChanged();
+        showTotals();
+    });
+    // A file previews from anywhere on its row; a folder opens from its image.
+    connect(ui_.list, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        ItemNode* row = listModel_->nodeAt(index.row());
+        if (row && !row->isFolder()) startPreview(row);
+    });
+    connect(ui_.list->rowDelegate(), &CheckImageDelegate::decorationDoubleClicked, this,
+            [this](const QModelIndex& index) {
+                ItemNode* row = listModel_->nodeAt(index.row());
+                if (!row || !row->isFolder() || index.column() != 0) return;
+                fillList(row);
+                openChildFolder(row);
+            });
     connect(ui_.list->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
     connect(ui_.list->header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != 0) fitNameColumn();
@@ -222,8 +237,12 @@ void ResultsDialog::toggleTreeItem(ItemNode* folder, TickRule rule) {
 }
 
 void ResultsDialog::afterTickChange() {
-    ui_.tree->viewport()->update();
+    treeModel_->marksChanged();
     listModel_->marksChanged();
+    showTotals();
+}
+
+void ResultsDialog::showTotals() {
     updateTotals();
     ui_.save->setEnabled(ticks_.saveEnabled());
 }
@@ -325,49 +344,13 @@ ItemNode* ResultsDialog::selectedRow() const {
 
 void ResultsDialog::enterPressed() { makeCurrent(ui_.tree->currentIndex()); }
 
-bool ResultsDialog::treeMouse(QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    QPoint pos = mouse->position().toPoint();
-    QModelIndex index = ui_.tree->indexAt(pos);
-    if (!OnTickBox(ui_.tree, index, pos)) return false;
-    toggleTreeItem(FolderTreeModel::nodeOf(index), ClickRule(ticks_.view()));
-    // A first click goes on to the tree, which then makes the item current.
-    // The second click of a double click toggles again, as on a check box,
-    // and goes no further: the folder neither opens nor closes.
-    return event->type() == QEvent::MouseButtonDblClick;
-}
-
-bool ResultsDialog::listMouse(QEvent* event) {
-    if (event->type() == QEvent::ContextMenu) {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        if (menu->reason() != QContextMenuEvent::Mouse) return false;
-        QModelIndex index = ui_.list->indexAt(menu->pos());
-        if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
-            showRowMenu(row, menu->globalPos());
-        return true;
-    }
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    QPoint pos = mouse->position().toPoint();
-    QModelIndex index = ui_.list->indexAt(pos);
-    ItemNode* row = index.isValid() ? listModel_->nodeAt(index.row()) : nullptr;
-    if (!row) return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (OnTickBox(ui_.list, ui_.list->model()->index(index.row(), 0), pos))
-            toggleRow(row, ClickRule(ticks_.view()));
-        return false;
-    }
-    if (!row->isFolder()) {
-        startPreview(row);
-    } else if (OnItemImage(ui_.list, ui_.list->model()->index(index.row(), 0), pos)) {
-        fillList(row);
-        openChildFolder(row);
-    }
+bool ResultsDialog::listContextMenu(QEvent* event) {
+    if (event->type() != QEvent::ContextMenu) return false;
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() != QContextMenuEvent::Mouse) return false;
+    QModelIndex index = ui_.list->indexAt(menu->pos());
+    if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
+        showRowMenu(row, menu->globalPos());
     return true;
 }
 
@@ -394,10 +377,9 @@ bool ResultsDialog::listKey(QKeyEvent* key) {
 }
 
 bool ResultsDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_.tree->viewport()) return treeMouse(event);
     if (watched == ui_.list->viewport()) {
         if (event->type() == QEvent::Resize) fitNameColumn();
-        return listMouse(event);
+        return listContextMenu(event);
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

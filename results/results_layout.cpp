@@ -61,7 +61,7 @@ QTreeView* MakeTree(QAbstractItemModel* model) {
     auto* tree = Named(new QTreeView, "tree");
     tree->setModel(model);
     tree->setHeaderHidden(true);
-    tree->setIconSize(ItemImages::decorationSize());
+    tree->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
     tree->setUniformRowHeights(true);
     tree->setExpandsOnDoubleClick(true);
     return tree;
@@ -70,7 +70,7 @@ QTreeView* MakeTree(QAbstractItemModel* model) {
 StripedListView* MakeList(QAbstractItemModel* model) {
     auto* list = Named(new StripedListView, "list");
     list->setModel(model);
-    list->setIconSize(ItemImages::decorationSize());
+    list->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
     list->setEmptyText(QStringLiteral("No item to display in this view"));
     list->setColumnWidth(0, kNameColumnWidth);
     list->setColumnWidth(1, 122);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "engine/scan_driver.h"
+#include "search/block_sysfs.h"
 #include "search/logical_drives.h"
 #include "shell/drive_page_layout.h"
 #include "shell/qt_frontend.h"
@@ -17,13 +18,6 @@
 namespace rekovo {
 
 struct RecoveryContext;
-
-// Where drives and disks are looked up; tests point them at empty folders so
-// that only the images they add are listed.
-struct DeviceFolders {
-    std::string classBlock = "/sys/class/block";
-    std::string dev = "/dev";
-};
 
 extern const char* const kWelcomeText;
 extern const char* const kFoundDrivesText;

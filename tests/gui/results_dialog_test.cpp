@@ -107,12 +107,6 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
 }
 
-QPoint TickBoxOf(QAbstractItemView* view, const QModelIndex& index) {
-    QRect rect = view->visualRect(index);
-    int left = rect.left() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y());
-}
-
 }  // namespace
 
 class ResultsDialogTest : public QObject {
@@ -260,8 +254,7 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
     QCOMPARE(first->ticked, uint8_t{1});
     dialog.sortByColumn(2);
     QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
-    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             ItemImages().decoration(TickImage::Ticked, ListImageOf(*first)).toImage());
+    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
 }
 
 void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView() {
@@ -351,16 +344,16 @@ void ResultsDialogTest::tickBoxClicksAndSave() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTreeView* tree = test::Widget<QTreeView>(dialog, "tree");
     QModelIndex root = dialog.treeModel()->rootIndex();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, ctx.totalFolderCount);
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
     QVERIFY(test::Widget<QPushButton>(dialog, "save")->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, uint64_t{0});
     QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QModelIndex row = dialog.listModel()->index(0, 0);
     QTest::mouseClick(test::Widget<StripedListView>(dialog, "list")->viewport(), Qt::LeftButton, {},
-                      TickBoxOf(test::Widget<StripedListView>(dialog, "list"), row));
+                      test::TickBoxOf(test::Widget<StripedListView>(dialog, "list"), row));
     QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
     bool asked = false;
     connect(&dialog, &ResultsDialog::saveRequested, this, [&] {
@@ -387,8 +380,7 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QPoint onName = list->visualRect(model->index(row, 0)).center() + QPoint(20, 0);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
     QVERIFY(model->folder() != folder);  // on the name: nothing
-    QPoint onIcon = TickBoxOf(list, model->index(row, 0)) +
-                    QPoint(ItemImages::kMarkWidth / 2 + ItemImages::kGap + ItemImages::kImageSize / 2, 0);
+    QPoint onIcon = test::CellPartOf(list, model->index(row, 0), QStyle::SE_ItemViewItemDecoration);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
     QCOMPARE(FolderTreeModel::nodeOf(test::Widget<QTreeView>(dialog, "tree")->currentIndex()), folder);
@@ -416,12 +408,12 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
         QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {},
                            tree->viewport()->mapTo(&dialog, at));
     };
-    doubleClick(TickBoxOf(tree, index));
+    doubleClick(test::TickBoxOf(tree, index));
     QVERIFY(!tree->isExpanded(index));
     // Each click toggles, as a check box's does: ticked, then unticked.
     QCOMPARE(documents->ticked, uint8_t{0});
     QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, index));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, index));
     QCOMPARE(documents->ticked, uint8_t{1});
     // On the name a double click still opens the folder, and ticks nothing.
     doubleClick(tree->visualRect(index).center());

@@ -27,7 +27,6 @@
 #include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
-#include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
@@ -191,12 +190,8 @@ void OnResults() {
         }
         OpenResultsHelp(results);
         QTreeView* tree = test::Widget<QTreeView>(results, "tree");
-        const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
-        const int left = rect.left() +
-                         tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) +
-                         1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+                          TickBoxOf(tree, results->treeModel()->rootIndex()));
         runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(),
                      "Save is enabled once everything is ticked");
         runLog.shot("ticked");
