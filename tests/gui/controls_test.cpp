@@ -46,6 +46,22 @@ private slots:
         QApplication::sendEvent(&button, &leave);
         QVERIFY(!button.hovered());
     }
+    // Tab onto a hover button shows: its picture has no focus look of its own.
+    void hoverButtonShowsTheFocus() {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        HoverButton* button = MakeHoverButton(QIcon(), QStringLiteral("Help"), &window);
+        button->move(0, before->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        const QImage plain = button->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(button->grab().toImage() != plain);
+    }
     void boldLabel() {
         BoldLabel label(QStringLiteral("a.txt"));
         label.setBold(true);
