@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -24,7 +23,8 @@ uint16_t PickerDate(const QDateEdit* picker) {
 
 }  // namespace
 
-FindDialog::FindDialog(QWidget* parent) : QDialog(parent), ui_(BuildFindLayout(this)) {
+FindDialog::FindDialog(MessageBoxRunner boxes, QWidget* parent)
+    : QDialog(parent), ui_(BuildFindLayout(this)), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Find "));
     resize(372, 150);
 
@@ -61,8 +61,8 @@ void FindDialog::searchNow() {
     if (ui_.sizeOn->isChecked()) {
         SizeEntry entry = ReadSizeEntry(ui_.size->text().toStdString());
         if (entry.check != SizeEntryCheck::Ok) {
-            QMessageBox::critical(this, QStringLiteral("Error"),
-                                  QString::fromLatin1(SizeEntryMessage(entry.check)));
+            boxes_(this, QString::fromLatin1(SizeEntryMessage(entry.check)), QStringLiteral("Error"), Icon::Error,
+                   Buttons::Ok);
             ui_.size->setFocus();
             return;
         }

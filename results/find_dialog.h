@@ -7,13 +7,15 @@
 
 #include "browse/find.h"
 #include "results/find_layout.h"
+#include "shell/qt_frontend.h"
 
 namespace rekovo {
 
 class FindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FindDialog(QWidget* parent = nullptr);
+    // `boxes` shows the refusal of a size out of range.
+    explicit FindDialog(MessageBoxRunner boxes = ShowMessageBox, QWidget* parent = nullptr);
     // The criteria of the last "&Search Now".
     const FindCriteria& criteria() const { return criteria_; }
 
@@ -23,6 +25,7 @@ private:
 
     FindWidgets ui_;
     FindCriteria criteria_;
+    MessageBoxRunner boxes_;
 };
 
 }  // namespace rekovo

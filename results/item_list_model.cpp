@@ -143,7 +143,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
             hint = ConditionTip(ctx_, *node) + QLatin1Char('\n') + hint;
         return name.isEmpty() ? hint : name + QLatin1Char('\n') + hint;
     }
-    case kHighlightRole: return node == ctx_.highlightedItem;
+    case kHighlightRole: return node == highlighted_;
     default: return {};
     }
 }

@@ -27,9 +27,13 @@ class ResultsDialog : public QDialog {
 public:
     enum class Outcome { Back, Save, Exit };
 
-    // `boxes` shows the window's questions (the one before Exit).
+    // Whether the window greets the user with the hint to tick and save
+    // (after a scan, not after a save).
+    enum class TickHint { Show, Hide };
+
+    // `boxes` shows the window's boxes and questions (the one before Exit).
     explicit ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
-                           QWidget* parent = nullptr);
+                           TickHint tickHint = TickHint::Hide, QWidget* parent = nullptr);
     ~ResultsDialog() override;
 
     // Runs the window modally; Save is the outcome only after acceptSave().
@@ -50,6 +54,8 @@ public:
     void find();
     void findNext();
     void runSearch(const FindCriteria& criteria);
+    // The item the last find highlighted; none after a search found nothing.
+    const ItemNode* findHit() const { return findHit_; }
 
     ViewMode view() const { return ticks_.view(); }
     FolderTreeModel* treeModel() const { return treeModel_; }
@@ -79,6 +85,7 @@ private:
     void updateTotals();
     void showHit(ItemNode* hit);
     void noHit();
+    void highlight(const ItemNode* hit);
     void startPreview(ItemNode* file);
     void showRowMenu(ItemNode* row, const QPoint& globalPos);
     bool listContextMenu(QEvent* event);
@@ -94,6 +101,7 @@ private:
     ItemListModel* listModel_ = nullptr;
     ResultsWidgets ui_{};
     FindCriteria criteria_;
+    const ItemNode* findHit_ = nullptr;
     int sortColumn_ = 0;
     bool sortAscending_ = true;  // as if "Name" had been sorted ascending
     MessageBoxRunner boxes_;

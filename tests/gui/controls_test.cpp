@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -18,13 +17,12 @@ using namespace rekovo;
 
 namespace {
 
-void CloseNextMessageBox(QString* text) {
-    QTimer::singleShot(0, [text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
+// A box runner that keeps the text of the last box and answers OK.
+MessageBoxRunner KeepLastBox(QString* text) {
+    return [text](QWidget*, const QString& shown, const QString&, Icon, Buttons) {
+        *text = shown;
+        return Answer::Ok;
+    };
 }
 
 }  // namespace
@@ -127,7 +125,8 @@ private slots:
         test::Screenshot(&dialog, QStringLiteral("find-dialog-options"));
     }
     void findDialogChecksTheSize() {
-        FindDialog dialog;
+        QString shown;
+        FindDialog dialog(KeepLastBox(&shown));
         QVERIFY(!test::Widget<QPushButton>(dialog, "search")->isEnabled());
         QTest::keyClicks(test::Widget<QLineEdit>(dialog, "pattern"), QStringLiteral("*.doc"));
         QVERIFY(test::Widget<QPushButton>(dialog, "search")->isEnabled());
@@ -135,13 +134,10 @@ private slots:
         QCOMPARE(test::Widget<QLineEdit>(dialog, "size")->text(), QStringLiteral("1024"));
         test::Widget<QCheckBox>(dialog, "sizeOn")->setChecked(true);
         test::Widget<QLineEdit>(dialog, "size")->setText(QStringLiteral("4194305"));
-        QString shown;
-        CloseNextMessageBox(&shown);
         test::Widget<QPushButton>(dialog, "search")->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in range 1 KB to 4 GB."));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         test::Widget<QLineEdit>(dialog, "size")->clear();
-        CloseNextMessageBox(&shown);
         test::Widget<QPushButton>(dialog, "search")->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in KB."));
         test::Widget<QLineEdit>(dialog, "size")->setText(QStringLiteral("4194304"));

@@ -27,7 +27,8 @@ ALLOWED = {
     "shell": {"browse", "controls", "disk", "engine", "frontend", "help", "output", "res", "search", "settings"},
     "results": {"browse", "controls", "disk", "engine", "frontend", "help", "output", "res", "search", "settings",
                 "shell"},
-    "app": {"controls", "disk", "engine", "frontend", "results", "shell"},
+    "app": {"browse", "controls", "disk", "engine", "frontend", "help", "output", "res", "results", "search", "settings",
+            "shell"},
     "tools": set(),
 }
 
