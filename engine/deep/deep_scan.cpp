@@ -1,0 +1,55 @@
+#include "engine/deep/deep_scan.h"
+
+#include "disk/read_only_open.h"
+#include "engine/context/operation.h"
+#include "engine/context/recovery_context.h"
+#include "engine/deep/claimed_clusters.h"
+#include "engine/deep/cluster_space.h"
+#include "engine/deep/deep_progress.h"
+#include "engine/deep/lost_fat_folders.h"
+#include "engine/deep/unclaimed_runs.h"
+#include "engine/item_tree.h"
+
+namespace rekovo {
+namespace {
+
+bool IsFat(VolumeKind kind) {
+    return kind == VolumeKind::Fat12 || kind == VolumeKind::Fat16 || kind == VolumeKind::Fat32;
+}
+
+void DeepScan(RecoveryContext& ctx) {
+    if (!ctx.rootItem) return;
+    const ClusterSpace space = VolumeClusterSpace(ctx);
+    if (space.count == 0) return;
+    ClusterSet claimed = ClaimedClusters(ctx, space);
+    const uint64_t unclaimed = UnclaimedCount(space, claimed);
+    const bool findsFolders = IsFat(ctx.volume.kind);
+    // Folder starts are looked for in every unclaimed cluster, then what is
+    // still unclaimed is read again for content.
+    DeepProgress progress(ctx, findsFolders ? 2 * unclaimed : unclaimed);
+    if (findsFolders) FindLostFatFolders(ctx, space, claimed, progress);
+    if (ctx.operationFailed || !ctx.running()) return;
+}
+
+}  // namespace
+
+OperationOutcome RunDeepScan(RecoveryContext& ctx) {
+    return RunOperation(ctx, [&] { DeepScan(ctx); });
+}
+
+bool OpenWholeDevice(RecoveryContext& ctx, const std::string& path, std::string& problem) {
+    FreeItemTree(ctx);
+    ctx.partitionName = path;
+    ReadOnlyOpen opened = OpenReadOnly(path);
+    if (!opened.device) {
+        problem = OpenProblemText(path, opened);
+        return false;
+    }
+    ctx.deviceHandle = std::move(opened.device);
+    ctx.sourcePath = path;
+    CreateFixedNodes(ctx, KEY_UNKNOWN);
+    FreeItemIndex(ctx);
+    return true;
+}
+
+}  // namespace rekovo

@@ -1,0 +1,103 @@
+#include "engine/deep/lost_fat_folders.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "engine/context/recovery_context.h"
+#include "engine/deep/claimed_clusters.h"
+#include "engine/deep/unclaimed_runs.h"
+#include "engine/fat/dir_entry_layout.h"
+#include "engine/fat/directory_buffer.h"
+#include "engine/fat/fat_geometry.h"
+#include "engine/fat/folder_walk.h"
+#include "engine/item_tree.h"
+#include "engine/le_reader.h"
+#include "engine/unreachable_folders.h"
+
+namespace rekovo {
+namespace {
+
+constexpr uint64_t kReadBytes = 1 << 20;
+
+// A cluster that starts with "." naming itself is the first cluster of a
+// folder; its ".." names the parent (0 or the root: the root, which a format
+// cleared, so the folder goes under Lost).
+void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster) {
+    if (!IsFolderStart(start) || EntryCluster(start, 0) != cluster) return;
+    const uint32_t parent = EntryCluster(start, kDirEntryBytes);
+    const uint32_t rootKey = FatRootKey(ctx.volume);
+    ItemNode* node = ctx.itemTree.newNode();
+    node->flags = ITEM_FOLDER;
+    node->creationDate = LeReader(start).u16(dir_entry::kCreationDate);
+    node->key = cluster;
+    node->parentKey = parent == 0 || parent == rootKey || parent == cluster ? KEY_UNKNOWN : parent;
+    node->name = PlaceholderName(cluster);
+    ItemNode* folder = FindOrInsertFolder(ctx, node);
+    if (folder != node) {
+        // A placeholder made for a child met earlier: now the folder itself.
+        folder->creationDate = node->creationDate;
+        folder->parentKey = node->parentKey;
+        ctx.itemTree.freeNode(node);
+    }
+    if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
+}
+
+void SearchFolderStarts(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
+                        DeepProgress& progress) {
+    const uint32_t clusterBytes = space.bytesPerCluster();
+    const uint64_t perRead = std::max<uint64_t>(1, kReadBytes / clusterBytes);
+    std::vector<uint8_t> buffer(perRead * clusterBytes);
+    ForEachUnclaimedRun(space, claimed, perRead, [&](ClusterRun run) {
+        if (!ctx.running()) return false;
+        const size_t bytes = static_cast<size_t>(run.count) * clusterBytes;
+        ReadSectors(ctx, buffer.data(), bytes, space.lbaOf(run.first));
+        for (uint64_t i = 0; i < run.count; ++i) {
+            const std::span<const uint8_t> start(buffer.data() + i * clusterBytes, 2 * kDirEntryBytes);
+            IndexFolderStart(ctx, start, static_cast<uint32_t>(run.first + i));
+        }
+        progress.clustersRead(run.count);
+        return true;
+    });
+}
+
+std::vector<ItemNode*> FoldersUnderLost(RecoveryContext& ctx) {
+    const ItemNode* lost = LostFolder(ctx);
+    std::vector<ItemNode*> tops;
+    for (auto& [key, folder] : ctx.itemIndex)
+        if (folder->parent == lost) tops.push_back(folder);
+    return tops;
+}
+
+}  // namespace
+
+std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
+                                          DeepProgress& progress) {
+    // The scan's index is gone: this one holds the lost folders alone, so a
+    // parent is only ever another lost folder.
+    FreeItemIndex(ctx);
+    bool readFailed = false;
+    try {
+        SearchFolderStarts(ctx, space, claimed, progress);
+    } catch (const AbortException&) {
+        // The user has been told; what was found until then stays, unnamed.
+        readFailed = true;
+    }
+    MoveOrphansToLost(ctx);
+    MoveUnreachableFoldersToLost(ctx);
+    std::vector<ItemNode*> tops = FoldersUnderLost(ctx);
+    for (ItemNode* top : tops) {
+        if (readFailed || !ctx.running()) break;
+        try {
+            WalkFolders(ctx, top, WalkMode::FoundDrive);
+        } catch (const AbortException&) {
+            readFailed = true;
+        }
+    }
+    FreeItemIndex(ctx);
+    for (const ItemNode* top : tops) ClaimItemClusters(space, *top, claimed);
+    return tops;
+}
+
+}  // namespace rekovo
