@@ -12,6 +12,11 @@ void DeepProgress::clustersRead(uint64_t count) {
     tell();
 }
 
+void DeepProgress::advanceTo(uint64_t done) {
+    done_ = std::min(total_, std::max(done_, done));
+    tell();
+}
+
 void DeepProgress::tell() {
     // The front end counts in 32 bits: a large total is scaled down.
     uint64_t shift = 0;

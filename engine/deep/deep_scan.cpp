@@ -3,6 +3,7 @@
 #include "disk/read_only_open.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/deep/carve_pass.h"
 #include "engine/deep/claimed_clusters.h"
 #include "engine/deep/cluster_space.h"
 #include "engine/deep/deep_progress.h"
@@ -27,8 +28,13 @@ void DeepScan(RecoveryContext& ctx) {
     // Folder starts are looked for in every unclaimed cluster, then what is
     // still unclaimed is read again for content.
     DeepProgress progress(ctx, findsFolders ? 2 * unclaimed : unclaimed);
-    if (findsFolders) FindLostFatFolders(ctx, space, claimed, progress);
-    if (ctx.operationFailed || !ctx.running()) return;
+    if (findsFolders) {
+        FindLostFatFolders(ctx, space, claimed, progress);
+        if (ctx.operationFailed || !ctx.running()) return;
+        progress.setTotal(unclaimed + UnclaimedCount(space, claimed));
+    }
+    CarveUnclaimedClusters(ctx, space, claimed, progress);
+    if (!ctx.operationFailed && ctx.running()) progress.finish();
 }
 
 }  // namespace
