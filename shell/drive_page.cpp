@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -146,6 +147,9 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     recent_->setMenu(recentMenu_);
     search_ = new QPushButton(kSearchText, this);
     refresh_ = new QPushButton(QStringLiteral("&Refresh Drives"), this);
+    deep_ = new QCheckBox(QStringLiteral("Dee&p scan"), this);
+    deep_->setToolTip(QStringLiteral("After the scan, look in the free space for folders whose entries are gone "
+                                     "and for files by their content"));
     next_ = new QPushButton(QStringLiteral("&Next >"), this);
     exit_ = new QPushButton(QStringLiteral("&Exit"), this);
     next_->setEnabled(false);
@@ -167,6 +171,7 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     buttons->addStretch();
     buttons->addWidget(search_);
     buttons->addWidget(refresh_);
+    buttons->addWidget(deep_);
     buttons->addWidget(next_);
     buttons->addWidget(exit_);
     auto* layout = new QVBoxLayout(this);
@@ -340,6 +345,16 @@ void DrivePage::searchOrViewExisting() {
     setHighlight(false);
     DiskListDialog disks(ctx_, frontend_, folders_.classBlock, folders_.dev, imagePaths(), this);
     if (disks.exec() != QDialog::Accepted) return;
+    if (disks.wholeDiskOpened()) {
+        // The disk is open whole for the deep scan: nothing to pick here.
+        setHighlight(true);
+        wholeDisk_ = true;
+        driveSource_ = DriveSource::Mounted;
+        ctx_.fileSystemText = "None";
+        ctx_.sizeText = disks.chosenSizeText();
+        accept();
+        return;
+    }
     showingLostDrives_ = true;
     if (!rebuild()) {
         showingLostDrives_ = false;
@@ -376,9 +391,15 @@ bool DrivePage::openFoundDrive(int index) {
     return true;
 }
 
+ScanDepth DrivePage::scanDepth() const {
+    if (wholeDisk_) return ScanDepth::DeepOnly;
+    return deep_->isChecked() ? ScanDepth::Deep : ScanDepth::Normal;
+}
+
 void DrivePage::next() {
     const int index = tree_->markedIndex();
     if (index < 0 || tree_->currentItem() == tree_->root()) return;
+    wholeDisk_ = false;
     const LogicalDriveRecord record = records_[static_cast<size_t>(index)];
     driveSource_ = showingLostDrives_ ? DriveSource::Found : DriveSource::Mounted;
     const bool opened = showingLostDrives_ ? openFoundDrive(index) : openMountedDrive(record);

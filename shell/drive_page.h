@@ -11,8 +11,10 @@
 
 #include "engine/scan_driver.h"
 #include "search/logical_drives.h"
+#include "shell/processing_dialog.h"
 #include "shell/qt_frontend.h"
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -53,6 +55,10 @@ public:
     bool showingLostDrives() const { return showingLostDrives_; }
     // After Next: DriveSource::Mounted or DriveSource::Found, for the scan.
     DriveSource driveSource() const { return driveSource_; }
+    // After Next: what the scan window runs ("Deep scan" ticked, or a whole
+    // disk chosen for the deep scan on the disk list).
+    ScanDepth scanDepth() const;
+    QCheckBox* deepScanBox() const { return deep_; }
 
     // For tests and the scripted run.
     DriveTree* tree() const { return tree_; }
@@ -101,10 +107,12 @@ private:
     bool showingLostDrives_ = false;
     bool loaded_ = false;
     DriveSource driveSource_ = DriveSource::Mounted;
+    bool wholeDisk_ = false;
     QPoint dragStart_;
 
     DriveTree* tree_;
     QLabel* panel_;
+    QCheckBox* deep_;
     QPushButton* next_;
     QPushButton* exit_;
     QPushButton* refresh_;

@@ -16,6 +16,7 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/deep/deep_scan.h"
 #include "output/save_request.h"
 #include "search/size_text.h"
 #include "shell/artwork.h"
@@ -227,7 +228,13 @@ void ProcessingDialog::startWorker() {
 void ProcessingDialog::scanWork() {
     ctx_.totalFileCount = 0;
     ctx_.totalFolderCount = 0;
-    outcome_ = RunScan(ctx_, driveSource_);
+    deepScanFollows_ = depth_ == ScanDepth::Deep;
+    outcome_ = depth_ == ScanDepth::DeepOnly ? OperationOutcome::Completed : RunScan(ctx_, driveSource_);
+    deepScanFollows_ = false;
+    if (outcome_ == OperationOutcome::Completed && depth_ != ScanDepth::Normal) {
+        frontend_.status("Deep scan: looking for lost folders and files by their content");
+        outcome_ = RunDeepScan(ctx_);
+    }
     if (outcome_ != OperationOutcome::Completed) return;
     frontend_.status("Process completed");
     frontend_.progress(1, 1);
@@ -259,7 +266,8 @@ void ProcessingDialog::showPercent(uint32_t percent) {
 void ProcessingDialog::showStatus(const QString& text) { status_->setText(text); }
 
 // Nothing is left to pause or stop once the operation has ended.
-void ProcessingDialog::showOperationEnding(OperationOutcome) {
+void ProcessingDialog::showOperationEnding(OperationOutcome outcome) {
+    if (deepScanFollows_ && outcome == OperationOutcome::Completed) return;
     clip_->freeze();
     timer_.stop();
     pause_->setEnabled(false);

@@ -4,6 +4,7 @@
 // Stop. It cannot be closed; it ends when its worker has finished and been
 // joined, and the application object then opens the next window.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,10 @@ extern const char* const kSaveExplanation;
 // Picks the constructor of a save.
 struct SaveOperation {};
 
+// What a scan window runs: the scan alone, the scan and then the deep scan,
+// or the deep scan alone (a whole disk with no volume).
+enum class ScanDepth { Normal, Deep, DeepOnly };
+
 class ProcessingDialog : public QDialog, public ProgressView {
     Q_OBJECT
 public:
@@ -49,6 +54,9 @@ public:
     void showStatus(const QString& text) override;
     void showSaveTarget(uint32_t mode) override;
     void showOperationEnding(OperationOutcome outcome) override;
+
+    // Before the window shows; Normal unless set.
+    void setScanDepth(ScanDepth depth) { depth_ = depth; }
 
     bool working() const { return worker_.running(); }
     // How the scan ended, once the dialog has.
@@ -90,6 +98,9 @@ private:
     QtFrontend& frontend_;
     QtFrontend::Attachment attachment_;
     DriveSource driveSource_ = DriveSource::Mounted;
+    ScanDepth depth_ = ScanDepth::Normal;
+    // A completed scan followed by the deep scan leaves pause and stop on.
+    std::atomic<bool> deepScanFollows_{false};
     bool saving_ = false;
     SaveResult saveResult_ = SaveResult::Stopped;
     SecondsClock clock_;

@@ -65,14 +65,17 @@ int RekovoApp::run(const QStringList& images) {
     QStringList listed = images;
     for (;;) {
         DriveSource driveSource = DriveSource::Mounted;
+        ScanDepth depth = ScanDepth::Normal;
         {
             DrivePage page(ctx_, frontend_, listed, folders_);
             if (page.exec() != QDialog::Accepted) return 0;
             listed = page.images();
             driveSource = page.driveSource();
+            depth = page.scanDepth();
         }
         {
             ProcessingDialog processing(ctx_, frontend_, driveSource);
+            processing.setScanDepth(depth);
             processing.exec();
         }
         if (!showResults()) return 0;
