@@ -18,7 +18,7 @@ namespace {
 std::vector<ByteRange> UnclaimedRanges(const ClusterSpace& space, const ClusterSet& claimed) {
     std::vector<ByteRange> ranges;
     const uint64_t clusterBytes = space.bytesPerCluster();
-    ForEachUnclaimedRun(space, claimed, UINT64_MAX, [&](ClusterRun run) {
+    ForEachUnclaimedRun(space, claimed, UINT64_MAX, [&](UnclaimedRun run) {
         ranges.push_back({(run.first - space.firstNumber) * clusterBytes, run.count * clusterBytes});
         return true;
     });

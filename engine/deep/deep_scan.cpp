@@ -7,6 +7,7 @@
 #include "engine/deep/claimed_clusters.h"
 #include "engine/deep/cluster_space.h"
 #include "engine/deep/deep_progress.h"
+#include "engine/deep/lost_exfat_folders.h"
 #include "engine/deep/lost_fat_folders.h"
 #include "engine/deep/unclaimed_runs.h"
 #include "engine/item_tree.h"
@@ -18,18 +19,29 @@ bool IsFat(VolumeKind kind) {
     return kind == VolumeKind::Fat12 || kind == VolumeKind::Fat16 || kind == VolumeKind::Fat32;
 }
 
+// Lost folders are looked for where their kind can be told from a cluster's
+// start: FAT's "." and ".." entries, exFAT's checked entry sets.
+bool FindsFolders(VolumeKind kind) { return IsFat(kind) || kind == VolumeKind::Exfat; }
+
+void FindLostFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed, DeepProgress& progress) {
+    if (ctx.volume.kind == VolumeKind::Exfat)
+        FindLostExfatFolders(ctx, space, claimed, progress);
+    else
+        FindLostFolders(ctx, space, claimed, progress);
+}
+
 void DeepScan(RecoveryContext& ctx) {
     if (!ctx.rootItem) return;
     const ClusterSpace space = VolumeClusterSpace(ctx);
     if (space.count == 0) return;
     ClusterSet claimed = ClaimedClusters(ctx, space);
     const uint64_t unclaimed = UnclaimedCount(space, claimed);
-    const bool findsFolders = IsFat(ctx.volume.kind);
+    const bool findsFolders = FindsFolders(ctx.volume.kind);
     // Folder starts are looked for in every unclaimed cluster, then what is
     // still unclaimed is read again for content.
     DeepProgress progress(ctx, findsFolders ? 2 * unclaimed : unclaimed);
     if (findsFolders) {
-        FindLostFatFolders(ctx, space, claimed, progress);
+        FindLostFolders(ctx, space, claimed, progress);
         if (ctx.operationFailed || !ctx.running()) return;
         progress.setTotal(unclaimed + UnclaimedCount(space, claimed));
     }

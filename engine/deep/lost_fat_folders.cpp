@@ -4,10 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "disk/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deep/claimed_clusters.h"
-#include "engine/deep/unclaimed_runs.h"
+#include "engine/deep/unclaimed_read.h"
 #include "engine/fat/dir_entry_layout.h"
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
@@ -18,8 +17,6 @@
 
 namespace rekovo {
 namespace {
-
-constexpr uint64_t kReadBytes = 1 << 20;
 
 // A cluster that starts with "." naming itself is the first cluster of a
 // folder; its ".." names the parent (0 or the root: the root, which a format
@@ -44,24 +41,6 @@ void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint
     if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
 }
 
-void SearchFolderStarts(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
-                        DeepProgress& progress) {
-    const uint32_t clusterBytes = space.bytesPerCluster();
-    const uint64_t perRead = std::max<uint64_t>(1, kReadBytes / clusterBytes);
-    std::vector<uint8_t> buffer(perRead * clusterBytes);
-    ForEachUnclaimedRun(space, claimed, perRead, [&](ClusterRun run) {
-        if (!ctx.running()) return false;
-        const size_t bytes = static_cast<size_t>(run.count) * clusterBytes;
-        ReadSectors(ctx, buffer.data(), bytes, space.lbaOf(run.first));
-        for (uint64_t i = 0; i < run.count; ++i) {
-            const std::span<const uint8_t> start(buffer.data() + i * clusterBytes, 2 * kDirEntryBytes);
-            IndexFolderStart(ctx, start, static_cast<uint32_t>(run.first + i));
-        }
-        progress.clustersRead(run.count);
-        return true;
-    });
-}
-
 std::vector<ItemNode*> FoldersUnderLost(RecoveryContext& ctx) {
     const ItemNode* lost = LostFolder(ctx);
     std::vector<ItemNode*> tops;
@@ -79,7 +58,10 @@ std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpa
     FreeItemIndex(ctx);
     bool readFailed = false;
     try {
-        SearchFolderStarts(ctx, space, claimed, progress);
+        ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
+            IndexFolderStart(ctx, bytes.first(std::min<size_t>(bytes.size(), 2 * kDirEntryBytes)),
+                             static_cast<uint32_t>(cluster));
+        });
     } catch (const AbortException&) {
         // The user has been told; what was found until then stays, unnamed.
         readFailed = true;

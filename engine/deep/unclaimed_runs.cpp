@@ -3,7 +3,7 @@
 namespace rekovo {
 
 void ForEachUnclaimedRun(const ClusterSpace& space, const ClusterSet& claimed, uint64_t maxCount,
-                         const std::function<bool(ClusterRun)>& visit) {
+                         const std::function<bool(UnclaimedRun)>& visit) {
     uint64_t c = space.firstNumber;
     while (c < space.end()) {
         if (claimed.inUse(c)) {

@@ -9,7 +9,7 @@
 
 namespace rekovo {
 
-struct ClusterRun {
+struct UnclaimedRun {
     uint64_t first;  // cluster number
     uint64_t count;
 };
@@ -18,7 +18,7 @@ struct ClusterRun {
 // Calls visit for each run of clusters not in `claimed`, in order, each run
 // at most `maxCount` long; stops when visit returns false.
 void ForEachUnclaimedRun(const ClusterSpace& space, const ClusterSet& claimed, uint64_t maxCount,
-                         const std::function<bool(ClusterRun)>& visit);
+                         const std::function<bool(UnclaimedRun)>& visit);
 
 // How many clusters of the space are not in `claimed`.
 uint64_t UnclaimedCount(const ClusterSpace& space, const ClusterSet& claimed);
