@@ -9,25 +9,28 @@
 #include "engine/deep/deep_progress.h"
 #include "engine/deep/lost_exfat_folders.h"
 #include "engine/deep/lost_fat_folders.h"
+#include "engine/deep/lost_ntfs_records.h"
 #include "engine/deep/unclaimed_runs.h"
 #include "engine/item_tree.h"
 
 namespace rekovo {
 namespace {
 
-bool IsFat(VolumeKind kind) {
-    return kind == VolumeKind::Fat12 || kind == VolumeKind::Fat16 || kind == VolumeKind::Fat32;
-}
-
-// Lost folders are looked for where their kind can be told from a cluster's
-// start: FAT's "." and ".." entries, exFAT's checked entry sets.
-bool FindsFolders(VolumeKind kind) { return IsFat(kind) || kind == VolumeKind::Exfat; }
-
+// Lost folders are found by what their kind leaves in a cluster: FAT's "."
+// and ".." entries, exFAT's checked entry sets, NTFS's FILE records.
 void FindLostFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed, DeepProgress& progress) {
-    if (ctx.volume.kind == VolumeKind::Exfat)
-        FindLostExfatFolders(ctx, space, claimed, progress);
-    else
-        FindLostFolders(ctx, space, claimed, progress);
+    switch (ctx.volume.kind) {
+        case VolumeKind::None:
+            return;
+        case VolumeKind::Exfat:
+            FindLostExfatFolders(ctx, space, claimed, progress);
+            return;
+        case VolumeKind::Ntfs:
+            FindLostNtfsRecords(ctx, space, claimed, progress);
+            return;
+        default:
+            FindLostFatFolders(ctx, space, claimed, progress);
+    }
 }
 
 void DeepScan(RecoveryContext& ctx) {
@@ -36,7 +39,7 @@ void DeepScan(RecoveryContext& ctx) {
     if (space.count == 0) return;
     ClusterSet claimed = ClaimedClusters(ctx, space);
     const uint64_t unclaimed = UnclaimedCount(space, claimed);
-    const bool findsFolders = FindsFolders(ctx.volume.kind);
+    const bool findsFolders = ctx.volume.kind != VolumeKind::None;
     // Folder starts are looked for in every unclaimed cluster, then what is
     // still unclaimed is read again for content.
     DeepProgress progress(ctx, findsFolders ? 2 * unclaimed : unclaimed);
