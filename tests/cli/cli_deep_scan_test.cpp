@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -25,14 +26,19 @@ struct Card {
     std::map<std::string, std::string> files;
 };
 
-Card MakeCard(const std::string& kind) {
+// Exit code of the card script when the file system cannot be mounted here.
+constexpr int kCannotMount = 77;
+
+Card MakeCard(const std::string& kind, int* code = nullptr) {
     Card card;
     card.folder = test::MakeTempDir();
     const std::string script = std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/make-formatted-card.sh";
     std::string err;
-    EXPECT_EQ(test::RunCommand(script + " " + kind + " " + test::ShellQuote(card.folder + "/card") + " 1", nullptr, &err),
-              0)
-        << err;
+    const int made =
+        test::RunCommand(script + " " + kind + " " + test::ShellQuote(card.folder + "/card") + " 1", nullptr, &err);
+    if (code) *code = made;
+    if (made == kCannotMount) return card;
+    EXPECT_EQ(made, 0) << err;
     card.image = card.folder + "/card/card.img";
     std::ifstream manifest(card.folder + "/card/manifest.tsv");
     std::string line;
@@ -100,6 +106,45 @@ TEST(CliDeepScan, FormattedFat32CardGivesBackEveryFolderFileByName) {
     EXPECT_EQ(test::FileMd5(card.image), before);
     fs::remove_all(card.folder);
 }
+
+// exFAT and NTFS formatted over themselves: exFAT's folders below the root
+// come back by their entry sets, named where a found folder lists them;
+// NTFS's by the records of the old $MFT, named to the root.
+struct MountedCase {
+    const char* name;
+    const char* kind;
+    bool topFoldersNamed;
+};
+
+class CliDeepScanMounted : public testing::TestWithParam<MountedCase> {};
+
+TEST_P(CliDeepScanMounted, FormattedCardGivesBackEveryFolderFileByName) {
+    int made = 0;
+    const Card card = MakeCard(GetParam().kind, &made);
+    if (made == kCannotMount) {
+        fs::remove_all(card.folder);
+        GTEST_SKIP() << "cannot mount " << GetParam().kind << " here";
+    }
+    const std::string before = test::FileMd5(card.image);
+    const std::string out = card.folder + "/out";
+    RunCli("recover " + test::ShellQuote(card.image) + " --deep --to " + test::ShellQuote(out), 0);
+    const std::map<std::string, std::string> saved = Saved(out + "/Lost");
+    std::map<std::string, std::string> byPathBelowLost;
+    for (const auto& [path, md5] : saved) byPathBelowLost[BelowTopFolder(path)] = md5;
+    for (const auto& [path, md5] : card.files) {
+        if (BelowTopFolder(path).empty()) continue;
+        if (GetParam().topFoldersNamed)
+            EXPECT_EQ(saved.count(Lower(path)) ? saved.at(Lower(path)) : "", md5) << path;
+        else
+            EXPECT_EQ(byPathBelowLost[Lower(BelowTopFolder(path))], md5) << path;
+    }
+    EXPECT_EQ(test::FileMd5(card.image), before);
+    fs::remove_all(card.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(CliDeepScan, CliDeepScanMounted,
+                         testing::Values(MountedCase{"Exfat", "exfat", false}, MountedCase{"Ntfs", "ntfs", true}),
+                         test::CaseName());
 
 // Partition table and boot sector zeroed: the search finds the drive by its
 // backup boot sector, and the deep scan of that drive brings every file back
