@@ -89,7 +89,8 @@ uint64_t ByteWindow::readableEnd(uint64_t from, uint64_t to) {
     for (const Hole& hole : holes_) {
         if (hole.first >= from && hole.first < to) to = hole.first;
     }
-    uint64_t at = from;
+    // Bytes behind the buffer were read on the way (holes among them kept).
+    uint64_t at = std::max(from, std::min(bufferStart_, to));
     while (at < to) {
         auto bytes = view(at, static_cast<size_t>(std::min<uint64_t>(to - at, buffer_.size() / 2)));
         if (bytes.empty()) return at;

@@ -15,10 +15,12 @@ namespace rekovo {
 class FileBytes {
 public:
     FileBytes(ByteWindow& window, uint64_t first, uint64_t bound)
-        : window_(window), first_(first), bound_(std::min(bound, window.rangeEnd() - first)) {}
+        : window_(window), first_(first), formatBound_(bound), bound_(std::min(bound, window.rangeEnd() - first)) {}
 
     // Bytes the candidate may hold at most: the format's bound, or less where the range ends.
     uint64_t bound() const { return bound_; }
+    // Whether `end` reaches the format's own bound (not merely the range's end).
+    bool reachesFormatBound(uint64_t end) const { return end >= formatBound_; }
     uint32_t clusterSize() const { return window_.clusterSize(); }
     uint64_t first() const { return first_; }
 
@@ -35,6 +37,7 @@ public:
 private:
     ByteWindow& window_;
     uint64_t first_;
+    uint64_t formatBound_;
     uint64_t bound_;
 };
 

@@ -7,11 +7,14 @@ namespace rekovo {
 namespace {
 
 // The offset past the sub-blocks starting at `at` (up to and with their
-// empty terminator), or no value when the bytes ran out.
-std::optional<uint64_t> SkipSubBlocks(FileBytes& bytes, uint64_t at) {
+// empty terminator), or no value when the bytes ran out at `ranOutAt`.
+std::optional<uint64_t> SkipSubBlocks(FileBytes& bytes, uint64_t at, uint64_t& ranOutAt) {
     for (;;) {
         std::span<const uint8_t> chunk = bytes.view(at, 64 * 1024);
-        if (chunk.empty()) return std::nullopt;
+        if (chunk.empty()) {
+            ranOutAt = bytes.readableEnd(at);
+            return std::nullopt;
+        }
         size_t i = 0;
         while (i < chunk.size()) {
             uint8_t length = chunk[i];
@@ -53,8 +56,10 @@ CheckResult CheckGif(FileBytes& bytes) {
             if (!sawImage && at == 13 + ColorTableBytes(screen.u8(4))) return std::nullopt;
             return CutAt(type, at);
         }
-        std::optional<uint64_t> end = SkipSubBlocks(bytes, dataAt);
-        if (!end) return CutAt(type, at);
+        // A block whose bytes ran out is kept as far as it goes.
+        uint64_t ranOutAt = 0;
+        std::optional<uint64_t> end = SkipSubBlocks(bytes, dataAt, ranOutAt);
+        if (!end) return CutAt(type, ranOutAt);
         at = *end;
     }
 }

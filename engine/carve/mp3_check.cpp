@@ -111,7 +111,7 @@ CheckResult CheckMp3(FileBytes& bytes) {
     }
     // A frame that starts but whose bytes ran out, or the bound: cut short.
     std::optional<Frame> unfinished = ParseFrameHeader(bytes.view(end, 4));
-    bool ranOut = (unfinished && unfinished->stream == first->stream) || end + 4 > bytes.bound();
+    bool ranOut = (unfinished && unfinished->stream == first->stream) || bytes.reachesFormatBound(end + 4);
     return ranOut ? CutAt(type, end) : EndAt(type, end);
 }
 

@@ -18,20 +18,23 @@ bool IsChunkType(const LeReader& r, size_t at) {
     return true;
 }
 
+enum class ChunkCrc { matches, differs, missing };
+
 // Whether the CRC of the chunk at `at` (type and data of `length` bytes)
-// matches the one stored after it; false also when the bytes ran out.
-bool ChunkCrcMatches(FileBytes& bytes, uint64_t at, uint32_t length) {
+// matches the one stored after it, or the bytes ran out first.
+ChunkCrc CheckChunkCrc(FileBytes& bytes, uint64_t at, uint32_t length) {
     uLong crc = crc32(0, Z_NULL, 0);
     uint64_t from = at + 4;
     uint64_t end = at + 8 + length;
     while (from < end) {
         std::span<const uint8_t> part = bytes.view(from, static_cast<size_t>(std::min<uint64_t>(end - from, kCrcChunk)));
-        if (part.empty()) return false;
+        if (part.empty()) return ChunkCrc::missing;
         crc = crc32(crc, part.data(), static_cast<uInt>(part.size()));
         from += part.size();
     }
     LeReader stored = bytes.fields(end, 4);
-    return !stored.failed() && stored.size() == 4 && Be32(stored, 0) == crc;
+    if (stored.size() < 4) return ChunkCrc::missing;
+    return Be32(stored, 0) == crc ? ChunkCrc::matches : ChunkCrc::differs;
 }
 
 }  // namespace
@@ -41,13 +44,18 @@ CheckResult CheckPng(FileBytes& bytes) {
     uint64_t at = 8;
     for (bool first = true;; first = false) {
         LeReader head = bytes.fields(at, 8);
-        if (head.size() < 8) return CutAt(type, at);
+        // Bytes that ran out are kept: they are the file's as far as anything tells.
+        if (head.size() < 8) return CutAt(type, bytes.readableEnd(at + 8));
         uint32_t length = Be32(head, 0);
         bool isHeader = head.equals(4, "IHDR");
-        if (length > 0x7FFFFFFF || !IsChunkType(head, 4) || (first != isHeader) || (isHeader && length != 13) ||
-            !ChunkCrcMatches(bytes, at, length)) {
+        ChunkCrc crc = ChunkCrc::differs;
+        if (length <= 0x7FFFFFFF && IsChunkType(head, 4) && first == isHeader && (!isHeader || length == 13)) {
+            crc = CheckChunkCrc(bytes, at, length);
+        }
+        if (crc != ChunkCrc::matches) {
             if (first) return std::nullopt;
-            return CutAt(type, at);
+            return crc == ChunkCrc::missing ? CutAt(type, bytes.readableEnd(at + 12 + uint64_t{length}))
+                                            : CutAt(type, at);
         }
         at += 12 + uint64_t{length};
         if (head.equals(4, "IEND")) return EndAt(type, at);

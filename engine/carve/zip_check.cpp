@@ -139,7 +139,8 @@ CheckResult CheckZip(FileBytes& bytes) {
         ++entries;
         if ((flags & 8) != 0 && (compressed == 0 || zip64)) {
             std::optional<uint64_t> end = FindDescriptor(bytes, dataAt, zip64);
-            if (!end) return CutAt(type.type(), at);
+            // No descriptor: the entry's data runs on as far as another file does not start.
+            if (!end) return CutAt(type.type(), GuessedEnd(bytes, bytes.bound()));
             at = *end;
             continue;
         }
