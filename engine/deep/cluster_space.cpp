@@ -12,8 +12,8 @@ ClusterSpace VolumeClusterSpace(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     ClusterSpace space;
     if (v.kind == VolumeKind::None) {
-        const uint32_t sector = ctx.deviceHandle ? ctx.deviceHandle->logicalSectorSize() : 512;
-        space.bytesPerSector = sector == 0 ? 512 : sector;
+        if (v.bytesPerSector == 0) return space;  // no device opened whole: nothing to read
+        space.bytesPerSector = v.bytesPerSector;
         space.count = DeviceSectorsFrom(ctx, 0, space.bytesPerSector).value_or(0);
         return space;
     }

@@ -21,7 +21,8 @@ struct ClusterSpace {
     uint64_t end() const { return firstNumber + count; }
 };
 
-// The clusters of ctx.volume; of the whole device when no volume is loaded.
+// The clusters of ctx.volume; of the whole device when it was opened with no
+// volume (OpenWholeDevice sets only the sector size); none otherwise.
 ClusterSpace VolumeClusterSpace(const RecoveryContext& ctx);
 
 }  // namespace rekovo

@@ -12,6 +12,7 @@
 #include "engine/deep/lost_ntfs_records.h"
 #include "engine/deep/unclaimed_runs.h"
 #include "engine/item_tree.h"
+#include "engine/open_volume.h"
 
 namespace rekovo {
 namespace {
@@ -68,6 +69,10 @@ bool OpenWholeDevice(RecoveryContext& ctx, const std::string& path, std::string&
     }
     ctx.deviceHandle = std::move(opened.device);
     ctx.sourcePath = path;
+    // Reads address the device in its own sectors; an image's are 512 bytes.
+    const uint32_t sector = ctx.deviceHandle->logicalSectorSize();
+    ctx.volume.bytesPerSector = static_cast<uint16_t>(IsValidSectorSize(sector) ? sector : 512);
+    ctx.volume.totalSectors = ctx.deviceHandle->sizeBytes() / ctx.volume.bytesPerSector;
     CreateFixedNodes(ctx, KEY_UNKNOWN);
     FreeItemIndex(ctx);
     return true;

@@ -103,6 +103,11 @@ TEST(CliDeepScan, FormattedFat32CardGivesBackEveryFolderFileByName) {
         EXPECT_EQ(byPathBelowLost[Lower(below)], md5) << path;
     }
     EXPECT_GE(inFolders, 10u);
+    // The photo that was in the root comes back by its content alone.
+    std::map<std::string, std::string> carved;
+    for (const auto& [path, md5] : Saved(out + "/Carved")) carved[md5] = path;
+    ASSERT_TRUE(carved.count(card.files.at("Cover.jpg")));
+    EXPECT_EQ(carved[card.files.at("Cover.jpg")].rfind("jpg/f", 0), 0u);
     EXPECT_EQ(test::FileMd5(card.image), before);
     fs::remove_all(card.folder);
 }
@@ -160,6 +165,28 @@ TEST(CliDeepScan, WipedCardComesBackThroughTheFoundDrive) {
         auto found = saved.find(Lower(path));
         ASSERT_NE(found, saved.end()) << path;
         EXPECT_EQ(found->second, md5) << path;
+    }
+    EXPECT_EQ(test::FileMd5(card.image), before);
+    fs::remove_all(card.folder);
+}
+
+// Nothing tells where the volume was: the disk is read whole, and every file
+// a format check knows comes back exact by its content, under Carved/TYPE/
+// named by its first sector on the disk.
+TEST(CliDeepScan, BareCardIsReadWholeForFilesByContent) {
+    const Card card = MakeCard("bare");
+    const std::string before = test::FileMd5(card.image);
+    const std::string listing = RunCli("scan " + test::ShellQuote(card.image) + " --deep", 0);
+    EXPECT_NE(listing.find("\tCarved/jpg/f"), std::string::npos) << listing;
+    const std::string out = card.folder + "/out";
+    RunCli("recover " + test::ShellQuote(card.image) + " --deep --select 'Carved/*' --to " + test::ShellQuote(out), 0);
+    std::map<std::string, std::string> byMd5;
+    for (const auto& [path, md5] : Saved(out)) byMd5[md5] = path;
+    for (const auto& [path, md5] : card.files) {
+        const std::string type = Lower(path.substr(path.rfind('.') + 1));
+        if (type != "jpg" && type != "png" && type != "pdf" && type != "docx" && type != "zip") continue;
+        ASSERT_TRUE(byMd5.count(md5)) << path;
+        EXPECT_EQ(byMd5[md5].rfind("carved/" + type + "/f", 0), 0u) << byMd5[md5];
     }
     EXPECT_EQ(test::FileMd5(card.image), before);
     fs::remove_all(card.folder);
