@@ -11,6 +11,7 @@
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
+#include "disk/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
 #include "engine/unreachable_folders.h"
@@ -41,6 +42,51 @@ void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint
     if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
 }
 
+// A lost folder's chain is gone with the FAT: like a card's files, its
+// clusters are taken to follow each other. A next cluster is the folder's
+// while the one before ended without an end mark, it is unclaimed, does not
+// start a folder of its own, and starts with an entry a folder could hold.
+constexpr uint64_t kMaxLostFolderClusters = 4096;
+
+bool StartsWithEntry(std::span<const uint8_t> cluster) {
+    const LeReader r(cluster);
+    if (!r.fits(0, kDirEntryBytes)) return false;
+    const uint8_t attribute = r.u8(dir_entry::kAttribute);
+    constexpr uint8_t kLongName = 0x0F;
+    if (attribute == kLongName) return true;
+    if (attribute > 0x3F || (attribute & 0x08) != 0) return false;
+    for (size_t i = 1; i < dir_entry::kNameBytes; ++i)
+        if (r.u8(dir_entry::kName + i) < 0x20) return false;
+    return r.u8(dir_entry::kName) >= 0x20;
+}
+
+class LostFolderReader {
+public:
+    LostFolderReader(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed)
+        : ctx_(ctx), space_(space), claimed_(claimed), buffer_(space.bytesPerCluster()) {}
+
+    bool read(ItemNode* folder) {
+        std::u16string longName;
+        for (uint64_t c = folder->key; c < space_.end() && c - folder->key < kMaxLostFolderClusters; ++c) {
+            const bool first = c == folder->key;
+            if (!first && claimed_.inUse(c)) break;
+            ReadSectors(ctx_, buffer_.data(), buffer_.size(), space_.lbaOf(c));
+            if (first ? !IsFolderStart(buffer_) : IsFolderStart(buffer_) || !StartsWithEntry(buffer_))
+                return !first;
+            claimed_.set(c);
+            if (ParseDirectoryBuffer(ctx_, buffer_, folder, WalkMode::FoundDrive, longName) == BufferEnd::FolderEnded)
+                break;
+        }
+        return true;
+    }
+
+private:
+    RecoveryContext& ctx_;
+    const ClusterSpace& space_;
+    ClusterSet& claimed_;
+    std::vector<uint8_t> buffer_;
+};
+
 std::vector<ItemNode*> FoldersUnderLost(RecoveryContext& ctx) {
     const ItemNode* lost = LostFolder(ctx);
     std::vector<ItemNode*> tops;
@@ -69,10 +115,11 @@ std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpa
     MoveOrphansToLost(ctx);
     MoveUnreachableFoldersToLost(ctx);
     std::vector<ItemNode*> tops = FoldersUnderLost(ctx);
+    LostFolderReader reader(ctx, space, claimed);
     for (ItemNode* top : tops) {
         if (readFailed || !ctx.running()) break;
         try {
-            WalkFolders(ctx, top, WalkMode::FoundDrive);
+            WalkFolderTree(ctx, top, [&](ItemNode* folder) { return reader.read(folder); });
         } catch (const AbortException&) {
             readFailed = true;
         }
