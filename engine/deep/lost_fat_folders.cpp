@@ -45,19 +45,36 @@ void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint
 // A lost folder's chain is gone with the FAT: like a card's files, its
 // clusters are taken to follow each other. A next cluster is the folder's
 // while the one before ended without an end mark, it is unclaimed, does not
-// start a folder of its own, and starts with an entry a folder could hold.
+// start a folder of its own, and holds nothing but folder entries. A folder
+// that grew later has clusters elsewhere: those are found by their entries
+// alone and listed as folders of their own under Lost.
 constexpr uint64_t kMaxLostFolderClusters = 4096;
 
-bool StartsWithEntry(std::span<const uint8_t> cluster) {
-    const LeReader r(cluster);
-    if (!r.fits(0, kDirEntryBytes)) return false;
-    const uint8_t attribute = r.u8(dir_entry::kAttribute);
+bool IsEntry(const LeReader& r, size_t o, uint64_t clusterEnd) {
+    const uint8_t attribute = r.u8(o + dir_entry::kAttribute);
     constexpr uint8_t kLongName = 0x0F;
-    if (attribute == kLongName) return true;
+    // A long-name piece: type 0 and no cluster.
+    if (attribute == kLongName) return r.u8(o + 12) == 0 && r.u16(o + dir_entry::kClusterLow) == 0;
     if (attribute > 0x3F || (attribute & 0x08) != 0) return false;
+    const uint8_t caseBits = r.u8(o + 12);
+    if ((caseBits & ~0x18) != 0) return false;
+    const uint8_t first = r.u8(o + dir_entry::kName);
+    if (first < 0x20 && first != 0x05) return false;
     for (size_t i = 1; i < dir_entry::kNameBytes; ++i)
-        if (r.u8(dir_entry::kName + i) < 0x20) return false;
-    return r.u8(dir_entry::kName) >= 0x20;
+        if (r.u8(o + dir_entry::kName + i) < 0x20) return false;
+    const uint32_t cluster =
+        (static_cast<uint32_t>(r.u16(o + dir_entry::kClusterHigh)) << 16) | r.u16(o + dir_entry::kClusterLow);
+    return cluster < clusterEnd;
+}
+
+// Every entry up to the end mark (or the cluster's end) is one a folder
+// could hold, and there is at least one.
+bool HoldsOnlyEntries(std::span<const uint8_t> cluster, uint64_t clusterEnd) {
+    const LeReader r(cluster);
+    size_t o = 0;
+    for (; r.fits(o, kDirEntryBytes) && r.u8(o + dir_entry::kName) != 0; o += kDirEntryBytes)
+        if (!IsEntry(r, o, clusterEnd)) return false;
+    return o > 0;
 }
 
 class LostFolderReader {
@@ -65,14 +82,17 @@ public:
     LostFolderReader(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed)
         : ctx_(ctx), space_(space), claimed_(claimed), buffer_(space.bytesPerCluster()) {}
 
-    bool read(ItemNode* folder) {
+    // `startsWithDots`: a folder's first cluster, else a cluster found by its
+    // entries alone.
+    bool read(ItemNode* folder, bool startsWithDots) {
         std::u16string longName;
         for (uint64_t c = folder->key; c < space_.end() && c - folder->key < kMaxLostFolderClusters; ++c) {
             const bool first = c == folder->key;
             if (!first && claimed_.inUse(c)) break;
             ReadSectors(ctx_, buffer_.data(), buffer_.size(), space_.lbaOf(c));
-            if (first ? !IsFolderStart(buffer_) : IsFolderStart(buffer_) || !StartsWithEntry(buffer_))
-                return !first;
+            const bool dots = IsFolderStart(buffer_);
+            const bool belongs = first ? dots == startsWithDots : !dots && HoldsOnlyEntries(buffer_, space_.end());
+            if (!belongs) return !first;
             claimed_.set(c);
             if (ParseDirectoryBuffer(ctx_, buffer_, folder, WalkMode::FoundDrive, longName) == BufferEnd::FolderEnded)
                 break;
@@ -103,10 +123,14 @@ std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpa
     // parent is only ever another lost folder.
     FreeItemIndex(ctx);
     bool readFailed = false;
+    std::vector<uint32_t> entryClusters;
     try {
         ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
-            IndexFolderStart(ctx, bytes.first(std::min<size_t>(bytes.size(), 2 * kDirEntryBytes)),
-                             static_cast<uint32_t>(cluster));
+            const auto n = static_cast<uint32_t>(cluster);
+            if (IsFolderStart(bytes))
+                IndexFolderStart(ctx, bytes, n);
+            else if (HoldsOnlyEntries(bytes, space.end()))
+                entryClusters.push_back(n);
         });
     } catch (const AbortException&) {
         // The user has been told; what was found until then stays, unnamed.
@@ -119,10 +143,33 @@ std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpa
     for (ItemNode* top : tops) {
         if (readFailed || !ctx.running()) break;
         try {
-            WalkFolderTree(ctx, top, [&](ItemNode* folder) { return reader.read(folder); });
+            WalkFolderTree(ctx, top, [&](ItemNode* folder) { return reader.read(folder, true); });
         } catch (const AbortException&) {
             readFailed = true;
         }
+    }
+    // Folder clusters no found folder read on into: their files by name, in
+    // a folder named by the cluster.
+    ItemNode* lost = LostFolder(ctx);
+    for (uint32_t cluster : entryClusters) {
+        if (readFailed || !ctx.running()) break;
+        if (claimed.inUse(cluster)) continue;
+        ItemNode* folder = ctx.itemTree.newNode();
+        folder->flags = ITEM_FOLDER;
+        folder->key = cluster;
+        folder->parentKey = KEY_UNKNOWN;
+        folder->name = PlaceholderName(cluster);
+        try {
+            reader.read(folder, false);
+        } catch (const AbortException&) {
+            readFailed = true;
+        }
+        if (!folder->firstChild) {
+            ctx.itemTree.freeNode(folder);
+            continue;
+        }
+        PrependChild(lost, folder);
+        tops.push_back(folder);
     }
     FreeItemIndex(ctx);
     for (const ItemNode* top : tops) ClaimItemClusters(space, *top, claimed);

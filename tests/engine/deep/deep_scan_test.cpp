@@ -103,6 +103,31 @@ TEST(DeepScan, LostFilesAreReadFromTheClustersAfterTheirFirst) {
     EXPECT_EQ(out.bytes, std::vector<uint8_t>(start, start + 1400));
 }
 
+// A folder whose first cluster is full goes on in the next one when that
+// holds only entries; a cluster of entries elsewhere (the folder grew later,
+// its chain is gone) is a folder of its own named by its cluster. A cluster
+// of text is neither.
+TEST(DeepScan, FolderClustersAfterTheFirstKeepTheirFilesByName) {
+    test::FatVolumeBuilder v = FormattedCard();
+    v.folderStart(13, 0);
+    for (uint32_t i = 0; i < 14; ++i)
+        test::WriteEntry(v.cluster(13) + 64 + 32 * i, {"FILE" + std::to_string(10 + i) + "  TXT", 0x20, 80, 3});
+    test::WriteEntry(v.cluster(14), {"NEXT    TXT", 0x20, 81, 3});
+    test::WriteEntry(v.cluster(70), {"LATE    TXT", 0x20, 82, 3});
+    const std::string text = "Dear Sir, the LATE.TXT of this letter is no folder entry at all, 1234567890.";
+    std::copy(text.begin(), text.end(), v.cluster(71));
+    test::VolumeContext run(v);
+    ASSERT_EQ(RunScan(run.ctx, DriveSource::Mounted), OperationOutcome::Completed);
+    EXPECT_EQ(RunDeepScan(run.ctx), OperationOutcome::Completed);
+    const std::map<std::string, int> listing = Listing(run.ctx.rootItem);
+    EXPECT_EQ(listing.count("Lost/#13/FILE10.TXT"), 1u);
+    EXPECT_EQ(listing.count("Lost/#13/FILE23.TXT"), 1u);
+    EXPECT_EQ(listing.count("Lost/#13/NEXT.TXT"), 1u);
+    EXPECT_EQ(listing.count("Lost/#14"), 0u);
+    EXPECT_EQ(listing.count("Lost/#70/LATE.TXT"), 1u);
+    EXPECT_EQ(listing.count("Lost/#71"), 0u);
+}
+
 // Stops the operation at the n-th progress report.
 class StoppingFrontend : public RecordingFrontend {
 public:
