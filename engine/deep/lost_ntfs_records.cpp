@@ -11,6 +11,7 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_scan.h"
+#include "engine/ntfs/run_list.h"
 #include "engine/unreachable_folders.h"
 
 namespace rekovo {
@@ -32,8 +33,22 @@ void PlaceLostFolder(RecoveryContext& ctx, ItemNode* node) {
     if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
 }
 
+// The clusters of the file's unnamed data, as its runs give them.
+void ClaimDataRuns(const std::vector<uint8_t>& record, ClusterSet& runs) {
+    AttributeWalk walk(record.data(), record.size());
+    while (std::optional<Attribute> a = walk.next()) {
+        if (!a->isUnnamedData() || !a->nonResident) continue;
+        RunList list;
+        DecodeRunList(AttributeBytes(record, *a), a->runListOffset, list);
+        for (const DataRun& run : list)
+            for (uint64_t c = run.lcn; run.lcn != 0 && c < run.lcn + run.length && c < runs.size(); ++c) runs.set(c);
+        return;
+    }
+}
+
 // One piece of a cluster that may be a record; `lba` is where it starts.
-void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t lba, std::vector<uint8_t>& record) {
+void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t lba, std::vector<uint8_t>& record,
+                ClusterSet& runs) {
     const LeReader r(bytes);
     if (!r.equals(0, "FILE") || r.u64(kRecordBaseReference) != 0 || r.u16(kRecordUsaOffset) != kUsaOffsetNew)
         return;
@@ -59,6 +74,7 @@ void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t l
         return;
     }
     node->recordLba = lba;
+    ClaimDataRuns(record, runs);
     if (node->parentKey == KEY_UNKNOWN)
         PrependChild(LostFolder(ctx), node);
     else
@@ -67,7 +83,7 @@ void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t l
 
 }  // namespace
 
-void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
+void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
                          DeepProgress& progress) {
     const size_t recordBytes = ctx.volume.mftRecordBytes;
     const uint32_t clusterBytes = space.bytesPerCluster();
@@ -75,11 +91,13 @@ void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, const 
     if (recordBytes == 0 || recordBytes > clusterBytes || clusterBytes % recordBytes != 0) return;
     FreeItemIndex(ctx);
     std::vector<uint8_t> record;
+    // Kept apart while the search still reads the unclaimed clusters.
+    ClusterSet runs(claimed.size());
     try {
         ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
             for (size_t at = 0; at + recordBytes <= bytes.size(); at += recordBytes)
                 TakeRecord(ctx, bytes.subspan(at, recordBytes), space.lbaOf(cluster) + at / space.bytesPerSector,
-                           record);
+                           record, runs);
         });
     } catch (const AbortException&) {
         // The user has been told; what was found stays.
@@ -87,6 +105,8 @@ void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, const 
     MoveOrphansToLost(ctx);
     MoveUnreachableFoldersToLost(ctx);
     FreeItemIndex(ctx);
+    for (uint64_t c = 0; c < runs.size(); ++c)
+        if (runs.inUse(c)) claimed.set(c);
 }
 
 }  // namespace rekovo

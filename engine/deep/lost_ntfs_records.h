@@ -14,8 +14,9 @@ struct RecoveryContext;
 
 // Checks every record-sized piece of the clusters not in `claimed` for a
 // sound base FILE record, and hangs what they describe under Lost. The
-// files' content is read through their records, as any NTFS file's.
-void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
+// files' content is read through their records, as any NTFS file's; the
+// clusters their runs name join `claimed`.
+void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
                          DeepProgress& progress);
 
 }  // namespace rekovo
