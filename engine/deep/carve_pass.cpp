@@ -39,18 +39,26 @@ public:
         if (offset >= end) return 0;
         const uint64_t firstSector = offset / sectorBytes;
         const uint64_t lastSector = (end + sectorBytes - 1) / sectorBytes;
-        buffer_.resize(static_cast<size_t>((lastSector - firstSector) * sectorBytes));
+        const size_t wanted = static_cast<size_t>(end - offset);
+        // Whole sectors go straight into `out`; others through a buffer.
+        const bool whole = offset % sectorBytes == 0 && wanted % sectorBytes == 0;
+        uint8_t* target = out;
+        if (!whole) {
+            buffer_.resize(static_cast<size_t>((lastSector - firstSector) * sectorBytes));
+            target = buffer_.data();
+        }
         try {
-            ReadSectors(ctx_, buffer_.data(), buffer_.size(), space_.firstLba + firstSector);
+            ReadSectors(ctx_, target, static_cast<size_t>((lastSector - firstSector) * sectorBytes),
+                        space_.firstLba + firstSector);
         } catch (const AbortException&) {
             failed_ = true;
             return 0;
         }
         const size_t skip = static_cast<size_t>(offset - firstSector * sectorBytes);
-        size_t got = static_cast<size_t>(end - offset);
+        size_t got = wanted;
         for (const ReadGap& gap : ctx_.lastReadGaps)
             if (gap.offset + gap.length > skip) got = std::min(got, gap.offset > skip ? gap.offset - skip : 0);
-        std::memcpy(out, buffer_.data() + skip, got);
+        if (!whole) std::memcpy(out, buffer_.data() + skip, got);
         return got;
     }
 
