@@ -7,12 +7,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "search/logical_drives.h"
-#include "shell/artwork.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
+#include "res/artwork.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
 #include "engine/deep/deep_scan.h"
 #include "search/size_text.h"
 #include "shell/search_dialog.h"

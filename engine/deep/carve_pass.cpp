@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/carve/carver.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deep/carved_items.h"

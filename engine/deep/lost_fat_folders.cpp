@@ -11,7 +11,7 @@
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
 #include "engine/unreachable_folders.h"

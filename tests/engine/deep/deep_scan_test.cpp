@@ -15,7 +15,7 @@
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
 #include "engine/utf8.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 
