@@ -2,7 +2,8 @@
 // formatted again (made by tests/fixtures/make-formatted-card.sh) opened on
 // the drive page with "Deep scan" ticked; the scan window runs the scan and
 // then the deep scan; the results window shows the lost folders under Lost
-// with their photos by name, and a double click shows one. Every step is
+// with their photos by name, and Carved/jpg the root's photo found by its
+// content; a double click shows each. Every step is
 // saved as a screenshot of the screen, in the order seen.
 
 #include <QApplication>
@@ -105,6 +106,32 @@ void LostPhotosByName(ResultsDialog* results) {
     QTest::qWait(100);
 }
 
+// Carved/jpg holds the root's photo, found by its content; it shows too.
+void CarvedPhoto(ResultsDialog* results) {
+    const QModelIndex root = results->treeModel()->rootIndex();
+    const QModelIndex carved = ChildNamed(results, root, QStringLiteral("Carved"));
+    runLog.check(carved.isValid(), "the tree shows Carved");
+    if (!carved.isValid()) return;
+    results->treeView()->expand(carved);
+    const QModelIndex jpg = ChildNamed(results, carved, QStringLiteral("jpg"));
+    runLog.check(jpg.isValid(), "Carved holds a folder per type");
+    if (!jpg.isValid()) return;
+    ClickFolder(results, jpg);
+    ItemListModel* list = results->listModel();
+    runLog.check(list->rowCount({}) == 1 && list->index(0, 0).data().toString().startsWith(QStringLiteral("f")),
+                 "the carved photo is named by its first sector");
+    if (list->rowCount({}) != 1) return;
+    const QPoint at = results->listView()->visualRect(list->index(0, 0)).center();
+    QWidget* window = results->listView()->viewport()->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                       results->listView()->viewport()->mapTo(window, at));
+    ImageView* view = WaitFor<ImageView>();
+    runLog.check(view && view->picture().size() == QSize(640, 480), "the carved photo shows whole");
+    runLog.shot("carved-photo");
+    if (view) view->close();
+    QTest::qWait(100);
+}
+
 void OnResults() {
     WhenModal<ResultsDialog>([](ResultsDialog* results) {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -113,6 +140,7 @@ void OnResults() {
         QTest::qWait(100);
         runLog.shot("results");
         LostPhotosByName(results);
+        CarvedPhoto(results);
         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         for (QPushButton* button : results->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("&Exit")) button->click();
@@ -145,5 +173,5 @@ int main(int argc, char** argv) {
     runLog.check(code == 0, "the program ends normally after Exit");
     runLog.check(FileMd5(card) == before, "the card is not written");
     std::fprintf(stderr, "%d screenshots, %d failures\n", runLog.shots, runLog.failures);
-    return runLog.failures == 0 && runLog.shots == 4 ? 0 : 1;
+    return runLog.failures == 0 && runLog.shots == 5 ? 0 : 1;
 }
