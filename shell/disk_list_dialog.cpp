@@ -15,7 +15,7 @@
 #include "help/help.h"
 #include "engine/deep/deep_scan.h"
 #include "search/size_text.h"
-#include "shell/search_dialog.h"
+#include "shell/lost_drive_search.h"
 
 namespace rekovo {
 
@@ -83,8 +83,8 @@ void DiskListDialog::accept() {
         reject();
         return;
     }
-    SearchDialog search(ctx_, frontend_, DiskMediaCode(disk), this);
-    search.exec();
+    OperationWindow search(ctx_, frontend_, LostDriveSearch(ctx_, DiskMediaCode(disk)), WallClockSeconds, this);
+    search.run();
     QDialog::accept();
 }
 

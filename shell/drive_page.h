@@ -12,7 +12,6 @@
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
 #include "search/logical_drives.h"
-#include "shell/processing_dialog.h"
 #include "shell/qt_frontend.h"
 
 class QCheckBox;

@@ -34,7 +34,9 @@ void FindLostFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet
     }
 }
 
-void DeepScan(RecoveryContext& ctx) {
+}  // namespace
+
+void DeepScanOpenedDrive(RecoveryContext& ctx) {
     if (!ctx.rootItem) return;
     const ClusterSpace space = VolumeClusterSpace(ctx);
     if (space.count == 0) return;
@@ -53,10 +55,8 @@ void DeepScan(RecoveryContext& ctx) {
     if (!ctx.operationFailed && ctx.running()) progress.finish();
 }
 
-}  // namespace
-
 OperationOutcome RunDeepScan(RecoveryContext& ctx) {
-    return RunOperation(ctx, [&] { DeepScan(ctx); });
+    return RunOperation(ctx, [&] { DeepScanOpenedDrive(ctx); });
 }
 
 bool OpenWholeDevice(RecoveryContext& ctx, const std::string& path, std::string& problem) {

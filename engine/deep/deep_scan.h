@@ -16,6 +16,9 @@ struct RecoveryContext;
 // was found until a stop or a read error stays in the tree.
 OperationOutcome RunDeepScan(RecoveryContext& ctx);
 
+// The same inside an operation that is already running (RunScan's).
+void DeepScanOpenedDrive(RecoveryContext& ctx);
+
 // Opens `path` read-only as a whole device with no volume (a disk whose
 // partition table and boot sectors are gone), with an empty tree, for the
 // deep scan alone. False with the user's text in `problem` when it cannot
