@@ -89,6 +89,16 @@ TEST(DeepScan, FindsFormattedFoldersUnderLostWithTheirNames) {
     EXPECT_EQ(run.ui.progressCalls.back().first, run.ui.progressCalls.back().second);
 }
 
+// The scan window runs both as one operation: one ending, after the deep scan.
+TEST(DeepScan, FollowsTheScanInOneOperation) {
+    test::FatVolumeBuilder volume = FormattedCard();
+    test::VolumeContext run(volume);
+    EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted, ScanDepth::Deep), OperationOutcome::Completed);
+    EXPECT_EQ(Listing(run.ctx.rootItem), kDeepListing);
+    ASSERT_EQ(run.ui.endings.size(), 1u);
+    EXPECT_EQ(run.ui.endings[0].outcome, OperationOutcome::Completed);
+}
+
 TEST(DeepScan, LostFilesAreReadFromTheClustersAfterTheirFirst) {
     test::FatVolumeBuilder volume = FormattedCard();
     test::VolumeContext run(volume);
