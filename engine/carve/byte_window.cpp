@@ -9,7 +9,9 @@ ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clust
     : read_(read),
       end_(range.size > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.size),
       clusterSize_(clusterSize == 0 ? 512 : clusterSize),
-      buffer_(std::max<size_t>(capacity, 4 * size_t{clusterSize_})),
+      // A small range needs no more than itself: free space comes in many small ranges.
+      buffer_(static_cast<size_t>(std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
+                                                       std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
       bufferStart_(range.first),
       next_(range.first),
       pin_(range.first) {}

@@ -15,7 +15,9 @@ namespace rekovo {
 
 class ByteWindow {
 public:
-    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = size_t{8} << 20);
+    // 4 MiB: reads large enough for any device, a buffer small enough to stay
+    // in the processor's cache (8 MiB ran at a third of the speed).
+    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = size_t{4} << 20);
 
     uint64_t rangeEnd() const { return end_; }
     uint32_t clusterSize() const { return clusterSize_; }
