@@ -8,7 +8,7 @@
 namespace rekovo {
 
 CheckResult CheckBmp(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 54);
+    Fields header = bytes.fields(0, 54);
     if (header.size() < 26) return std::nullopt;
     uint64_t fileSize = header.u32(2);
     uint32_t pixelsAt = header.u32(10);

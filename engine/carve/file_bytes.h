@@ -6,11 +6,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/carve/byte_window.h"
 #include "engine/le_reader.h"
 
 namespace rekovo {
+
+// Bytes copied out of the window with a field reader over them: a later view
+// may move the window, and these stay as they were.
+struct CopiedBytes {
+    std::vector<uint8_t> copy;
+};
+class Fields : private CopiedBytes, public LeReader {
+public:
+    explicit Fields(std::span<const uint8_t> bytes)
+        : CopiedBytes{{bytes.begin(), bytes.end()}}, LeReader(copy.data(), copy.size()) {}
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
+    // A moved vector keeps its storage, so the reader still points at it.
+    Fields(Fields&&) = default;
+};
 
 class FileBytes {
 public:
@@ -28,8 +44,8 @@ public:
         if (offset >= bound_) return {};
         return window_.view(first_ + offset, static_cast<size_t>(std::min<uint64_t>(want, bound_ - offset)));
     }
-    // A field reader over `want` bytes at `offset`: reads past what could be had fail.
-    LeReader fields(uint64_t offset, size_t want) { return LeReader(view(offset, want)); }
+    // A field reader over a copy of `want` bytes at `offset`: reads past what could be had fail.
+    Fields fields(uint64_t offset, size_t want) { return Fields(view(offset, want)); }
     uint64_t readableEnd(uint64_t end) {
         return window_.readableEnd(first_, first_ + std::min(end, bound_)) - first_;
     }

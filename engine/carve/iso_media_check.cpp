@@ -32,7 +32,7 @@ std::string TypeOfBrand(const LeReader& ftyp) {
 }  // namespace
 
 CheckResult CheckIsoMedia(FileBytes& bytes) {
-    LeReader ftyp = bytes.fields(0, 16);
+    Fields ftyp = bytes.fields(0, 16);
     uint32_t ftypSize = Be32(ftyp, 0);
     if (ftyp.size() < 16 || ftypSize < 16 || ftypSize > 4096 || ftypSize % 4 != 0 || !IsBoxType(ftyp, 8)) {
         return std::nullopt;
@@ -42,7 +42,7 @@ CheckResult CheckIsoMedia(FileBytes& bytes) {
     bool sawMedia = false;  // mdat
     bool sawIndex = false;  // moov, or meta for still images
     for (;;) {
-        LeReader box = bytes.fields(at, 16);
+        Fields box = bytes.fields(at, 16);
         if (box.size() < 8) {
             // The data ran out at a box boundary: the end when the boxes that
             // make a playable file were all there.

@@ -55,7 +55,7 @@ CheckResult CheckJpeg(FileBytes& bytes) {
     bool sawFrame = false;
     bool sawScan = false;
     for (bool firstSegment = true;; firstSegment = false) {
-        LeReader head = bytes.fields(at, 4);
+        Fields head = bytes.fields(at, 4);
         if (head.size() < 2) return CutAt(type, at);
         uint8_t marker = head.u8(1);
         if (head.u8(0) != 0xFF) {
@@ -78,14 +78,14 @@ CheckResult CheckJpeg(FileBytes& bytes) {
         if (length < 2) return firstSegment ? CheckResult{} : CutAt(type, at);
         uint64_t segmentEnd = at + 2 + length;
         if (IsStartOfFrame(marker)) {
-            LeReader frame = bytes.fields(at + 4, 6);
+            Fields frame = bytes.fields(at + 4, 6);
             if (frame.failed() || frame.size() < 6) return CutAt(type, at);
             uint8_t components = frame.u8(5);
             if (components == 0 || length != 8 + 3 * components) return firstSegment ? CheckResult{} : CutAt(type, at);
             sawFrame = true;
         }
         if (marker == 0xDA) {
-            LeReader scan = bytes.fields(at + 4, 1);
+            Fields scan = bytes.fields(at + 4, 1);
             uint8_t components = scan.u8(0);
             if (scan.failed() || !sawFrame || components == 0 || length != 6 + 2 * components) {
                 return firstSegment ? CheckResult{} : CutAt(type, at);

@@ -77,7 +77,7 @@ uint64_t Id3v2Length(const LeReader& tag) {
 CheckResult CheckMp3(FileBytes& bytes) {
     const std::string type = "mp3";
     uint64_t at = 0;
-    LeReader tag = bytes.fields(0, 10);
+    Fields tag = bytes.fields(0, 10);
     bool tagged = tag.equals(0, "ID3");
     if (tagged) {
         if (tag.size() < 10 || tag.u8(3) < 2 || tag.u8(3) > 4 || tag.u8(4) == 0xFF) return std::nullopt;
@@ -97,7 +97,7 @@ CheckResult CheckMp3(FileBytes& bytes) {
     if (!first) return std::nullopt;
     if (!tagged && FramesInRow(bytes, at, 0, kFramesWithoutTag, end) < kFramesWithoutTag) return std::nullopt;
     FramesInRow(bytes, at, first->stream, INT32_MAX, end);
-    LeReader trailer = bytes.fields(end, 128);
+    Fields trailer = bytes.fields(end, 128);
     if (trailer.size() == 128 && trailer.equals(0, "TAG")) return EndAt(type, end + 128);
     // Frames of the same stream again shortly after: a frame was damaged,
     // not the stream's end. Frames from a cluster start on are another file's.

@@ -80,7 +80,7 @@ uint64_t PastLineEnd(FileBytes& bytes, uint64_t at) {
 }  // namespace
 
 CheckResult CheckPdf(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 8);
+    Fields header = bytes.fields(0, 8);
     if (header.size() < 8 || !(header.equals(5, "1.") || header.equals(5, "2."))) return std::nullopt;
     const std::string type = "pdf";
     std::optional<uint64_t> end;

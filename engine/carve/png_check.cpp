@@ -32,7 +32,7 @@ ChunkCrc CheckChunkCrc(FileBytes& bytes, uint64_t at, uint32_t length) {
         crc = crc32(crc, part.data(), static_cast<uInt>(part.size()));
         from += part.size();
     }
-    LeReader stored = bytes.fields(end, 4);
+    Fields stored = bytes.fields(end, 4);
     if (stored.size() < 4) return ChunkCrc::missing;
     return Be32(stored, 0) == crc ? ChunkCrc::matches : ChunkCrc::differs;
 }
@@ -43,7 +43,7 @@ CheckResult CheckPng(FileBytes& bytes) {
     const std::string type = "png";
     uint64_t at = 8;
     for (bool first = true;; first = false) {
-        LeReader head = bytes.fields(at, 8);
+        Fields head = bytes.fields(at, 8);
         // Bytes that ran out are kept: they are the file's as far as anything tells.
         if (head.size() < 8) return CutAt(type, bytes.readableEnd(at + 8));
         uint32_t length = Be32(head, 0);

@@ -15,7 +15,7 @@ bool IsBtreePage(uint8_t first) { return first == 2 || first == 5 || first == 10
 }  // namespace
 
 CheckResult CheckSqlite(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 101);
+    Fields header = bytes.fields(0, 101);
     if (header.size() < 101) return std::nullopt;
     uint32_t pageSize = Be16(header, 16) == 1 ? 65536 : Be16(header, 16);
     bool powerOfTwo = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;

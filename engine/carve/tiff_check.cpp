@@ -41,11 +41,11 @@ public:
     bool walkIfd(uint64_t offset, uint64_t& nextIfd) {
         if (offset < 8 || offset >= bytes_.bound() || walked_.size() >= kMaxIfds) return false;
         walked_.push_back(offset);
-        LeReader countField = bytes_.fields(offset, 2);
+        Fields countField = bytes_.fields(offset, 2);
         uint64_t count = u16(countField, 0);
         if (countField.failed() || count == 0 || count > kMaxEntries) return false;
         size_t tableBytes = static_cast<size_t>(2 + 12 * count + 4);
-        LeReader table = bytes_.fields(offset, tableBytes);
+        Fields table = bytes_.fields(offset, tableBytes);
         if (table.size() < tableBytes) return false;
         // What this IFD reaches counts only once all of it has passed.
         uint64_t reach = offset + tableBytes;
@@ -133,7 +133,7 @@ private:
     }
     bool readWords(uint64_t at, uint64_t count, uint64_t unit, std::vector<uint64_t>& out) {
         if (count > (uint64_t{1} << 20)) return false;
-        LeReader words = bytes_.fields(at, static_cast<size_t>(count * unit));
+        Fields words = bytes_.fields(at, static_cast<size_t>(count * unit));
         if (words.size() < count * unit) return false;
         for (size_t i = 0; i < count; ++i) out.push_back(unit == 2 ? u16(words, 2 * i) : u32(words, 4 * i));
         return true;
@@ -159,7 +159,7 @@ std::string RawType(const LeReader& header, const TiffWalk& walk) {
 }  // namespace
 
 CheckResult CheckTiff(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 16);
+    Fields header = bytes.fields(0, 16);
     if (header.size() < 8) return std::nullopt;
     bool bigEndian = header.equals(0, "MM");
     TiffWalk walk(bytes, bigEndian);

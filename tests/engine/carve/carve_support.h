@@ -52,10 +52,12 @@ struct MemoryVolume {
 };
 
 // What the carver makes of `bytes` as a file starting at the first byte.
-inline std::optional<CarvedFile> IdentifyBytes(const std::vector<uint8_t>& bytes, uint32_t clusterSize = 512) {
+// A small window capacity makes every view shorter than asked.
+inline std::optional<CarvedFile> IdentifyBytes(const std::vector<uint8_t>& bytes, uint32_t clusterSize = 512,
+                                               size_t windowCapacity = size_t{4} << 20) {
     MemoryVolume volume{bytes, {}};
     VolumeReadFn read = volume.reader();
-    ByteWindow window(read, ByteRange{0, bytes.size()}, clusterSize);
+    ByteWindow window(read, ByteRange{0, bytes.size()}, clusterSize, windowCapacity);
     return IdentifyFileAt(window, 0);
 }
 

@@ -132,6 +132,20 @@ TEST_P(FormatCheck, FindsTheFileToTheEndItsFormatGives) {
     EXPECT_EQ(found->sizeGuessed, c.outcome == Outcome::cut);
 }
 
+// Through a window of 4 KiB every view is shorter than the checker asked:
+// the answers stay the same.
+TEST_P(FormatCheck, GivesTheSameAnswerThroughASmallWindow) {
+    const CheckCase& c = GetParam();
+    std::vector<uint8_t> bytes = Damaged(c, test::CarveFixture(c.file));
+    std::optional<CarvedFile> wide = test::IdentifyBytes(bytes);
+    std::optional<CarvedFile> narrow = test::IdentifyBytes(bytes, 512, 4096);
+    ASSERT_EQ(wide.has_value(), narrow.has_value());
+    if (!wide) return;
+    EXPECT_EQ(narrow->type, wide->type);
+    EXPECT_EQ(narrow->size, wide->size);
+    EXPECT_EQ(narrow->sizeGuessed, wide->sizeGuessed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FormatCheck, testing::ValuesIn(Cases()), test::CaseName{});
 
 // An ID3v1 tag right after the last frame belongs to the file.
