@@ -16,6 +16,11 @@ ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clust
       next_(range.first),
       pin_(range.first) {}
 
+// Holes behind both the buffer and the candidate no longer matter.
+void ByteWindow::forgetHolesBehind() {
+    std::erase_if(holes_, [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
+}
+
 const ByteWindow::Hole* ByteWindow::holeAt(uint64_t offset) const {
     for (const Hole& hole : holes_) {
         if (offset >= hole.first && offset < hole.end) return &hole;
@@ -43,7 +48,13 @@ void ByteWindow::readMore() {
         // reading starts again at the next one.
         uint64_t holeEnd = (next_ / clusterSize_ + 1) * clusterSize_;
         if (holeEnd < next_ || holeEnd > end_) holeEnd = end_;
-        holes_.push_back({next_, holeEnd});
+        // A run of unreadable clusters is one hole, so that a failing area
+        // costs no more to look up than a bad sector.
+        if (!holes_.empty() && holes_.back().end == next_) {
+            holes_.back().end = holeEnd;
+        } else {
+            holes_.push_back({next_, holeEnd});
+        }
         next_ = holeEnd;
     }
 }
@@ -66,6 +77,7 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
             if (offset < next_) return inBuffer();
             bufferStart_ = next_;
             bufferLength_ = 0;
+            forgetHolesBehind();
             continue;
         }
         if (next_ >= end_) return inBuffer();
@@ -80,8 +92,7 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
             bufferStart_ += drop;
             bufferLength_ -= drop;
         }
-        // Holes behind the window no longer matter.
-        std::erase_if(holes_, [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
+        forgetHolesBehind();
         readMore();
     }
 }

@@ -45,6 +45,7 @@ private:
     std::span<const uint8_t> sideRead(uint64_t offset, size_t want);
     void readMore();
     const Hole* holeAt(uint64_t offset) const;
+    void forgetHolesBehind();
 
     const VolumeReadFn& read_;
     uint64_t end_;

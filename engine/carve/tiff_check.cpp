@@ -26,7 +26,7 @@ constexpr uint16_t kInteropIfd = 40965;
 constexpr uint16_t kMake = 271;
 constexpr uint16_t kDngVersion = 50706;
 constexpr uint16_t kPrivateIfd = 50740;  // DNGPrivateData; Sony's SR2Private IFD
-constexpr size_t kMaxIfds = 64;
+constexpr size_t kMaxIfds = 1024;  // pages of a multi-page TIFF, and their sub-IFDs
 constexpr uint16_t kMaxEntries = 2048;
 
 class TiffWalk {

@@ -160,6 +160,15 @@ TEST(Carver, CutsAFileAtUnreadableBytesAndGoesOnAfterThem) {
     ExpectFound({found[2], found[3]}, {card.placed[2], card.placed[3]});
 }
 
+// A long unreadable stretch is passed a cluster at a time, and files after
+// it are found.
+TEST(Carver, PassesALongUnreadableStretch) {
+    CardVolume card({{"photo.jpg", "jpg"}, {"document.pdf", "pdf"}}, 64 * 1024 * 1024);
+    card.volume.unreadable = {{0, 64 * 1024 * 1024}};
+    std::vector<CarvedFile> found = Carve(card.volume, {card.whole()});
+    ExpectFound(found, card.placed);
+}
+
 TEST(Carver, StopsWhenAskedWithWhatItFound) {
     CardVolume card(kEveryKind);
     int polls = 0;
