@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 
 namespace rekovo {
