@@ -42,6 +42,7 @@ CheckResult CheckBmp(FileBytes& bytes) {
     bool rows = compression == 0 || compression == 3 || compression == 6;
     if (!rows) return fileSize == 0 ? CheckResult{} : EndAt(type, fileSize);
     uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    if (height > (UINT64_MAX - pixelsAt) / rowBytes) return std::nullopt;
     uint64_t pixelsEnd = pixelsAt + rowBytes * height;
     // The header's size may hold a colour profile after the rows; a size
     // short of the rows is wrong, and the rows give the end.

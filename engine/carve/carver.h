@@ -34,7 +34,10 @@ struct CarveControl {
 };
 
 // Files found by content in the unclaimed ranges, in order of firstByte. A file may start
-// only at a multiple of clusterSize from the volume start (within the ranges).
+// only at a multiple of clusterSize from the volume start (within the ranges). Ranges that
+// overlap or meet are one: a file may run on from one into the next, never past a range's
+// end nor into bytes that could not be read (it is cut there, its size a guess). A file
+// found inside one already carved is not carved again. A clusterSize of 0 finds nothing.
 std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vector<ByteRange>& unclaimed,
                                        uint32_t clusterSize, const CarveControl& control);
 

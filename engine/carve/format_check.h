@@ -38,7 +38,6 @@ CheckResult CheckSqlite(FileBytes& bytes);
 // A format the carver knows: its signature test on a cluster's first bytes,
 // its checker, and the most bytes a file of it is followed for.
 struct CarveFormat {
-    const char* name;
     bool (*startsHere)(std::span<const uint8_t> head);
     CheckResult (*check)(FileBytes& bytes);
     uint64_t bound;

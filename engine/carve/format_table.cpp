@@ -31,18 +31,20 @@ bool Mp3Start(std::span<const uint8_t> h) {
 }
 
 // JPEG before MP3: both start with 0xFF, and the checkers tell them apart.
+// Each bound is past the largest file of its kind that cameras, phones and
+// programs write: JPEG panoramas, raw files, hours of video or sound.
 const std::array<CarveFormat, 11> kFormats = {{
-    {"jpeg", JpegStart, CheckJpeg, 128 * kMiB},
-    {"png", PngStart, CheckPng, 256 * kMiB},
-    {"gif", GifStart, CheckGif, 64 * kMiB},
-    {"bmp", BmpStart, CheckBmp, 512 * kMiB},
-    {"tiff", TiffStart, CheckTiff, 512 * kMiB},
-    {"iso-media", IsoMediaStart, CheckIsoMedia, 16384 * kMiB},
-    {"riff", RiffStart, CheckRiff, 8192 * kMiB},
-    {"pdf", PdfStart, CheckPdf, 512 * kMiB},
-    {"zip", ZipStart, CheckZip, 4096 * kMiB},
-    {"sqlite", SqliteStart, CheckSqlite, 4096 * kMiB},
-    {"mp3", Mp3Start, CheckMp3, 256 * kMiB},
+    {JpegStart, CheckJpeg, 128 * kMiB},
+    {PngStart, CheckPng, 256 * kMiB},
+    {GifStart, CheckGif, 64 * kMiB},
+    {BmpStart, CheckBmp, 512 * kMiB},
+    {TiffStart, CheckTiff, 512 * kMiB},
+    {IsoMediaStart, CheckIsoMedia, 16384 * kMiB},
+    {RiffStart, CheckRiff, 8192 * kMiB},
+    {PdfStart, CheckPdf, 512 * kMiB},
+    {ZipStart, CheckZip, 4096 * kMiB},
+    {SqliteStart, CheckSqlite, 4096 * kMiB},
+    {Mp3Start, CheckMp3, 256 * kMiB},
 }};
 
 }  // namespace
