@@ -5,16 +5,23 @@
 
 namespace rekovo {
 
-ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity)
+ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity,
+                       uint32_t clusterPhase)
     : read_(read),
       end_(range.size > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.size),
       clusterSize_(clusterSize == 0 ? 512 : clusterSize),
+      clusterPhase_(clusterPhase % clusterSize_),
       // A small range needs no more than itself: free space comes in many small ranges.
       buffer_(static_cast<size_t>(std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
                                                        std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
       bufferStart_(range.first),
       next_(range.first),
       pin_(range.first) {}
+
+uint64_t ByteWindow::nextClusterStart(uint64_t offset) const {
+    uint64_t ahead = (clusterPhase_ + clusterSize_ - offset % clusterSize_) % clusterSize_;
+    return offset > UINT64_MAX - ahead ? UINT64_MAX : offset + ahead;
+}
 
 // Holes behind both the buffer and the candidate no longer matter.
 void ByteWindow::forgetHolesBehind() {
@@ -46,8 +53,8 @@ void ByteWindow::readMore() {
     if (got < count) {
         // The cluster holding the first byte that could not be read is absent;
         // reading starts again at the next one.
-        uint64_t holeEnd = (next_ / clusterSize_ + 1) * clusterSize_;
-        if (holeEnd < next_ || holeEnd > end_) holeEnd = end_;
+        uint64_t holeEnd = nextClusterStart(next_ + 1);
+        if (holeEnd > end_) holeEnd = end_;
         // A run of unreadable clusters is one hole, so that a failing area
         // costs no more to look up than a bad sector.
         if (!holes_.empty() && holes_.back().end == next_) {

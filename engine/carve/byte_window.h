@@ -15,12 +15,17 @@ namespace rekovo {
 
 class ByteWindow {
 public:
-    // 4 MiB: reads large enough for any device, a buffer small enough to stay
-    // in the processor's cache (8 MiB ran at a third of the speed).
-    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = size_t{4} << 20);
+    // Reads large enough for any device, a buffer small enough to stay in the
+    // processor's cache (8 MiB ran at a third of the speed).
+    static constexpr size_t kCapacity = size_t{4} << 20;
+
+    // Clusters start where an offset's remainder by clusterSize is clusterPhase.
+    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = kCapacity,
+               uint32_t clusterPhase = 0);
 
     uint64_t rangeEnd() const { return end_; }
-    uint32_t clusterSize() const { return clusterSize_; }
+    // The first cluster start at or after `offset`; UINT64_MAX when there is none.
+    uint64_t nextClusterStart(uint64_t offset) const;
     // Bytes from here on are kept while the buffer has room: the start of the
     // candidate a checker is following.
     void pin(uint64_t offset) { pin_ = offset; }
@@ -50,6 +55,7 @@ private:
     const VolumeReadFn& read_;
     uint64_t end_;
     uint32_t clusterSize_;
+    uint32_t clusterPhase_;
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> side_;
     uint64_t bufferStart_;

@@ -38,7 +38,11 @@ struct CarveControl {
 // overlap or meet are one: a file may run on from one into the next, never past a range's
 // end nor into bytes that could not be read (it is cut there, its size a guess). A file
 // found inside one already carved is not carved again. A clusterSize of 0 finds nothing.
+// clusterOrigin: where a cluster starts when clusters do not start at multiples of
+// clusterSize from the volume start (FAT and exFAT: the first byte of cluster 2); files then
+// start only at clusterOrigin plus or minus a multiple of clusterSize.
 std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vector<ByteRange>& unclaimed,
-                                       uint32_t clusterSize, const CarveControl& control);
+                                       uint32_t clusterSize, const CarveControl& control,
+                                       uint64_t clusterOrigin = 0);
 
 }  // namespace rekovo

@@ -37,8 +37,11 @@ public:
     uint64_t bound() const { return bound_; }
     // Whether `end` reaches the format's own bound (not merely the range's end).
     bool reachesFormatBound(uint64_t end) const { return end >= formatBound_; }
-    uint32_t clusterSize() const { return window_.clusterSize(); }
-    uint64_t first() const { return first_; }
+    // The first cluster start after `offset`, from the candidate's first byte.
+    uint64_t nextClusterStart(uint64_t offset) const {
+        uint64_t start = window_.nextClusterStart(first_ + offset + 1);
+        return start == UINT64_MAX ? UINT64_MAX : start - first_;
+    }
 
     std::span<const uint8_t> view(uint64_t offset, size_t want) {
         if (offset >= bound_) return {};

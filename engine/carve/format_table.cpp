@@ -59,9 +59,7 @@ const CarveFormat* FormatStartingWith(std::span<const uint8_t> head) {
 }
 
 uint64_t GuessedEnd(FileBytes& bytes, uint64_t end) {
-    uint64_t cluster = bytes.clusterSize();
-    uint64_t firstCluster = (bytes.first() / cluster + 1) * cluster - bytes.first();
-    for (uint64_t at = firstCluster; at < end; at += cluster) {
+    for (uint64_t at = bytes.nextClusterStart(0); at < end; at = bytes.nextClusterStart(at)) {
         std::span<const uint8_t> head = bytes.view(at, kSignatureBytes);
         if (head.empty() || FormatStartingWith(head) != nullptr) return bytes.readableEnd(at);
     }

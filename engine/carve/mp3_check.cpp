@@ -101,10 +101,10 @@ CheckResult CheckMp3(FileBytes& bytes) {
     if (trailer.size() == 128 && trailer.equals(0, "TAG")) return EndAt(type, end + 128);
     // Frames of the same stream again shortly after: a frame was damaged,
     // not the stream's end. Frames from a cluster start on are another file's.
-    for (uint64_t probe = end + 1; probe < end + kResyncBytes; ++probe) {
+    uint64_t probeEnd = std::min(end + kResyncBytes, bytes.nextClusterStart(end));
+    for (uint64_t probe = end + 1; probe < probeEnd; ++probe) {
         std::span<const uint8_t> head = bytes.view(probe, 2);
         if (head.size() < 2) break;
-        if ((bytes.first() + probe) % bytes.clusterSize() == 0) break;
         uint64_t ignored = 0;
         if (head[0] == 0xFF && FramesInRow(bytes, probe, first->stream, kFramesAfterBreak, ignored) == kFramesAfterBreak) {
             return CutAt(type, end);

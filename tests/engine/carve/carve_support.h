@@ -54,7 +54,7 @@ struct MemoryVolume {
 // What the carver makes of `bytes` as a file starting at the first byte.
 // A small window capacity makes every view shorter than asked.
 inline std::optional<CarvedFile> IdentifyBytes(const std::vector<uint8_t>& bytes, uint32_t clusterSize = 512,
-                                               size_t windowCapacity = size_t{4} << 20) {
+                                               size_t windowCapacity = ByteWindow::kCapacity) {
     MemoryVolume volume{bytes, {}};
     VolumeReadFn read = volume.reader();
     ByteWindow window(read, ByteRange{0, bytes.size()}, clusterSize, windowCapacity);

@@ -32,7 +32,8 @@ struct CardVolume {
             std::vector<uint8_t> bytes = test::CarveFixture(file);
             volume.put(at, bytes);
             placed.push_back({file, type, at, bytes.size()});
-            at = (at + bytes.size() + kCluster - 1) / kCluster * kCluster;
+            // The next cluster start, on the grid `start` is on.
+            at = start + (at - start + bytes.size() + kCluster - 1) / kCluster * kCluster;
             // Every other gap holds what an earlier file left there.
             if (placed.size() % 2 == 0) {
                 uint64_t end = at;
@@ -59,8 +60,9 @@ const std::vector<std::pair<std::string, std::string>> kEveryKind = {
 };
 
 std::vector<CarvedFile> Carve(test::MemoryVolume& volume, const std::vector<ByteRange>& ranges,
-                              uint32_t clusterSize = kCluster, const CarveControl& control = {}) {
-    return CarveUnclaimed(volume.reader(), ranges, clusterSize, control);
+                              uint32_t clusterSize = kCluster, const CarveControl& control = {},
+                              uint64_t clusterOrigin = 0) {
+    return CarveUnclaimed(volume.reader(), ranges, clusterSize, control, clusterOrigin);
 }
 
 void ExpectFound(const std::vector<CarvedFile>& found, const std::vector<Placed>& placed) {
@@ -116,6 +118,16 @@ TEST(Carver, DoesNotCarveAFileInsideACarvedFile) {
 
     std::vector<CarvedFile> found = Carve(volume, {{0, volume.bytes.size()}}, 512);
     ExpectFound(found, {{"wav", "wav", 512, wav.size()}, {"photo", "jpg", 512 * ((512 + wav.size()) / 512 + 1), photo.size()}});
+}
+
+// On FAT the clusters start after the tables, not at multiples of their
+// size from the volume's start.
+TEST(Carver, FollowsTheClusterGridOfTheVolume) {
+    const uint64_t heap = 32 * 512 + 2 * 7 * 512;  // reserved sectors and two tables
+    CardVolume card({{"photo.jpg", "jpg"}, {"camera.nef", "nef"}, {"sound.mp3", "mp3"}, {"streamed.zip", "zip"},
+                     {"document.pdf", "pdf"}}, heap);
+    ExpectFound(Carve(card.volume, {card.whole()}, kCluster, {}, heap), card.placed);
+    EXPECT_TRUE(Carve(card.volume, {card.whole()}, kCluster, {}, 0).empty());
 }
 
 TEST(Carver, LooksOnlyAtClusterStartsInsideTheRanges) {
