@@ -1,6 +1,7 @@
 // The carver over the input as a volume of 512-byte clusters, with the
-// clusters the first byte names unreadable: the files it finds are in
-// order, inside the volume, start at cluster starts and do not overlap.
+// clusters the first byte names unreadable and a cluster grid the input's
+// length shifts: the files it finds are in order, inside the volume, start
+// at cluster starts and do not overlap.
 
 #include <algorithm>
 
@@ -26,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two ranges with a claimed cluster between them, when the volume has room.
     std::vector<ByteRange> ranges = {{0, length}};
     if (length > 4 * clusterSize) ranges = {{0, 2 * clusterSize}, {3 * clusterSize, length - 3 * clusterSize}};
-    std::vector<CarvedFile> files = CarveUnclaimed(read, ranges, clusterSize, {});
+    const uint64_t origin = (length % 7) * 64;
+    std::vector<CarvedFile> files = CarveUnclaimed(read, ranges, clusterSize, {}, origin);
     uint64_t end = 0;
     for (const CarvedFile& f : files) {
-        fuzz::Check(f.firstByte % clusterSize == 0 && f.firstByte >= end && f.size > 0);
+        fuzz::Check(f.firstByte % clusterSize == origin && f.firstByte >= end && f.size > 0);
         fuzz::Check(f.firstByte + f.size <= length);
         bool inRange = false;
         for (const ByteRange& r : ranges) inRange |= f.firstByte >= r.first && f.firstByte + f.size <= r.first + r.size;
