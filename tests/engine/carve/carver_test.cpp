@@ -56,7 +56,7 @@ const std::vector<std::pair<std::string, std::string>> kEveryKind = {
     {"document.pdf", "pdf"},    {"updated.pdf", "pdf"},     {"archive.zip", "zip"},    {"streamed.zip", "zip"},
     {"document.docx", "docx"},  {"document.xlsx", "xlsx"},  {"document.pptx", "pptx"}, {"document.odt", "odt"},
     {"book.epub", "epub"},      {"sound.mp3", "mp3"},       {"untagged.mp3", "mp3"},   {"table.sqlite", "sqlite"},
-    {"progressive.jpg", "jpg"},
+    {"progressive.jpg", "jpg"}, {"multi-picture.jpg", "jpg"},
 };
 
 std::vector<CarvedFile> Carve(test::MemoryVolume& volume, const std::vector<ByteRange>& ranges,

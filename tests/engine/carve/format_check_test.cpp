@@ -48,6 +48,7 @@ std::vector<CheckCase> Cases() {
     // the cut (a TIFF's IFD at its end) is not found, and an MP3 keeps whole frames.
     const Fixture fixtures[] = {
         {"photo.jpg", "jpg", Outcome::cut, 0},          {"progressive.jpg", "jpg", Outcome::cut, 0},
+        {"multi-picture.jpg", "jpg", Outcome::cut, 0},
         {"picture.png", "png", Outcome::cut, 0},        {"picture.gif", "gif", Outcome::cut, 0},
         {"animated.gif", "gif", Outcome::cut, 0},       {"picture.bmp", "bmp", Outcome::cut, 0},
         {"picture.tif", "tif", Outcome::missing, 0},    {"picture-mm.tif", "tif", Outcome::missing, 0},
@@ -79,6 +80,8 @@ std::vector<CheckCase> Cases() {
         {"photo_jpg_scan_marker", "photo.jpg", "jpg", Damage::byteSet, 818, 0xFF, Outcome::cut, 818},
         {"progressive_jpg_scan_marker", "progressive.jpg", "jpg", Damage::byteSet, 731, 0xFF, Outcome::cut, 731},
         {"photo_jpg_first_segment", "photo.jpg", "jpg", Damage::byteSet, 5, 0x01, Outcome::missing, 0},
+        // The second picture's SOI gone: the Multi-Picture list is not believed, the first picture is the file.
+        {"multi_picture_jpg_second_soi", "multi-picture.jpg", "jpg", Damage::byteSet, 1867, 0x00, Outcome::whole, 1866},
         // The first IDAT's CRC no longer holds: cut before that chunk.
         {"picture_png_idat_byte", "picture.png", "png", Damage::byteSet, 219, 0x5A, Outcome::cut, 111},
         {"picture_png_header_crc", "picture.png", "png", Damage::byteSet, 29, 0x00, Outcome::missing, 0},
