@@ -1,6 +1,9 @@
-// carve_throughput make IMAGE MIB FILE...   lays the files out over MIB MiB, in turn with 4 MiB of noise,
-//                                           each at a 4 KiB cluster start, and prints how many it placed
-// carve_throughput carve IMAGE              carves the whole image with 4 KiB clusters through pread,
+// carve_throughput make IMAGE MIB FILE...   lays the files out over MIB MiB, in turn with 4 MiB of
+// noise,
+//                                           each at a 4 KiB cluster start, and prints how many it
+//                                           placed
+// carve_throughput carve IMAGE              carves the whole image with 4 KiB clusters through
+// pread,
 //                                           and prints the files found, bytes and seconds
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +54,8 @@ int Make(const char* image, uint64_t mib, const std::vector<std::string>& files)
         at += padded;
     }
     std::fclose(out);
-    std::printf("bytes %llu files %llu\n", static_cast<unsigned long long>(at), static_cast<unsigned long long>(placed));
+    std::printf("bytes %llu files %llu\n", static_cast<unsigned long long>(at),
+                static_cast<unsigned long long>(placed));
     return 0;
 }
 
@@ -69,7 +73,8 @@ int Carve(const char* image) {
     };
     auto start = std::chrono::steady_clock::now();
     std::vector<rekovo::CarvedFile> files = rekovo::CarveUnclaimed(read, {{0, size}}, kCluster, {});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::map<std::string, int> byType;
     size_t guessed = 0;
     for (const auto& f : files) {
@@ -88,7 +93,8 @@ int Carve(const char* image) {
 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "make") == 0) {
-        return Make(argv[2], std::strtoull(argv[3], nullptr, 10), std::vector<std::string>(argv + 4, argv + argc));
+        return Make(argv[2], std::strtoull(argv[3], nullptr, 10),
+                    std::vector<std::string>(argv + 4, argv + argc));
     }
     if (argc == 3 && std::strcmp(argv[1], "carve") == 0) return Carve(argv[2]);
     std::fprintf(stderr, "usage: carve_throughput make IMAGE MIB FILE... | carve IMAGE\n");

@@ -5,15 +5,16 @@
 
 namespace rekovo {
 
-ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity,
-                       uint32_t clusterPhase)
+ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize,
+                       size_t capacity, uint32_t clusterPhase)
     : read_(read),
       end_(range.size > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.size),
       clusterSize_(clusterSize == 0 ? 512 : clusterSize),
       clusterPhase_(clusterPhase % clusterSize_),
       // A small range needs no more than itself: free space comes in many small ranges.
-      buffer_(static_cast<size_t>(std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
-                                                       std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
+      buffer_(static_cast<size_t>(
+          std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
+                               std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
       bufferStart_(range.first),
       next_(range.first),
       pin_(range.first) {}
@@ -25,7 +26,8 @@ uint64_t ByteWindow::nextClusterStart(uint64_t offset) const {
 
 // Holes behind both the buffer and the candidate no longer matter.
 void ByteWindow::forgetHolesBehind() {
-    std::erase_if(holes_, [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
+    std::erase_if(holes_,
+                  [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
 }
 
 const ByteWindow::Hole* ByteWindow::holeAt(uint64_t offset) const {
@@ -69,7 +71,8 @@ void ByteWindow::readMore() {
 std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
     if (offset >= end_) return {};
     want = static_cast<size_t>(std::min<uint64_t>({want, end_ - offset, buffer_.size() / 2}));
-    if (offset < bufferStart_ || offset > bufferEnd() + buffer_.size() / 2) return sideRead(offset, want);
+    if (offset < bufferStart_ || offset > bufferEnd() + buffer_.size() / 2)
+        return sideRead(offset, want);
     for (;;) {
         uint64_t haveEnd = bufferEnd();
         auto inBuffer = [&]() -> std::span<const uint8_t> {
@@ -90,7 +93,8 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
         if (next_ >= end_) return inBuffer();
         // Make room: keep the pinned candidate when that leaves a large read.
         uint64_t keepFrom = std::min(offset, haveEnd);
-        if (pin_ >= bufferStart_ && pin_ < keepFrom && buffer_.size() - (haveEnd - pin_) >= buffer_.size() / 4) {
+        if (pin_ >= bufferStart_ && pin_ < keepFrom &&
+            buffer_.size() - (haveEnd - pin_) >= buffer_.size() / 4) {
             keepFrom = pin_;
         }
         size_t drop = static_cast<size_t>(keepFrom - bufferStart_);

@@ -14,14 +14,14 @@
 namespace rekovo {
 
 class ByteWindow {
-public:
+  public:
     // Reads large enough for any device, a buffer small enough to stay in the
     // processor's cache (8 MiB ran at a third of the speed).
     static constexpr size_t kCapacity = size_t{4} << 20;
 
     // Clusters start where an offset's remainder by clusterSize is clusterPhase.
-    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = kCapacity,
-               uint32_t clusterPhase = 0);
+    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize,
+               size_t capacity = kCapacity, uint32_t clusterPhase = 0);
 
     uint64_t rangeEnd() const { return end_; }
     // The first cluster start at or after `offset`; UINT64_MAX when there is none.
@@ -41,7 +41,7 @@ public:
     uint64_t bytesRead() const { return bytesRead_; }
     uint64_t sideBytesRead() const { return sideBytesRead_; }
 
-private:
+  private:
     struct Hole {
         uint64_t first;
         uint64_t end;

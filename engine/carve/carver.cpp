@@ -15,7 +15,8 @@ constexpr uint64_t kProgressStep = uint64_t{16} << 20;
 std::vector<ByteRange> JoinedRanges(std::vector<ByteRange> ranges) {
     std::erase_if(ranges, [](const ByteRange& r) { return r.size == 0; });
     for (ByteRange& r : ranges) r.size = std::min(r.size, UINT64_MAX - r.first);
-    std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
     std::vector<ByteRange> joined;
     for (const ByteRange& r : ranges) {
         if (!joined.empty() && r.first <= joined.back().first + joined.back().size) {
@@ -30,8 +31,10 @@ std::vector<ByteRange> JoinedRanges(std::vector<ByteRange> ranges) {
 
 }  // namespace
 
-std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vector<ByteRange>& unclaimed,
-                                       uint32_t clusterSize, const CarveControl& control, uint64_t clusterOrigin) {
+std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read,
+                                       const std::vector<ByteRange>& unclaimed,
+                                       uint32_t clusterSize, const CarveControl& control,
+                                       uint64_t clusterOrigin) {
     std::vector<CarvedFile> found;
     if (clusterSize == 0 || !read) return found;
     std::vector<ByteRange> ranges = JoinedRanges(unclaimed);
@@ -44,7 +47,8 @@ std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vect
     uint64_t doneBefore = 0;  // bytes of the ranges already passed
     uint64_t reported = 0;
     for (const ByteRange& range : ranges) {
-        ByteWindow window(read, range, clusterSize, ByteWindow::kCapacity, static_cast<uint32_t>(clusterOrigin % clusterSize));
+        ByteWindow window(read, range, clusterSize, ByteWindow::kCapacity,
+                          static_cast<uint32_t>(clusterOrigin % clusterSize));
         uint64_t end = range.first + range.size;
         for (uint64_t at = window.nextClusterStart(range.first); at < end;) {
             if (!keepRunning()) {

@@ -13,7 +13,8 @@
 namespace rekovo {
 
 struct CarvedFile {
-    std::string type;          // file name extension without dot: "jpg", "png", "pdf", "docx", "cr2", "mp4", ...
+    std::string
+        type;  // file name extension without dot: "jpg", "png", "pdf", "docx", "cr2", "mp4", ...
     uint64_t firstByte = 0;    // offset from the volume's start
     uint64_t size = 0;         // bytes the format says the file has (cut where checks failed)
     bool sizeGuessed = false;  // the end was not found within the format's bound
@@ -41,7 +42,8 @@ struct CarveControl {
 // clusterOrigin: where a cluster starts when clusters do not start at multiples of
 // clusterSize from the volume start (FAT and exFAT: the first byte of cluster 2); files then
 // start only at clusterOrigin plus or minus a multiple of clusterSize.
-std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vector<ByteRange>& unclaimed,
+std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read,
+                                       const std::vector<ByteRange>& unclaimed,
                                        uint32_t clusterSize, const CarveControl& control,
                                        uint64_t clusterOrigin = 0);
 

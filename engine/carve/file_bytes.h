@@ -19,7 +19,7 @@ struct CopiedBytes {
     std::vector<uint8_t> copy;
 };
 class Fields : private CopiedBytes, public LeReader {
-public:
+  public:
     explicit Fields(std::span<const uint8_t> bytes)
         : CopiedBytes{{bytes.begin(), bytes.end()}}, LeReader(copy.data(), copy.size()) {}
     Fields(const Fields&) = delete;
@@ -29,9 +29,12 @@ public:
 };
 
 class FileBytes {
-public:
+  public:
     FileBytes(ByteWindow& window, uint64_t first, uint64_t bound)
-        : window_(window), first_(first), formatBound_(bound), bound_(std::min(bound, window.rangeEnd() - first)) {}
+        : window_(window),
+          first_(first),
+          formatBound_(bound),
+          bound_(std::min(bound, window.rangeEnd() - first)) {}
 
     // Bytes the candidate may hold at most: the format's bound, or less where the range ends.
     uint64_t bound() const { return bound_; }
@@ -45,7 +48,8 @@ public:
 
     std::span<const uint8_t> view(uint64_t offset, size_t want) {
         if (offset >= bound_) return {};
-        return window_.view(first_ + offset, static_cast<size_t>(std::min<uint64_t>(want, bound_ - offset)));
+        return window_.view(first_ + offset,
+                            static_cast<size_t>(std::min<uint64_t>(want, bound_ - offset)));
     }
     // A field reader over a copy of `want` bytes at `offset`: reads past what could be had fail.
     Fields fields(uint64_t offset, size_t want) { return Fields(view(offset, want)); }
@@ -53,7 +57,7 @@ public:
         return window_.readableEnd(first_, first_ + std::min(end, bound_)) - first_;
     }
 
-private:
+  private:
     ByteWindow& window_;
     uint64_t first_;
     uint64_t formatBound_;

@@ -14,16 +14,36 @@ bool HasPrefix(std::span<const uint8_t> head, const char* text, size_t length, s
     return head.size() >= at + length && std::memcmp(head.data() + at, text, length) == 0;
 }
 
-bool JpegStart(std::span<const uint8_t> h) { return HasPrefix(h, "\xFF\xD8\xFF", 3); }
-bool PngStart(std::span<const uint8_t> h) { return HasPrefix(h, "\x89PNG\r\n\x1A\n", 8); }
-bool GifStart(std::span<const uint8_t> h) { return HasPrefix(h, "GIF87a", 6) || HasPrefix(h, "GIF89a", 6); }
-bool BmpStart(std::span<const uint8_t> h) { return HasPrefix(h, "BM", 2) && HasPrefix(h, "\0\0\0\0", 4, 6); }
-bool TiffStart(std::span<const uint8_t> h) { return HasPrefix(h, "II*\0", 4) || HasPrefix(h, "MM\0*", 4); }
-bool IsoMediaStart(std::span<const uint8_t> h) { return HasPrefix(h, "ftyp", 4, 4); }
-bool RiffStart(std::span<const uint8_t> h) { return HasPrefix(h, "RIFF", 4); }
-bool PdfStart(std::span<const uint8_t> h) { return HasPrefix(h, "%PDF-", 5); }
-bool ZipStart(std::span<const uint8_t> h) { return HasPrefix(h, "PK\x03\x04", 4); }
-bool SqliteStart(std::span<const uint8_t> h) { return HasPrefix(h, "SQLite format 3\0", 16); }
+bool JpegStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "\xFF\xD8\xFF", 3);
+}
+bool PngStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "\x89PNG\r\n\x1A\n", 8);
+}
+bool GifStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "GIF87a", 6) || HasPrefix(h, "GIF89a", 6);
+}
+bool BmpStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "BM", 2) && HasPrefix(h, "\0\0\0\0", 4, 6);
+}
+bool TiffStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "II*\0", 4) || HasPrefix(h, "MM\0*", 4);
+}
+bool IsoMediaStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "ftyp", 4, 4);
+}
+bool RiffStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "RIFF", 4);
+}
+bool PdfStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "%PDF-", 5);
+}
+bool ZipStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "PK\x03\x04", 4);
+}
+bool SqliteStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "SQLite format 3\0", 16);
+}
 // An ID3 tag, or what could be an MPEG audio frame header: the checker
 // wants a run of frames before it believes one.
 bool Mp3Start(std::span<const uint8_t> h) {
@@ -49,7 +69,9 @@ const std::array<CarveFormat, 11> kFormats = {{
 
 }  // namespace
 
-std::span<const CarveFormat> CarveFormats() { return kFormats; }
+std::span<const CarveFormat> CarveFormats() {
+    return kFormats;
+}
 
 const CarveFormat* FormatStartingWith(std::span<const uint8_t> head) {
     for (const CarveFormat& format : kFormats) {

@@ -25,7 +25,9 @@ std::optional<uint64_t> SkipSubBlocks(FileBytes& bytes, uint64_t at, uint64_t& r
     }
 }
 
-uint64_t ColorTableBytes(uint8_t flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; }
+uint64_t ColorTableBytes(uint8_t flags) {
+    return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ CheckResult CheckGif(FileBytes& bytes) {
         } else if (introducer == 0x2C && block.size() == 10) {
             uint64_t tableEnd = at + 10 + ColorTableBytes(block.u8(9));
             Fields codeSize = bytes.fields(tableEnd, 1);
-            if (codeSize.size() < 1 || codeSize.u8(0) < 1 || codeSize.u8(0) > 12) return CutAt(type, at);
+            if (codeSize.size() < 1 || codeSize.u8(0) < 1 || codeSize.u8(0) > 12)
+                return CutAt(type, at);
             dataAt = tableEnd + 1;
             sawImage = true;
         } else {

@@ -19,7 +19,8 @@ bool IsStartOfFrame(uint8_t marker) {
 
 // Markers that carry a length and may stand between SOI and EOI.
 bool IsSegmentMarker(uint8_t marker) {
-    return IsStartOfFrame(marker) || marker == 0xC4 || marker == 0xCC || (marker >= 0xDA && marker <= 0xFE);
+    return IsStartOfFrame(marker) || marker == 0xC4 || marker == 0xCC ||
+           (marker >= 0xDA && marker <= 0xFE);
 }
 
 // The offset of the marker ending the entropy-coded data that starts at
@@ -117,10 +118,12 @@ CheckResult CheckJpeg(FileBytes& bytes) {
             Fields frame = bytes.fields(at + 4, 6);
             if (frame.failed() || frame.size() < 6) return CutAt(type, at);
             uint8_t components = frame.u8(5);
-            if (components == 0 || length != 8 + 3 * components) return firstSegment ? CheckResult{} : CutAt(type, at);
+            if (components == 0 || length != 8 + 3 * components)
+                return firstSegment ? CheckResult{} : CutAt(type, at);
             sawFrame = true;
         }
-        if (marker == 0xE2 && otherPicturesEnd == 0) otherPicturesEnd = MultiPictureEnd(bytes, at, length);
+        if (marker == 0xE2 && otherPicturesEnd == 0)
+            otherPicturesEnd = MultiPictureEnd(bytes, at, length);
         if (marker == 0xDA) {
             Fields scan = bytes.fields(at + 4, 1);
             uint8_t components = scan.u8(0);

@@ -52,7 +52,8 @@ CheckResult CheckRiff(FileBytes& bytes) {
         }
         at = partEnd;
         Fields next = bytes.fields(at, 12);
-        if (type != "avi" || !next.equals(0, "RIFF") || !next.equals(8, "AVIX")) return EndAt(type, at);
+        if (type != "avi" || !next.equals(0, "RIFF") || !next.equals(8, "AVIX"))
+            return EndAt(type, at);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr size_t kScanChunk = size_t{1} << 20;
 constexpr size_t kTypedEntries = 16;
 
 class ZipType {
-public:
+  public:
     // Names seen in entry order; the first that tells decides.
     void seeName(std::string_view name, FileBytes& bytes, uint64_t dataAt, uint32_t storedSize) {
         if (decided_ || ++seen_ > kTypedEntries) return;
@@ -41,7 +41,7 @@ public:
     }
     const std::string& type() const { return type_; }
 
-private:
+  private:
     void decide(const char* type) {
         type_ = type;
         decided_ = true;
@@ -94,8 +94,8 @@ std::optional<uint64_t> FindDescriptor(FileBytes& bytes, uint64_t dataAt, bool z
 // The end of the end record at `at` (and the zip64 records before it), when
 // it names the central directory at `directoryAt` of `directoryBytes` with
 // `entries` entries.
-std::optional<uint64_t> EndRecordEnd(FileBytes& bytes, uint64_t at, uint64_t directoryAt, uint64_t directoryBytes,
-                                     uint64_t entries) {
+std::optional<uint64_t> EndRecordEnd(FileBytes& bytes, uint64_t at, uint64_t directoryAt,
+                                     uint64_t directoryBytes, uint64_t entries) {
     Fields end = bytes.fields(at, 22);
     if (end.size() < 22 || end.u32(0) != kEndRecord) return std::nullopt;
     uint64_t recordEnd = at + 22 + end.u16(20);
@@ -103,7 +103,8 @@ std::optional<uint64_t> EndRecordEnd(FileBytes& bytes, uint64_t at, uint64_t dir
     uint64_t namedEntries = end.u16(10);
     uint64_t namedBytes = end.u32(12);
     uint64_t namedAt = end.u32(16);
-    if (namedEntries == entries && namedBytes == directoryBytes && namedAt == directoryAt) return recordEnd;
+    if (namedEntries == entries && namedBytes == directoryBytes && namedAt == directoryAt)
+        return recordEnd;
     return std::nullopt;
 }
 
@@ -125,8 +126,9 @@ CheckResult CheckZip(FileBytes& bytes) {
         uint16_t extraBytes = local.u16(28);
         uint64_t dataAt = at + 30 + nameBytes + extraBytes;
         std::span<const uint8_t> nameView = bytes.view(at + 30, nameBytes);
-        if (nameBytes == 0 || nameView.size() < nameBytes || (method != 0 && method != 8 && method != 12 &&
-                                                              method != 14 && method != 93 && method != 99)) {
+        if (nameBytes == 0 || nameView.size() < nameBytes ||
+            (method != 0 && method != 8 && method != 12 && method != 14 && method != 93 &&
+             method != 99)) {
             return entries == 0 ? CheckResult{} : CutAt(type.type(), at);
         }
         std::string name(nameView.begin(), nameView.end());
@@ -168,18 +170,21 @@ CheckResult CheckZip(FileBytes& bytes) {
     if (listed == entries && next.u32(0) == kZip64EndRecord) {
         Fields end64 = bytes.fields(at, 56);
         uint64_t recordEnd = at + 12 + end64.u64(4);
-        bool names = !end64.failed() && end64.u64(32) == entries && end64.u64(40) == directoryBytes &&
-                     end64.u64(48) == directoryAt;
+        bool names = !end64.failed() && end64.u64(32) == entries &&
+                     end64.u64(40) == directoryBytes && end64.u64(48) == directoryAt;
         Fields locator = bytes.fields(recordEnd, 20);
         if (names && locator.u32(0) == kZip64Locator && locator.u64(8) == at) {
-            // The classic end record after the locator holds 0xFF.. where the zip64 one holds the counts.
+            // The classic end record after the locator holds 0xFF.. where the zip64 one holds the
+            // counts.
             Fields end = bytes.fields(recordEnd + 20, 22);
-            if (end.size() == 22 && end.u32(0) == kEndRecord) return EndAt(type.type(), recordEnd + 42 + end.u16(20));
+            if (end.size() == 22 && end.u32(0) == kEndRecord)
+                return EndAt(type.type(), recordEnd + 42 + end.u16(20));
         }
         return CutAt(type.type(), directoryAt);
     }
     if (listed == entries) {
-        if (std::optional<uint64_t> end = EndRecordEnd(bytes, at, directoryAt, directoryBytes, entries)) {
+        if (std::optional<uint64_t> end =
+                EndRecordEnd(bytes, at, directoryAt, directoryBytes, entries)) {
             return EndAt(type.type(), *end);
         }
     }

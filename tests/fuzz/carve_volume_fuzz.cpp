@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     // Two ranges with a claimed cluster between them, when the volume has room.
     std::vector<ByteRange> ranges = {{0, length}};
-    if (length > 4 * clusterSize) ranges = {{0, 2 * clusterSize}, {3 * clusterSize, length - 3 * clusterSize}};
+    if (length > 4 * clusterSize)
+        ranges = {{0, 2 * clusterSize}, {3 * clusterSize, length - 3 * clusterSize}};
     const uint64_t origin = (length % 7) * 64;
     std::vector<CarvedFile> files = CarveUnclaimed(read, ranges, clusterSize, {}, origin);
     uint64_t end = 0;
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(f.firstByte % clusterSize == origin && f.firstByte >= end && f.size > 0);
         fuzz::Check(f.firstByte + f.size <= length);
         bool inRange = false;
-        for (const ByteRange& r : ranges) inRange |= f.firstByte >= r.first && f.firstByte + f.size <= r.first + r.size;
+        for (const ByteRange& r : ranges)
+            inRange |= f.firstByte >= r.first && f.firstByte + f.size <= r.first + r.size;
         fuzz::Check(inRange);
         end = f.firstByte + f.size;
     }

@@ -16,7 +16,8 @@ namespace rekovo::test {
 
 inline std::vector<uint8_t> CarveFixture(const std::string& name) {
     std::ifstream in(REKOVO_SOURCE_DIR "/tests/fixtures/carve/" + name, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
     if (bytes.empty()) ADD_FAILURE() << "missing fixture " << name;
     return bytes;
 }
@@ -53,7 +54,8 @@ struct MemoryVolume {
 
 // What the carver makes of `bytes` as a file starting at the first byte.
 // A small window capacity makes every view shorter than asked.
-inline std::optional<CarvedFile> IdentifyBytes(const std::vector<uint8_t>& bytes, uint32_t clusterSize = 512,
+inline std::optional<CarvedFile> IdentifyBytes(const std::vector<uint8_t>& bytes,
+                                               uint32_t clusterSize = 512,
                                                size_t windowCapacity = ByteWindow::kCapacity) {
     MemoryVolume volume{bytes, {}};
     VolumeReadFn read = volume.reader();

@@ -25,7 +25,8 @@ struct CardVolume {
     test::MemoryVolume volume;
     std::vector<Placed> placed;
 
-    explicit CardVolume(const std::vector<std::pair<std::string, std::string>>& files, uint64_t start = kCluster) {
+    explicit CardVolume(const std::vector<std::pair<std::string, std::string>>& files,
+                        uint64_t start = kCluster) {
         std::mt19937 noise(5);
         uint64_t at = start;
         for (const auto& [file, type] : files) {
@@ -39,7 +40,8 @@ struct CardVolume {
                 uint64_t end = at;
                 for (uint64_t p = placed.back().at + placed.back().size; p < end; ++p) {
                     if (p >= volume.bytes.size()) volume.bytes.resize(p + 1);
-                    volume.bytes[p] = static_cast<uint8_t>(noise() & 0x7F);  // never an 0xFF that ends a scan
+                    volume.bytes[p] =
+                        static_cast<uint8_t>(noise() & 0x7F);  // never an 0xFF that ends a scan
                 }
             }
         }
@@ -49,14 +51,16 @@ struct CardVolume {
 };
 
 const std::vector<std::pair<std::string, std::string>> kEveryKind = {
-    {"photo.jpg", "jpg"},       {"picture.png", "png"},     {"animated.gif", "gif"},   {"picture.bmp", "bmp"},
-    {"picture.tif", "tif"},     {"camera.cr2", "cr2"},      {"camera.nef", "nef"},     {"camera.arw", "arw"},
-    {"camera.dng", "dng"},      {"video.mp4", "mp4"},       {"video.mov", "mov"},      {"video.3gp", "3gp"},
-    {"picture.heic", "heic"},   {"video.avi", "avi"},       {"sound.wav", "wav"},      {"picture.webp", "webp"},
-    {"document.pdf", "pdf"},    {"updated.pdf", "pdf"},     {"archive.zip", "zip"},    {"streamed.zip", "zip"},
-    {"document.docx", "docx"},  {"document.xlsx", "xlsx"},  {"document.pptx", "pptx"}, {"document.odt", "odt"},
-    {"book.epub", "epub"},      {"sound.mp3", "mp3"},       {"untagged.mp3", "mp3"},   {"table.sqlite", "sqlite"},
-    {"progressive.jpg", "jpg"}, {"multi-picture.jpg", "jpg"},
+    {"photo.jpg", "jpg"},       {"picture.png", "png"},     {"animated.gif", "gif"},
+    {"picture.bmp", "bmp"},     {"picture.tif", "tif"},     {"camera.cr2", "cr2"},
+    {"camera.nef", "nef"},      {"camera.arw", "arw"},      {"camera.dng", "dng"},
+    {"video.mp4", "mp4"},       {"video.mov", "mov"},       {"video.3gp", "3gp"},
+    {"picture.heic", "heic"},   {"video.avi", "avi"},       {"sound.wav", "wav"},
+    {"picture.webp", "webp"},   {"document.pdf", "pdf"},    {"updated.pdf", "pdf"},
+    {"archive.zip", "zip"},     {"streamed.zip", "zip"},    {"document.docx", "docx"},
+    {"document.xlsx", "xlsx"},  {"document.pptx", "pptx"},  {"document.odt", "odt"},
+    {"book.epub", "epub"},      {"sound.mp3", "mp3"},       {"untagged.mp3", "mp3"},
+    {"table.sqlite", "sqlite"}, {"progressive.jpg", "jpg"}, {"multi-picture.jpg", "jpg"},
 };
 
 std::vector<CarvedFile> Carve(test::MemoryVolume& volume, const std::vector<ByteRange>& ranges,
@@ -93,7 +97,8 @@ TEST(Carver, FindsFilesThatFollowOneAnotherWithoutSlack) {
     volume.put(sqlite.size(), sqlite);
     volume.bytes.resize(volume.bytes.size() + 512);
     std::vector<CarvedFile> found = Carve(volume, {{0, volume.bytes.size()}}, 512);
-    ExpectFound(found, {{"first", "sqlite", 0, sqlite.size()}, {"second", "sqlite", sqlite.size(), sqlite.size()}});
+    ExpectFound(found, {{"first", "sqlite", 0, sqlite.size()},
+                        {"second", "sqlite", sqlite.size(), sqlite.size()}});
 }
 
 // A JPEG held whole at a cluster start inside a WAV's data is part of the
@@ -107,35 +112,48 @@ TEST(Carver, DoesNotCarveAFileInsideACarvedFile) {
     data.insert(data.begin() + (1024 - dataAt), photo.begin(), photo.end());
     wav.resize(dataAt);
     wav.insert(wav.end(), data.begin(), data.end());
-    auto putU32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    auto putU32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
     putU32(4, static_cast<uint32_t>(wav.size() - 8));
     putU32(74, static_cast<uint32_t>(data.size()));
     test::MemoryVolume volume;
     volume.put(512, wav);
     volume.put(512 * ((512 + wav.size()) / 512 + 1), photo);
     volume.bytes.resize(volume.bytes.size() + 512);
-    ASSERT_TRUE(test::IdentifyBytes(std::vector<uint8_t>(volume.bytes.begin() + 1536, volume.bytes.end())));
+    ASSERT_TRUE(
+        test::IdentifyBytes(std::vector<uint8_t>(volume.bytes.begin() + 1536, volume.bytes.end())));
 
     std::vector<CarvedFile> found = Carve(volume, {{0, volume.bytes.size()}}, 512);
-    ExpectFound(found, {{"wav", "wav", 512, wav.size()}, {"photo", "jpg", 512 * ((512 + wav.size()) / 512 + 1), photo.size()}});
+    ExpectFound(found, {{"wav", "wav", 512, wav.size()},
+                        {"photo", "jpg", 512 * ((512 + wav.size()) / 512 + 1), photo.size()}});
 }
 
 // On FAT the clusters start after the tables, not at multiples of their
 // size from the volume's start.
 TEST(Carver, FollowsTheClusterGridOfTheVolume) {
     const uint64_t heap = 32 * 512 + 2 * 7 * 512;  // reserved sectors and two tables
-    CardVolume card({{"photo.jpg", "jpg"}, {"camera.nef", "nef"}, {"sound.mp3", "mp3"}, {"streamed.zip", "zip"},
-                     {"document.pdf", "pdf"}}, heap);
+    CardVolume card({{"photo.jpg", "jpg"},
+                     {"camera.nef", "nef"},
+                     {"sound.mp3", "mp3"},
+                     {"streamed.zip", "zip"},
+                     {"document.pdf", "pdf"}},
+                    heap);
     ExpectFound(Carve(card.volume, {card.whole()}, kCluster, {}, heap), card.placed);
     EXPECT_TRUE(Carve(card.volume, {card.whole()}, kCluster, {}, 0).empty());
 }
 
 TEST(Carver, LooksOnlyAtClusterStartsInsideTheRanges) {
-    CardVolume card({{"photo.jpg", "jpg"}, {"picture.png", "png"}, {"document.pdf", "pdf"}, {"sound.wav", "wav"}});
+    CardVolume card({{"photo.jpg", "jpg"},
+                     {"picture.png", "png"},
+                     {"document.pdf", "pdf"},
+                     {"sound.wav", "wav"}});
     const Placed& png = card.placed[1];
     const Placed& pdf = card.placed[2];
-    // The PNG's clusters are claimed by a listed file; the PDF's range starts a byte past its first cluster.
-    std::vector<ByteRange> ranges = {{0, png.at}, {pdf.at + 1, card.volume.bytes.size() - pdf.at - 1}};
+    // The PNG's clusters are claimed by a listed file; the PDF's range starts a byte past its first
+    // cluster.
+    std::vector<ByteRange> ranges = {{0, png.at},
+                                     {pdf.at + 1, card.volume.bytes.size() - pdf.at - 1}};
     std::vector<CarvedFile> found = Carve(card.volume, ranges);
     ExpectFound(found, {card.placed[0], card.placed[3]});
 }
@@ -147,7 +165,8 @@ TEST(Carver, JoinsRangesThatMeetAndCutsAFileAtTheRangeEnd) {
     // Three ranges, out of order, the first two meeting inside the PNG; the
     // last ends inside the database.
     uint64_t cutAt = sqlite.at + 3 * kCluster;
-    std::vector<ByteRange> ranges = {{png.at + 5000, cutAt - png.at - 5000}, {0, png.at + 5000}, {0, 100}};
+    std::vector<ByteRange> ranges = {
+        {png.at + 5000, cutAt - png.at - 5000}, {0, png.at + 5000}, {0, 100}};
     std::vector<CarvedFile> found = Carve(card.volume, ranges);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].size, png.size);
@@ -158,7 +177,10 @@ TEST(Carver, JoinsRangesThatMeetAndCutsAFileAtTheRangeEnd) {
 }
 
 TEST(Carver, CutsAFileAtUnreadableBytesAndGoesOnAfterThem) {
-    CardVolume card({{"picture.png", "png"}, {"picture.bmp", "bmp"}, {"archive.zip", "zip"}, {"photo.jpg", "jpg"}});
+    CardVolume card({{"picture.png", "png"},
+                     {"picture.bmp", "bmp"},
+                     {"archive.zip", "zip"},
+                     {"photo.jpg", "jpg"}});
     const Placed& png = card.placed[0];
     const Placed& bmp = card.placed[1];
     // A bad sector inside the PNG, and the BMP's second cluster unreadable.
