@@ -6,15 +6,14 @@
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "controls/outside_window.h"
-#include "shell/processing_dialog.h"
 #include "shell/save_flow.h"
+#include "shell/scan_operation.h"
 #include "app/single_instance.h"
 
 namespace rekovo {
 
 RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
     ctx_.frontend = &frontend_;
-    ctx_.keepRunning = 0;
 }
 
 RekovoApp::~RekovoApp() {
@@ -39,23 +38,30 @@ bool RekovoApp::startUp() {
 }
 
 bool RekovoApp::showResults() {
+    // The hint to tick and save greets the results of a scan, not those after a save.
+    ResultsDialog::TickHint tickHint = ResultsDialog::TickHint::Show;
     for (;;) {
         ResultsDialog::Outcome outcome;
+        SaveOptions save;
         {
-            ResultsDialog results(ctx_, frontend_.messageBoxRunner());
-            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results] {
-                if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
+            ResultsDialog results(ctx_, frontend_.messageBoxRunner(), tickHint);
+            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
+                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results)) {
+                    save = *confirmed;
+                    results.acceptSave();
+                }
             });
             // One preview at a time: the window refuses more while this one lives.
             QObject::connect(&results, &ResultsDialog::previewRequested, &results,
                              [this, &results](ItemNode* file) {
-                                 results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
+                                 results.setPreviewWindow(ShowPreview(ctx_, frontend_, *file, &results));
                              });
             outcome = results.run();
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
         // After the save, a fresh results window.
-        RunSave(ctx_, frontend_);
+        RunSave(ctx_, frontend_, save);
+        tickHint = ResultsDialog::TickHint::Hide;
     }
 }
 
@@ -72,8 +78,8 @@ int RekovoApp::run(const QStringList& images) {
             driveSource = page.driveSource();
         }
         {
-            ProcessingDialog processing(ctx_, frontend_, driveSource);
-            processing.exec();
+            OperationWindow scan(ctx_, frontend_, ScanOperation(ctx_, driveSource));
+            scan.run();
         }
         if (!showResults()) return 0;
     }

@@ -14,7 +14,10 @@ namespace rekovo {
 struct RecoveryContext;
 
 struct SaveOptions {
-    std::string destination;  // an existing folder (MakeDestinationFolder)
+    // Into the user's folder, or staged in a burn's cache.
+    SaveMode mode = SAVE_TO_FOLDER;
+    // An existing folder (MakeDestinationFolder); for a burn, the cache drive.
+    std::string destination;
     // The deleted-items view: only deleted items and the folders that lead
     // to them are chosen and saved.
     bool deletedView = false;

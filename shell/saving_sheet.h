@@ -1,14 +1,16 @@
 #pragma once
 // "Saving Options": where and how the ticked items are saved. The page left
 // active decides between a save into a folder and a burn; both pages share
-// the context's compression and exclusion choices. The sheet only records
-// choices; the save runs afterwards in the processing window.
+// one compression choice and the context's exclusion list. The sheet only
+// records choices and hands them back as SaveOptions; the save runs
+// afterwards in the operation window.
 
 #include <functional>
 #include <string>
 
 #include <QDialog>
 
+#include "output/save_request.h"
 #include "shell/qt_frontend.h"
 
 class QCheckBox;
@@ -59,6 +61,8 @@ public:
     QComboBox* cacheList() const { return cache_; }
     QCheckBox* compressBox() const { return compress_; }
     ExclusionControls* exclusions() const { return exclusions_; }
+    // The mount point of the cache drive chosen; "" when there is none.
+    std::string cacheDrive() const;
 
 private:
     void cacheChosen(int index);
@@ -83,8 +87,12 @@ public:
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
+    // What the sheet stands at: once accepted, the save the user confirmed.
+    SaveOptions options() const;
+
 private:
-    void pageActivated(int index);
+    bool burnPageActive() const;
+    void compressionClicked(bool checked);
     void updateOk();
     void confirm();
     // An "Error" box with `reason`; the sheet stays open.
@@ -98,6 +106,9 @@ private:
     BurnPage* burn_;
     QPushButton* ok_;
     QPushButton* cancel_;
+    bool compress_ = false;
+    // The folder OK made for a save into a folder.
+    std::string confirmedFolder_;
 };
 
 }  // namespace rekovo

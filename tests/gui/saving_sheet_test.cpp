@@ -154,13 +154,13 @@ void SavingSheetTest::switchingPagesSetsTheModeAndTheDestination() {
     s.sheet.show();
     Type(s.path(), QStringLiteral("/tmp/out"));
     s.sheet.tabs()->setCurrentIndex(1);
-    QVERIFY(s.ctx.burnMode);
+    QCOMPARE(s.sheet.options().mode, SAVE_TO_BURN_CACHE);
     QVERIFY(!s.sheet.okButton()->isEnabled());  // no burning device
     Screenshot(&s.sheet, QStringLiteral("sheet-burn-page"));
     s.sheet.tabs()->setCurrentIndex(0);
-    QVERIFY(!s.ctx.burnMode);
+    QCOMPARE(s.sheet.options().mode, SAVE_TO_FOLDER);
     QVERIFY(s.sheet.okButton()->isEnabled());
-    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), QStringLiteral("/tmp/out"));
+    QCOMPARE(QString::fromStdString(s.sheet.options().destination), QStringLiteral("/tmp/out"));
 }
 
 void SavingSheetTest::compressionIsAlwaysOfferedAndShared() {
@@ -172,12 +172,12 @@ void SavingSheetTest::compressionIsAlwaysOfferedAndShared() {
     QVERIFY(burn->isEnabled());
     QCOMPARE(local->text(), QStringLiteral("&Compress Data"));
     local->click();
-    QVERIFY(s.ctx.compressOutput);
+    QVERIFY(s.sheet.options().compress);
     s.sheet.tabs()->setCurrentIndex(1);
-    QVERIFY(s.ctx.compressOutput);  // checked on one page, in force on the other
+    QVERIFY(s.sheet.options().compress);  // checked on one page, in force on the other
     burn->click();
     burn->click();
-    QVERIFY(!s.ctx.compressOutput);  // the box clicked last decides
+    QVERIFY(!s.sheet.options().compress);  // the box clicked last decides
 }
 
 void SavingSheetTest::exclusionControls() {
@@ -294,7 +294,7 @@ void SavingSheetTest::disclaimerOffersOkAndCancel() {
     QCOMPARE(s.answers.shown[0].buttons, Buttons::OkCancel);
     QCOMPARE(s.sheet.result() == QDialog::Accepted, accepted);
     QCOMPARE(s.sheet.isVisible(), !accepted);
-    if (accepted) QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), folder);
+    if (accepted) QCOMPARE(QString::fromStdString(s.sheet.options().destination), folder);
 }
 
 // Only a confirmed save is remembered; the next folder browser, in this run
@@ -374,7 +374,7 @@ void SavingSheetTest::missingFolderIsMadeAtOk() {
     QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Disclaimer"));
     QCOMPARE(s.sheet.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder),
+    QCOMPARE(QString::fromStdString(s.sheet.options().destination),
              QFileInfo(folder).canonicalFilePath());
     QDir(ScratchFolder().filePath(QStringLiteral("made"))).removeRecursively();
 }
@@ -415,13 +415,13 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/sys")));
     }
     if (cache->count() == 0) return;
-    QCOMPARE(QString::fromStdString(s.ctx.cacheDrive), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
     // More than any drive holds: the warning, and the choice stands.
     s.ctx.tickedBytes = UINT64_MAX;
     cache->activated(0);
     QCOMPARE(s.answers.shown.back().text, QStringLiteral("Insufficient disk space to create temporary cache"));
     QCOMPARE(s.answers.shown.back().caption, QStringLiteral("Information"));
-    QCOMPARE(QString::fromStdString(s.ctx.cacheDrive), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
 }
 
 void SavingSheetTest::renameDialog_data() {
