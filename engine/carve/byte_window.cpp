@@ -5,14 +5,30 @@
 
 namespace rekovo {
 
-ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity)
+ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize,
+                       size_t capacity, uint32_t clusterPhase)
     : read_(read),
       end_(range.size > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.size),
       clusterSize_(clusterSize == 0 ? 512 : clusterSize),
-      buffer_(std::max<size_t>(capacity, 4 * size_t{clusterSize_})),
+      clusterPhase_(clusterPhase % clusterSize_),
+      // A small range needs no more than itself: free space comes in many small ranges.
+      buffer_(static_cast<size_t>(
+          std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
+                               std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
       bufferStart_(range.first),
       next_(range.first),
       pin_(range.first) {}
+
+uint64_t ByteWindow::nextClusterStart(uint64_t offset) const {
+    uint64_t ahead = (clusterPhase_ + clusterSize_ - offset % clusterSize_) % clusterSize_;
+    return offset > UINT64_MAX - ahead ? UINT64_MAX : offset + ahead;
+}
+
+// Holes behind both the buffer and the candidate no longer matter.
+void ByteWindow::forgetHolesBehind() {
+    std::erase_if(holes_,
+                  [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
+}
 
 const ByteWindow::Hole* ByteWindow::holeAt(uint64_t offset) const {
     for (const Hole& hole : holes_) {
@@ -39,9 +55,15 @@ void ByteWindow::readMore() {
     if (got < count) {
         // The cluster holding the first byte that could not be read is absent;
         // reading starts again at the next one.
-        uint64_t holeEnd = (next_ / clusterSize_ + 1) * clusterSize_;
-        if (holeEnd < next_ || holeEnd > end_) holeEnd = end_;
-        holes_.push_back({next_, holeEnd});
+        uint64_t holeEnd = nextClusterStart(next_ + 1);
+        if (holeEnd > end_) holeEnd = end_;
+        // A run of unreadable clusters is one hole, so that a failing area
+        // costs no more to look up than a bad sector.
+        if (!holes_.empty() && holes_.back().end == next_) {
+            holes_.back().end = holeEnd;
+        } else {
+            holes_.push_back({next_, holeEnd});
+        }
         next_ = holeEnd;
     }
 }
@@ -49,7 +71,8 @@ void ByteWindow::readMore() {
 std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
     if (offset >= end_) return {};
     want = static_cast<size_t>(std::min<uint64_t>({want, end_ - offset, buffer_.size() / 2}));
-    if (offset < bufferStart_ || offset > bufferEnd() + buffer_.size() / 2) return sideRead(offset, want);
+    if (offset < bufferStart_ || offset > bufferEnd() + buffer_.size() / 2)
+        return sideRead(offset, want);
     for (;;) {
         uint64_t haveEnd = bufferEnd();
         auto inBuffer = [&]() -> std::span<const uint8_t> {
@@ -64,12 +87,14 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
             if (offset < next_) return inBuffer();
             bufferStart_ = next_;
             bufferLength_ = 0;
+            forgetHolesBehind();
             continue;
         }
         if (next_ >= end_) return inBuffer();
         // Make room: keep the pinned candidate when that leaves a large read.
         uint64_t keepFrom = std::min(offset, haveEnd);
-        if (pin_ >= bufferStart_ && pin_ < keepFrom && buffer_.size() - (haveEnd - pin_) >= buffer_.size() / 4) {
+        if (pin_ >= bufferStart_ && pin_ < keepFrom &&
+            buffer_.size() - (haveEnd - pin_) >= buffer_.size() / 4) {
             keepFrom = pin_;
         }
         size_t drop = static_cast<size_t>(keepFrom - bufferStart_);
@@ -78,8 +103,7 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t want) {
             bufferStart_ += drop;
             bufferLength_ -= drop;
         }
-        // Holes behind the window no longer matter.
-        std::erase_if(holes_, [&](const Hole& hole) { return hole.end <= std::min(bufferStart_, pin_); });
+        forgetHolesBehind();
         readMore();
     }
 }

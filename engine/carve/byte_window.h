@@ -14,11 +14,18 @@
 namespace rekovo {
 
 class ByteWindow {
-public:
-    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize, size_t capacity = size_t{8} << 20);
+  public:
+    // Reads large enough for any device, a buffer small enough to stay in the
+    // processor's cache (8 MiB ran at a third of the speed).
+    static constexpr size_t kCapacity = size_t{4} << 20;
+
+    // Clusters start where an offset's remainder by clusterSize is clusterPhase.
+    ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize,
+               size_t capacity = kCapacity, uint32_t clusterPhase = 0);
 
     uint64_t rangeEnd() const { return end_; }
-    uint32_t clusterSize() const { return clusterSize_; }
+    // The first cluster start at or after `offset`; UINT64_MAX when there is none.
+    uint64_t nextClusterStart(uint64_t offset) const;
     // Bytes from here on are kept while the buffer has room: the start of the
     // candidate a checker is following.
     void pin(uint64_t offset) { pin_ = offset; }
@@ -34,7 +41,7 @@ public:
     uint64_t bytesRead() const { return bytesRead_; }
     uint64_t sideBytesRead() const { return sideBytesRead_; }
 
-private:
+  private:
     struct Hole {
         uint64_t first;
         uint64_t end;
@@ -43,10 +50,12 @@ private:
     std::span<const uint8_t> sideRead(uint64_t offset, size_t want);
     void readMore();
     const Hole* holeAt(uint64_t offset) const;
+    void forgetHolesBehind();
 
     const VolumeReadFn& read_;
     uint64_t end_;
     uint32_t clusterSize_;
+    uint32_t clusterPhase_;
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> side_;
     uint64_t bufferStart_;

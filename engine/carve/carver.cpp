@@ -15,7 +15,8 @@ constexpr uint64_t kProgressStep = uint64_t{16} << 20;
 std::vector<ByteRange> JoinedRanges(std::vector<ByteRange> ranges) {
     std::erase_if(ranges, [](const ByteRange& r) { return r.size == 0; });
     for (ByteRange& r : ranges) r.size = std::min(r.size, UINT64_MAX - r.first);
-    std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
     std::vector<ByteRange> joined;
     for (const ByteRange& r : ranges) {
         if (!joined.empty() && r.first <= joined.back().first + joined.back().size) {
@@ -28,16 +29,12 @@ std::vector<ByteRange> JoinedRanges(std::vector<ByteRange> ranges) {
     return joined;
 }
 
-uint64_t NextClusterStart(uint64_t offset, uint32_t clusterSize) {
-    uint64_t rest = offset % clusterSize;
-    if (rest == 0) return offset;
-    return offset > UINT64_MAX - (clusterSize - rest) ? UINT64_MAX : offset + (clusterSize - rest);
-}
-
 }  // namespace
 
-std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vector<ByteRange>& unclaimed,
-                                       uint32_t clusterSize, const CarveControl& control) {
+std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read,
+                                       const std::vector<ByteRange>& unclaimed,
+                                       uint32_t clusterSize, const CarveControl& control,
+                                       uint64_t clusterOrigin) {
     std::vector<CarvedFile> found;
     if (clusterSize == 0 || !read) return found;
     std::vector<ByteRange> ranges = JoinedRanges(unclaimed);
@@ -50,9 +47,10 @@ std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vect
     uint64_t doneBefore = 0;  // bytes of the ranges already passed
     uint64_t reported = 0;
     for (const ByteRange& range : ranges) {
-        ByteWindow window(read, range, clusterSize);
+        ByteWindow window(read, range, clusterSize, ByteWindow::kCapacity,
+                          static_cast<uint32_t>(clusterOrigin % clusterSize));
         uint64_t end = range.first + range.size;
-        for (uint64_t at = NextClusterStart(range.first, clusterSize); at < end;) {
+        for (uint64_t at = window.nextClusterStart(range.first); at < end;) {
             if (!keepRunning()) {
                 report(doneBefore + (at - range.first));
                 return found;
@@ -62,7 +60,7 @@ std::vector<CarvedFile> CarveUnclaimed(const VolumeReadFn& read, const std::vect
             uint64_t next = at + clusterSize;
             if (file) {
                 // What lies inside a carved file is part of it, not another file.
-                next = NextClusterStart(file->firstByte + file->size, clusterSize);
+                next = window.nextClusterStart(file->firstByte + file->size);
                 found.push_back(std::move(*file));
             }
             at = next < at ? end : next;

@@ -15,13 +15,17 @@ namespace rekovo {
 // the format's, nothing is carved.
 struct FormatMatch {
     std::string type;
-    uint64_t size = 0;         // the file's end as the format gives it, or where its checks failed
-    bool endFound = false;     // false: cut where checks failed, or the data or bound ran out first
+    uint64_t size = 0;      // the file's end as the format gives it, or where its checks failed
+    bool endFound = false;  // false: cut where checks failed, or the data or bound ran out first
 };
 using CheckResult = std::optional<FormatMatch>;
 
-inline FormatMatch EndAt(std::string type, uint64_t size) { return {std::move(type), size, true}; }
-inline FormatMatch CutAt(std::string type, uint64_t size) { return {std::move(type), size, false}; }
+inline FormatMatch EndAt(std::string type, uint64_t size) {
+    return {std::move(type), size, true};
+}
+inline FormatMatch CutAt(std::string type, uint64_t size) {
+    return {std::move(type), size, false};
+}
 
 CheckResult CheckJpeg(FileBytes& bytes);
 CheckResult CheckPng(FileBytes& bytes);
@@ -38,7 +42,6 @@ CheckResult CheckSqlite(FileBytes& bytes);
 // A format the carver knows: its signature test on a cluster's first bytes,
 // its checker, and the most bytes a file of it is followed for.
 struct CarveFormat {
-    const char* name;
     bool (*startsHere)(std::span<const uint8_t> head);
     CheckResult (*check)(FileBytes& bytes);
     uint64_t bound;

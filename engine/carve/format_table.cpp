@@ -14,16 +14,36 @@ bool HasPrefix(std::span<const uint8_t> head, const char* text, size_t length, s
     return head.size() >= at + length && std::memcmp(head.data() + at, text, length) == 0;
 }
 
-bool JpegStart(std::span<const uint8_t> h) { return HasPrefix(h, "\xFF\xD8\xFF", 3); }
-bool PngStart(std::span<const uint8_t> h) { return HasPrefix(h, "\x89PNG\r\n\x1A\n", 8); }
-bool GifStart(std::span<const uint8_t> h) { return HasPrefix(h, "GIF87a", 6) || HasPrefix(h, "GIF89a", 6); }
-bool BmpStart(std::span<const uint8_t> h) { return HasPrefix(h, "BM", 2) && HasPrefix(h, "\0\0\0\0", 4, 6); }
-bool TiffStart(std::span<const uint8_t> h) { return HasPrefix(h, "II*\0", 4) || HasPrefix(h, "MM\0*", 4); }
-bool IsoMediaStart(std::span<const uint8_t> h) { return HasPrefix(h, "ftyp", 4, 4); }
-bool RiffStart(std::span<const uint8_t> h) { return HasPrefix(h, "RIFF", 4); }
-bool PdfStart(std::span<const uint8_t> h) { return HasPrefix(h, "%PDF-", 5); }
-bool ZipStart(std::span<const uint8_t> h) { return HasPrefix(h, "PK\x03\x04", 4); }
-bool SqliteStart(std::span<const uint8_t> h) { return HasPrefix(h, "SQLite format 3\0", 16); }
+bool JpegStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "\xFF\xD8\xFF", 3);
+}
+bool PngStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "\x89PNG\r\n\x1A\n", 8);
+}
+bool GifStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "GIF87a", 6) || HasPrefix(h, "GIF89a", 6);
+}
+bool BmpStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "BM", 2) && HasPrefix(h, "\0\0\0\0", 4, 6);
+}
+bool TiffStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "II*\0", 4) || HasPrefix(h, "MM\0*", 4);
+}
+bool IsoMediaStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "ftyp", 4, 4);
+}
+bool RiffStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "RIFF", 4);
+}
+bool PdfStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "%PDF-", 5);
+}
+bool ZipStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "PK\x03\x04", 4);
+}
+bool SqliteStart(std::span<const uint8_t> h) {
+    return HasPrefix(h, "SQLite format 3\0", 16);
+}
 // An ID3 tag, or what could be an MPEG audio frame header: the checker
 // wants a run of frames before it believes one.
 bool Mp3Start(std::span<const uint8_t> h) {
@@ -31,23 +51,27 @@ bool Mp3Start(std::span<const uint8_t> h) {
 }
 
 // JPEG before MP3: both start with 0xFF, and the checkers tell them apart.
+// Each bound is past the largest file of its kind that cameras, phones and
+// programs write: JPEG panoramas, raw files, hours of video or sound.
 const std::array<CarveFormat, 11> kFormats = {{
-    {"jpeg", JpegStart, CheckJpeg, 128 * kMiB},
-    {"png", PngStart, CheckPng, 256 * kMiB},
-    {"gif", GifStart, CheckGif, 64 * kMiB},
-    {"bmp", BmpStart, CheckBmp, 512 * kMiB},
-    {"tiff", TiffStart, CheckTiff, 512 * kMiB},
-    {"iso-media", IsoMediaStart, CheckIsoMedia, 16384 * kMiB},
-    {"riff", RiffStart, CheckRiff, 8192 * kMiB},
-    {"pdf", PdfStart, CheckPdf, 512 * kMiB},
-    {"zip", ZipStart, CheckZip, 4096 * kMiB},
-    {"sqlite", SqliteStart, CheckSqlite, 4096 * kMiB},
-    {"mp3", Mp3Start, CheckMp3, 256 * kMiB},
+    {JpegStart, CheckJpeg, 128 * kMiB},
+    {PngStart, CheckPng, 256 * kMiB},
+    {GifStart, CheckGif, 64 * kMiB},
+    {BmpStart, CheckBmp, 512 * kMiB},
+    {TiffStart, CheckTiff, 512 * kMiB},
+    {IsoMediaStart, CheckIsoMedia, 16384 * kMiB},
+    {RiffStart, CheckRiff, 8192 * kMiB},
+    {PdfStart, CheckPdf, 512 * kMiB},
+    {ZipStart, CheckZip, 4096 * kMiB},
+    {SqliteStart, CheckSqlite, 4096 * kMiB},
+    {Mp3Start, CheckMp3, 256 * kMiB},
 }};
 
 }  // namespace
 
-std::span<const CarveFormat> CarveFormats() { return kFormats; }
+std::span<const CarveFormat> CarveFormats() {
+    return kFormats;
+}
 
 const CarveFormat* FormatStartingWith(std::span<const uint8_t> head) {
     for (const CarveFormat& format : kFormats) {
@@ -57,9 +81,7 @@ const CarveFormat* FormatStartingWith(std::span<const uint8_t> head) {
 }
 
 uint64_t GuessedEnd(FileBytes& bytes, uint64_t end) {
-    uint64_t cluster = bytes.clusterSize();
-    uint64_t firstCluster = (bytes.first() / cluster + 1) * cluster - bytes.first();
-    for (uint64_t at = firstCluster; at < end; at += cluster) {
+    for (uint64_t at = bytes.nextClusterStart(0); at < end; at = bytes.nextClusterStart(at)) {
         std::span<const uint8_t> head = bytes.view(at, kSignatureBytes);
         if (head.empty() || FormatStartingWith(head) != nullptr) return bytes.readableEnd(at);
     }

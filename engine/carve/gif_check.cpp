@@ -25,18 +25,20 @@ std::optional<uint64_t> SkipSubBlocks(FileBytes& bytes, uint64_t at, uint64_t& r
     }
 }
 
-uint64_t ColorTableBytes(uint8_t flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; }
+uint64_t ColorTableBytes(uint8_t flags) {
+    return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
+}
 
 }  // namespace
 
 CheckResult CheckGif(FileBytes& bytes) {
     const std::string type = "gif";
-    LeReader screen = bytes.fields(6, 7);
+    Fields screen = bytes.fields(6, 7);
     if (screen.size() < 7 || screen.u16(0) == 0 || screen.u16(2) == 0) return std::nullopt;
     uint64_t at = 13 + ColorTableBytes(screen.u8(4));
     bool sawImage = false;
     for (;;) {
-        LeReader block = bytes.fields(at, 10);
+        Fields block = bytes.fields(at, 10);
         if (block.size() < 1) return CutAt(type, at);
         uint8_t introducer = block.u8(0);
         if (introducer == 0x3B) {
@@ -48,8 +50,9 @@ CheckResult CheckGif(FileBytes& bytes) {
             dataAt = at + 2;
         } else if (introducer == 0x2C && block.size() == 10) {
             uint64_t tableEnd = at + 10 + ColorTableBytes(block.u8(9));
-            LeReader codeSize = bytes.fields(tableEnd, 1);
-            if (codeSize.size() < 1 || codeSize.u8(0) < 1 || codeSize.u8(0) > 12) return CutAt(type, at);
+            Fields codeSize = bytes.fields(tableEnd, 1);
+            if (codeSize.size() < 1 || codeSize.u8(0) < 1 || codeSize.u8(0) > 12)
+                return CutAt(type, at);
             dataAt = tableEnd + 1;
             sawImage = true;
         } else {

@@ -1,6 +1,9 @@
 // JPEG: marker segments from SOI to EOI; after each SOS, the entropy-coded
 // data is scanned for the next marker (0xFF not followed by 0x00 or RSTn).
+// A Multi-Picture Format segment makes the images it lists after the first
+// part of the file.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/carve/format_check.h"
@@ -16,7 +19,8 @@ bool IsStartOfFrame(uint8_t marker) {
 
 // Markers that carry a length and may stand between SOI and EOI.
 bool IsSegmentMarker(uint8_t marker) {
-    return IsStartOfFrame(marker) || marker == 0xC4 || marker == 0xCC || (marker >= 0xDA && marker <= 0xFE);
+    return IsStartOfFrame(marker) || marker == 0xC4 || marker == 0xCC ||
+           (marker >= 0xDA && marker <= 0xFE);
 }
 
 // The offset of the marker ending the entropy-coded data that starts at
@@ -47,6 +51,38 @@ uint64_t EndOfEntropyData(FileBytes& bytes, uint64_t from, bool& ranOut) {
     }
 }
 
+// The end of the images a Multi-Picture Format segment (APP2 "MPF") at `at`
+// lists after the first (a camera's preview or second view), each of which
+// must start with SOI; 0 when it lists none or is not one.
+uint64_t MultiPictureEnd(FileBytes& bytes, uint64_t at, uint16_t length) {
+    Fields segment = bytes.fields(at + 4, length - 2);
+    if (segment.size() < 16 || !segment.equals(0, std::string_view("MPF\0", 4))) return 0;
+    const uint64_t base = at + 8;  // offsets count from the TIFF header after "MPF\0"
+    bool big = segment.equals(4, "MM");
+    auto u16 = [&](size_t o) -> uint32_t { return big ? Be16(segment, o) : segment.u16(o); };
+    auto u32 = [&](size_t o) -> uint32_t { return big ? Be32(segment, o) : segment.u32(o); };
+    size_t ifd = 4 + size_t{u32(8)};
+    uint32_t count = u16(ifd);
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < count && i < 64; ++i) {
+        size_t entry = ifd + 2 + 12 * size_t{i};
+        if (u16(entry) != 0xB002) continue;  // MPEntry: 16 bytes per image
+        uint32_t entries = u32(entry + 4) / 16;
+        uint64_t listAt = u32(entry + 8);
+        Fields list = bytes.fields(base + listAt, size_t{16} * std::min<uint32_t>(entries, 64));
+        for (uint32_t n = 0; n < entries && n < 64; ++n) {
+            size_t e = 16 * size_t{n};
+            uint64_t size = big ? Be32(list, e + 4) : list.u32(e + 4);
+            uint64_t offset = big ? Be32(list, e + 8) : list.u32(e + 8);
+            if (list.failed() || offset == 0) continue;  // the first image is this one
+            Fields start = bytes.fields(base + offset, 3);
+            if (!start.equals(0, "\xFF\xD8\xFF")) return 0;
+            end = std::max(end, base + offset + size);
+        }
+    }
+    return segment.failed() ? 0 : end;
+}
+
 }  // namespace
 
 CheckResult CheckJpeg(FileBytes& bytes) {
@@ -54,8 +90,9 @@ CheckResult CheckJpeg(FileBytes& bytes) {
     uint64_t at = 2;  // past SOI
     bool sawFrame = false;
     bool sawScan = false;
+    uint64_t otherPicturesEnd = 0;
     for (bool firstSegment = true;; firstSegment = false) {
-        LeReader head = bytes.fields(at, 4);
+        Fields head = bytes.fields(at, 4);
         if (head.size() < 2) return CutAt(type, at);
         uint8_t marker = head.u8(1);
         if (head.u8(0) != 0xFF) {
@@ -67,7 +104,7 @@ CheckResult CheckJpeg(FileBytes& bytes) {
             continue;
         }
         if (marker == 0xD9) {
-            if (sawFrame && sawScan) return EndAt(type, at + 2);
+            if (sawFrame && sawScan) return EndAt(type, std::max(at + 2, otherPicturesEnd));
             return firstSegment ? CheckResult{} : CutAt(type, at);
         }
         if (!IsSegmentMarker(marker) || head.size() < 4) {
@@ -78,14 +115,17 @@ CheckResult CheckJpeg(FileBytes& bytes) {
         if (length < 2) return firstSegment ? CheckResult{} : CutAt(type, at);
         uint64_t segmentEnd = at + 2 + length;
         if (IsStartOfFrame(marker)) {
-            LeReader frame = bytes.fields(at + 4, 6);
+            Fields frame = bytes.fields(at + 4, 6);
             if (frame.failed() || frame.size() < 6) return CutAt(type, at);
             uint8_t components = frame.u8(5);
-            if (components == 0 || length != 8 + 3 * components) return firstSegment ? CheckResult{} : CutAt(type, at);
+            if (components == 0 || length != 8 + 3 * components)
+                return firstSegment ? CheckResult{} : CutAt(type, at);
             sawFrame = true;
         }
+        if (marker == 0xE2 && otherPicturesEnd == 0)
+            otherPicturesEnd = MultiPictureEnd(bytes, at, length);
         if (marker == 0xDA) {
-            LeReader scan = bytes.fields(at + 4, 1);
+            Fields scan = bytes.fields(at + 4, 1);
             uint8_t components = scan.u8(0);
             if (scan.failed() || !sawFrame || components == 0 || length != 6 + 2 * components) {
                 return firstSegment ? CheckResult{} : CutAt(type, at);

@@ -13,7 +13,9 @@ constexpr size_t kScanChunk = size_t{1} << 20;
 constexpr std::string_view kEof = "%%EOF";
 constexpr size_t kTailBytes = 64;  // "startxref", its number and line ends before "%%EOF"
 
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+bool IsSpace(uint8_t c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
+}
 
 // Whether the "%%EOF" at `at` ends a cross-reference section: "startxref",
 // then an offset inside the file before it.
@@ -72,7 +74,8 @@ std::optional<uint64_t> FindEof(FileBytes& bytes, uint64_t from) {
 // The line end after an "%%EOF" belongs to the file.
 uint64_t PastLineEnd(FileBytes& bytes, uint64_t at) {
     std::span<const uint8_t> next = bytes.view(at, 2);
-    if (!next.empty() && next[0] == '\r') return next.size() > 1 && next[1] == '\n' ? at + 2 : at + 1;
+    if (!next.empty() && next[0] == '\r')
+        return next.size() > 1 && next[1] == '\n' ? at + 2 : at + 1;
     if (!next.empty() && next[0] == '\n') return at + 1;
     return at;
 }
@@ -80,8 +83,9 @@ uint64_t PastLineEnd(FileBytes& bytes, uint64_t at) {
 }  // namespace
 
 CheckResult CheckPdf(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 8);
-    if (header.size() < 8 || !(header.equals(5, "1.") || header.equals(5, "2."))) return std::nullopt;
+    Fields header = bytes.fields(0, 8);
+    if (header.size() < 8 || !(header.equals(5, "1.") || header.equals(5, "2.")))
+        return std::nullopt;
     const std::string type = "pdf";
     std::optional<uint64_t> end;
     for (uint64_t from = 8;;) {

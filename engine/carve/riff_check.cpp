@@ -18,7 +18,7 @@ bool IsFourCc(const LeReader& r, size_t at) {
 // is not one, or a chunk passes the end, the part is cut.
 std::optional<uint64_t> BadChunkIn(FileBytes& bytes, uint64_t at, uint64_t end) {
     while (at + 8 <= end) {
-        LeReader chunk = bytes.fields(at, 8);
+        Fields chunk = bytes.fields(at, 8);
         if (chunk.size() < 8) return std::nullopt;  // the data ran out: the caller's cut
         uint64_t chunkEnd = at + 8 + chunk.u32(4);
         if (!IsFourCc(chunk, 0) || chunkEnd > end) return at;
@@ -30,7 +30,7 @@ std::optional<uint64_t> BadChunkIn(FileBytes& bytes, uint64_t at, uint64_t end) 
 }  // namespace
 
 CheckResult CheckRiff(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 20);
+    Fields header = bytes.fields(0, 20);
     if (header.size() < 20) return std::nullopt;
     std::string type;
     if (header.equals(8, "AVI ")) {
@@ -51,8 +51,9 @@ CheckResult CheckRiff(FileBytes& bytes) {
             return CutAt(type, *bad);
         }
         at = partEnd;
-        LeReader next = bytes.fields(at, 12);
-        if (type != "avi" || !next.equals(0, "RIFF") || !next.equals(8, "AVIX")) return EndAt(type, at);
+        Fields next = bytes.fields(at, 12);
+        if (type != "avi" || !next.equals(0, "RIFF") || !next.equals(8, "AVIX"))
+            return EndAt(type, at);
     }
 }
 

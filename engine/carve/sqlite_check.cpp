@@ -9,19 +9,23 @@ namespace {
 // B-tree pages start with their type (2, 5, 10, 13); overflow, freelist and
 // pointer-map pages with a page number or an entry type, whose first byte is
 // small on any database short of 2^24 pages.
-bool PageStartsWell(uint8_t first) { return first <= 5 || first == 10 || first == 13; }
-bool IsBtreePage(uint8_t first) { return first == 2 || first == 5 || first == 10 || first == 13; }
+bool PageStartsWell(uint8_t first) {
+    return first <= 5 || first == 10 || first == 13;
+}
+bool IsBtreePage(uint8_t first) {
+    return first == 2 || first == 5 || first == 10 || first == 13;
+}
 
 }  // namespace
 
 CheckResult CheckSqlite(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 101);
+    Fields header = bytes.fields(0, 101);
     if (header.size() < 101) return std::nullopt;
     uint32_t pageSize = Be16(header, 16) == 1 ? 65536 : Be16(header, 16);
     bool powerOfTwo = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
     uint8_t firstPageType = header.u8(100);
-    if (!powerOfTwo || header.u8(18) < 1 || header.u8(18) > 2 || header.u8(19) < 1 || header.u8(19) > 2 ||
-        header.u8(21) != 64 || header.u8(22) != 32 || header.u8(23) != 32 ||
+    if (!powerOfTwo || header.u8(18) < 1 || header.u8(18) > 2 || header.u8(19) < 1 ||
+        header.u8(19) > 2 || header.u8(21) != 64 || header.u8(22) != 32 || header.u8(23) != 32 ||
         (firstPageType != 0x0D && firstPageType != 0x05)) {
         return std::nullopt;
     }
@@ -34,7 +38,8 @@ CheckResult CheckSqlite(FileBytes& bytes) {
     uint64_t end = countHolds ? uint64_t{pageSize} * pageCount : bytes.bound();
     for (uint64_t at = pageSize; at < end; at += pageSize) {
         std::span<const uint8_t> page = bytes.view(at, 1);
-        if (page.empty() || !(countHolds ? PageStartsWell(page[0]) : IsBtreePage(page[0]))) return CutAt(type, at);
+        if (page.empty() || !(countHolds ? PageStartsWell(page[0]) : IsBtreePage(page[0])))
+            return CutAt(type, at);
     }
     return countHolds ? EndAt(type, end) : CutAt(type, end);
 }

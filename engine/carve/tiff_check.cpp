@@ -26,26 +26,30 @@ constexpr uint16_t kInteropIfd = 40965;
 constexpr uint16_t kMake = 271;
 constexpr uint16_t kDngVersion = 50706;
 constexpr uint16_t kPrivateIfd = 50740;  // DNGPrivateData; Sony's SR2Private IFD
-constexpr size_t kMaxIfds = 64;
+constexpr size_t kMaxIfds = 1024;        // pages of a multi-page TIFF, and their sub-IFDs
 constexpr uint16_t kMaxEntries = 2048;
 
 class TiffWalk {
-public:
+  public:
     TiffWalk(FileBytes& bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
 
-    uint64_t u16(const LeReader& r, size_t at) const { return bigEndian_ ? Be16(r, at) : r.u16(at); }
-    uint64_t u32(const LeReader& r, size_t at) const { return bigEndian_ ? Be32(r, at) : r.u32(at); }
+    uint64_t u16(const LeReader& r, size_t at) const {
+        return bigEndian_ ? Be16(r, at) : r.u16(at);
+    }
+    uint64_t u32(const LeReader& r, size_t at) const {
+        return bigEndian_ ? Be32(r, at) : r.u32(at);
+    }
 
     // Walks the IFD at `offset`; false when it is not one (its bytes are cut
     // or hold impossible fields), and the walk then ends short.
     bool walkIfd(uint64_t offset, uint64_t& nextIfd) {
         if (offset < 8 || offset >= bytes_.bound() || walked_.size() >= kMaxIfds) return false;
         walked_.push_back(offset);
-        LeReader countField = bytes_.fields(offset, 2);
+        Fields countField = bytes_.fields(offset, 2);
         uint64_t count = u16(countField, 0);
         if (countField.failed() || count == 0 || count > kMaxEntries) return false;
         size_t tableBytes = static_cast<size_t>(2 + 12 * count + 4);
-        LeReader table = bytes_.fields(offset, tableBytes);
+        Fields table = bytes_.fields(offset, tableBytes);
         if (table.size() < tableBytes) return false;
         // What this IFD reaches counts only once all of it has passed.
         uint64_t reach = offset + tableBytes;
@@ -71,16 +75,39 @@ public:
             if (!isWord) continue;
             std::vector<uint64_t>* list = nullptr;
             switch (tag) {
-            case kStripOffsets: list = &offsets[0]; break;
-            case kStripByteCounts: list = &lengths[0]; break;
-            case kTileOffsets: list = &offsets[1]; break;
-            case kTileByteCounts: list = &lengths[1]; break;
-            case kPreviewOffset: list = &offsets[2]; break;
-            case kPreviewLength: list = &lengths[2]; break;
-            case kSonyRawOffset: list = &offsets[3]; break;
-            case kSonyRawLength: list = &lengths[3]; break;
-            case kSubIfds: case kExifIfd: case kGpsIfd: case kInteropIfd: case kPrivateIfd: list = &ifds; break;
-            default: break;
+                case kStripOffsets:
+                    list = &offsets[0];
+                    break;
+                case kStripByteCounts:
+                    list = &lengths[0];
+                    break;
+                case kTileOffsets:
+                    list = &offsets[1];
+                    break;
+                case kTileByteCounts:
+                    list = &lengths[1];
+                    break;
+                case kPreviewOffset:
+                    list = &offsets[2];
+                    break;
+                case kPreviewLength:
+                    list = &lengths[2];
+                    break;
+                case kSonyRawOffset:
+                    list = &offsets[3];
+                    break;
+                case kSonyRawLength:
+                    list = &lengths[3];
+                    break;
+                case kSubIfds:
+                case kExifIfd:
+                case kGpsIfd:
+                case kInteropIfd:
+                case kPrivateIfd:
+                    list = &ifds;
+                    break;
+                default:
+                    break;
             }
             if (list != nullptr && !readWords(valueAt, values, unit, *list)) return false;
         }
@@ -117,25 +144,41 @@ public:
     const std::string& make() const { return make_; }
     bool isDng() const { return isDng_; }
 
-private:
+  private:
     static uint64_t TypeSize(uint16_t fieldType) {
         switch (fieldType) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: return 8;
-        default: return 0;
+            case 1:
+            case 2:
+            case 6:
+            case 7:
+                return 1;
+            case 3:
+            case 8:
+                return 2;
+            case 4:
+            case 9:
+            case 11:
+            case 13:
+                return 4;
+            case 5:
+            case 10:
+            case 12:
+                return 8;
+            default:
+                return 0;
         }
     }
     std::string readText(uint64_t at, uint64_t length) {
-        std::span<const uint8_t> text = bytes_.view(at, static_cast<size_t>(std::min<uint64_t>(length, 64)));
+        std::span<const uint8_t> text =
+            bytes_.view(at, static_cast<size_t>(std::min<uint64_t>(length, 64)));
         return std::string(text.begin(), text.end());
     }
     bool readWords(uint64_t at, uint64_t count, uint64_t unit, std::vector<uint64_t>& out) {
         if (count > (uint64_t{1} << 20)) return false;
-        LeReader words = bytes_.fields(at, static_cast<size_t>(count * unit));
+        Fields words = bytes_.fields(at, static_cast<size_t>(count * unit));
         if (words.size() < count * unit) return false;
-        for (size_t i = 0; i < count; ++i) out.push_back(unit == 2 ? u16(words, 2 * i) : u32(words, 4 * i));
+        for (size_t i = 0; i < count; ++i)
+            out.push_back(unit == 2 ? u16(words, 2 * i) : u32(words, 4 * i));
         return true;
     }
 
@@ -159,7 +202,7 @@ std::string RawType(const LeReader& header, const TiffWalk& walk) {
 }  // namespace
 
 CheckResult CheckTiff(FileBytes& bytes) {
-    LeReader header = bytes.fields(0, 16);
+    Fields header = bytes.fields(0, 16);
     if (header.size() < 8) return std::nullopt;
     bool bigEndian = header.equals(0, "MM");
     TiffWalk walk(bytes, bigEndian);

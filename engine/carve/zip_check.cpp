@@ -20,7 +20,7 @@ constexpr size_t kScanChunk = size_t{1} << 20;
 constexpr size_t kTypedEntries = 16;
 
 class ZipType {
-public:
+  public:
     // Names seen in entry order; the first that tells decides.
     void seeName(std::string_view name, FileBytes& bytes, uint64_t dataAt, uint32_t storedSize) {
         if (decided_ || ++seen_ > kTypedEntries) return;
@@ -41,7 +41,7 @@ public:
     }
     const std::string& type() const { return type_; }
 
-private:
+  private:
     void decide(const char* type) {
         type_ = type;
         decided_ = true;
@@ -62,7 +62,9 @@ std::optional<uint64_t> FindDescriptor(FileBytes& bytes, uint64_t dataAt, bool z
     uint64_t at = dataAt;
     for (size_t skip = 0;; skip = kBehind) {
         std::span<const uint8_t> chunk = bytes.view(at, kScanChunk);
-        bool lastChunk = chunk.size() < kScanChunk;
+        // A view may be shorter than asked without the data ending: only one
+        // too short to move on from is the last.
+        bool lastChunk = chunk.size() <= kAhead + kBehind;
         if (chunk.size() < 4 + skip) return std::nullopt;
         size_t stop = lastChunk ? chunk.size() - 3 : chunk.size() - kAhead;
         for (size_t i = skip; i < stop; ++i) {
@@ -92,16 +94,17 @@ std::optional<uint64_t> FindDescriptor(FileBytes& bytes, uint64_t dataAt, bool z
 // The end of the end record at `at` (and the zip64 records before it), when
 // it names the central directory at `directoryAt` of `directoryBytes` with
 // `entries` entries.
-std::optional<uint64_t> EndRecordEnd(FileBytes& bytes, uint64_t at, uint64_t directoryAt, uint64_t directoryBytes,
-                                     uint64_t entries) {
-    LeReader end = bytes.fields(at, 22);
+std::optional<uint64_t> EndRecordEnd(FileBytes& bytes, uint64_t at, uint64_t directoryAt,
+                                     uint64_t directoryBytes, uint64_t entries) {
+    Fields end = bytes.fields(at, 22);
     if (end.size() < 22 || end.u32(0) != kEndRecord) return std::nullopt;
     uint64_t recordEnd = at + 22 + end.u16(20);
     if (bytes.view(recordEnd - 1, 1).empty() && end.u16(20) != 0) return std::nullopt;
     uint64_t namedEntries = end.u16(10);
     uint64_t namedBytes = end.u32(12);
     uint64_t namedAt = end.u32(16);
-    if (namedEntries == entries && namedBytes == directoryBytes && namedAt == directoryAt) return recordEnd;
+    if (namedEntries == entries && namedBytes == directoryBytes && namedAt == directoryAt)
+        return recordEnd;
     return std::nullopt;
 }
 
@@ -113,7 +116,7 @@ CheckResult CheckZip(FileBytes& bytes) {
     uint64_t entries = 0;
     // Local entries, each header then its data.
     for (;;) {
-        LeReader local = bytes.fields(at, 30);
+        Fields local = bytes.fields(at, 30);
         if (local.size() < 30) return entries == 0 ? CheckResult{} : CutAt(type.type(), at);
         if (local.u32(0) != kLocalHeader) break;
         uint16_t flags = local.u16(6);
@@ -123,14 +126,15 @@ CheckResult CheckZip(FileBytes& bytes) {
         uint16_t extraBytes = local.u16(28);
         uint64_t dataAt = at + 30 + nameBytes + extraBytes;
         std::span<const uint8_t> nameView = bytes.view(at + 30, nameBytes);
-        if (nameBytes == 0 || nameView.size() < nameBytes || (method != 0 && method != 8 && method != 12 &&
-                                                              method != 14 && method != 93 && method != 99)) {
+        if (nameBytes == 0 || nameView.size() < nameBytes ||
+            (method != 0 && method != 8 && method != 12 && method != 14 && method != 93 &&
+             method != 99)) {
             return entries == 0 ? CheckResult{} : CutAt(type.type(), at);
         }
         std::string name(nameView.begin(), nameView.end());
         bool zip64 = compressed == 0xFFFFFFFF;
         if (zip64) {
-            LeReader extra = bytes.fields(at + 30 + nameBytes, extraBytes);
+            Fields extra = bytes.fields(at + 30 + nameBytes, extraBytes);
             for (size_t e = 0; e + 4 <= extra.size(); e += 4 + extra.u16(e + 2)) {
                 if (extra.u16(e) == 1 && extra.u16(e + 2) >= 16) compressed = extra.u64(e + 4 + 8);
             }
@@ -146,7 +150,7 @@ CheckResult CheckZip(FileBytes& bytes) {
         }
         at = dataAt + compressed;
         if ((flags & 8) != 0) {
-            LeReader d = bytes.fields(at, 4);
+            Fields d = bytes.fields(at, 4);
             at += (d.u32(0) == kDataDescriptor ? 4 : 0) + 4 + (zip64 ? 16 : 8);  // CRC and sizes
         }
     }
@@ -154,7 +158,7 @@ CheckResult CheckZip(FileBytes& bytes) {
     uint64_t directoryAt = at;
     uint64_t listed = 0;
     for (;;) {
-        LeReader central = bytes.fields(at, 46);
+        Fields central = bytes.fields(at, 46);
         if (central.size() < 4) return CutAt(type.type(), directoryAt);
         if (central.u32(0) != kCentralHeader) break;
         if (central.size() < 46) return CutAt(type.type(), directoryAt);
@@ -162,22 +166,25 @@ CheckResult CheckZip(FileBytes& bytes) {
         ++listed;
     }
     uint64_t directoryBytes = at - directoryAt;
-    LeReader next = bytes.fields(at, 4);
+    Fields next = bytes.fields(at, 4);
     if (listed == entries && next.u32(0) == kZip64EndRecord) {
-        LeReader end64 = bytes.fields(at, 56);
+        Fields end64 = bytes.fields(at, 56);
         uint64_t recordEnd = at + 12 + end64.u64(4);
-        bool names = !end64.failed() && end64.u64(32) == entries && end64.u64(40) == directoryBytes &&
-                     end64.u64(48) == directoryAt;
-        LeReader locator = bytes.fields(recordEnd, 20);
+        bool names = !end64.failed() && end64.u64(32) == entries &&
+                     end64.u64(40) == directoryBytes && end64.u64(48) == directoryAt;
+        Fields locator = bytes.fields(recordEnd, 20);
         if (names && locator.u32(0) == kZip64Locator && locator.u64(8) == at) {
-            // The classic end record after the locator holds 0xFF.. where the zip64 one holds the counts.
-            LeReader end = bytes.fields(recordEnd + 20, 22);
-            if (end.size() == 22 && end.u32(0) == kEndRecord) return EndAt(type.type(), recordEnd + 42 + end.u16(20));
+            // The classic end record after the locator holds 0xFF.. where the zip64 one holds the
+            // counts.
+            Fields end = bytes.fields(recordEnd + 20, 22);
+            if (end.size() == 22 && end.u32(0) == kEndRecord)
+                return EndAt(type.type(), recordEnd + 42 + end.u16(20));
         }
         return CutAt(type.type(), directoryAt);
     }
     if (listed == entries) {
-        if (std::optional<uint64_t> end = EndRecordEnd(bytes, at, directoryAt, directoryBytes, entries)) {
+        if (std::optional<uint64_t> end =
+                EndRecordEnd(bytes, at, directoryAt, directoryBytes, entries)) {
             return EndAt(type.type(), *end);
         }
     }
