@@ -29,8 +29,10 @@ std::optional<ClusterSet> LoadAllocation(RecoveryContext& ctx) {
     }
 }
 
+// An existing item's clusters are the allocation's (along its chain, which
+// may be fragmented); a deleted or lost one's follow its first.
 void ClaimOne(const ClusterSpace& space, const ItemNode& item, ClusterSet& claimed) {
-    if (item.key < space.firstNumber || item.key >= space.end()) return;
+    if (item.isPresent() || item.key < space.firstNumber || item.key >= space.end()) return;
     const uint64_t clusterBytes = space.bytesPerCluster();
     const uint64_t needed = item.isFolder() ? 1 : std::max<uint64_t>(1, (item.size + clusterBytes - 1) / clusterBytes);
     const uint64_t last = std::min(space.end(), item.key + needed);
