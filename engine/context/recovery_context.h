@@ -114,7 +114,6 @@ struct RecoveryContext {
     uint64_t archiveBytes = 0;
     // Largest archive content and largest archivable file; tests lower it.
     uint64_t archiveLimit = 0xF3333333;
-    std::atomic<uint32_t> burnFinished{0};
 
     // What the destination of a save is checked against.
     const std::string& guardedSource() const { return sourcePath.empty() ? partitionName : sourcePath; }
