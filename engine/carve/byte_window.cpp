@@ -41,7 +41,6 @@ std::span<const uint8_t> ByteWindow::sideRead(uint64_t offset, size_t want) {
     if (holeAt(offset) != nullptr) return {};
     side_.resize(want);
     size_t got = std::min(read_(offset, side_.data(), want), want);
-    sideBytesRead_ += got;
     return {side_.data(), got};
 }
 
@@ -49,7 +48,6 @@ void ByteWindow::readMore() {
     size_t room = buffer_.size() - bufferLength_;
     size_t count = static_cast<size_t>(std::min<uint64_t>(room, end_ - next_));
     size_t got = std::min(read_(next_, buffer_.data() + bufferLength_, count), count);
-    bytesRead_ += got;
     bufferLength_ += got;
     next_ += got;
     if (got < count) {
