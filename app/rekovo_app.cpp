@@ -1,5 +1,7 @@
 #include "app/rekovo_app.h"
 
+#include "output/burn/libburn_kit.h"
+
 #include "engine/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
@@ -12,8 +14,11 @@
 
 namespace rekovo {
 
-RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
+RekovoApp::RekovoApp(DeviceFolders folders, std::unique_ptr<BurnKit> burnKit)
+    : folders_(std::move(folders)), burnKit_(std::move(burnKit)) {
     ctx_.frontend = &frontend_;
+    // One kit for the program's life: it finds the drives now.
+    if (!burnKit_) burnKit_ = std::make_unique<LibburnKit>();
 }
 
 RekovoApp::~RekovoApp() {
@@ -46,7 +51,8 @@ bool RekovoApp::showResults() {
         {
             ResultsDialog results(ctx_, frontend_.messageBoxRunner(), tickHint);
             QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
-                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results)) {
+                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results, AskSaveFolder,
+                                                                                        burnKit_.get())) {
                     save = *confirmed;
                     results.acceptSave();
                 }
@@ -60,7 +66,7 @@ bool RekovoApp::showResults() {
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
         // After the save, a fresh results window.
-        RunSave(ctx_, frontend_, save);
+        RunSave(ctx_, frontend_, save, burnKit_.get());
         tickHint = ResultsDialog::TickHint::Hide;
     }
 }

@@ -32,6 +32,8 @@ struct SaveOptions {
     bool compress = false;
     // Deleted files now wholly overwritten are left unticked.
     bool skipOverwritten = false;
+    // For a burn: the burning kit's index of the device to burn to.
+    int burnDevice = 0;
 };
 
 // What a save request came to: nothing matched the selection (nothing was
@@ -54,6 +56,11 @@ std::string DestinationRefusal(const std::string& path, const std::string& sourc
 // with the reason in `error`.
 bool MakeDestinationFolder(const std::string& path, const std::string& sourcePath,
                            std::string& folder, std::string& error);
+
+// Ticks the items of the scanned tree as `options` say, counts the ticked
+// totals, adds the exclusions and sets the compression; false when nothing
+// matched the selection.
+bool ChooseSaveItems(RecoveryContext& ctx, const SaveOptions& options);
 
 // Chooses the items of the scanned tree as `options` say and saves them as
 // one operation (RunSaveJob), reporting through the context's front end.

@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include "engine/context/recovery_context.h"
+#include "output/burn/burn_job.h"
+#include "output/burn/burn_kit.h"
 #include "search/size_text.h"
 
 namespace rekovo {
@@ -13,7 +15,24 @@ const char* const kSaveExplanation =
     "depends upon data selected, speed and physical condition of destination disk drive.\n\nYou "
     "can press [Stop] button at any instance to stop this operation.";
 
+const char* const kBurnExplanation =
+    "Please wait, Vantrel Rekovo is burning data to %1. This process may take few minutes to complete.\n\nYou can "
+    "press [Stop] button at any instance to stop this operation.";
+
 namespace {
+
+QString TickedTotalsText(const RecoveryContext& ctx) {
+    return QStringLiteral("Total %1 of data in %2 file(s) and %3 folder(s)")
+        .arg(QString::fromStdString(FoundDriveSizeText(ctx.tickedBytes)))
+        .arg(ctx.tickedFileCount)
+        .arg(ctx.tickedFolderCount);
+}
+
+OperationOutcome OutcomeOfBurn(const BurnJobResult& result) {
+    if (result.burn == BurnOutcome::Written) return OperationOutcome::Completed;
+    if (result.burn == BurnOutcome::Failed || result.save == SaveResult::Failed) return OperationOutcome::EndedByError;
+    return result.nothingSelected ? OperationOutcome::Completed : OperationOutcome::Stopped;
+}
 
 OperationOutcome OutcomeOfSave(SaveResult result) {
     switch (result) {
@@ -28,13 +47,10 @@ OperationOutcome OutcomeOfSave(SaveResult result) {
 }  // namespace
 
 std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
-                                              FolderChooser chooseFolder) {
-    SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), owner);
+                                              FolderChooser chooseFolder, BurnKit* kit) {
+    SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), kit, owner);
     if (sheet.exec() != QDialog::Accepted) return std::nullopt;
-    SaveOptions options = sheet.options();
-    // The burn page cannot be confirmed until burning is built.
-    if (options.mode != SAVE_TO_FOLDER) return std::nullopt;
-    return options;
+    return sheet.options();
 }
 
 OperationDescription SaveOperation(RecoveryContext& ctx, const SaveOptions& options) {
@@ -45,10 +61,7 @@ OperationDescription SaveOperation(RecoveryContext& ctx, const SaveOptions& opti
                                    : QStringLiteral("Saving is in progress");
     save.firstDetail = QStringLiteral("Saving recovered data to %1").arg(destination);
     save.folderTargetDetail = save.firstDetail;
-    save.secondDetail = QStringLiteral("Total %1 of data in %2 file(s) and %3 folder(s)")
-                            .arg(QString::fromStdString(FoundDriveSizeText(ctx.tickedBytes)))
-                            .arg(ctx.tickedFileCount)
-                            .arg(ctx.tickedFolderCount);
+    save.secondDetail = TickedTotalsText(ctx);
     save.explanation = QString::fromUtf8(kSaveExplanation);
     // On the worker: the save reports and asks through the Frontend.
     save.work = [&ctx, options] { return OutcomeOfSave(SaveWithOptions(ctx, options).result); };
@@ -59,8 +72,24 @@ OperationDescription SaveOperation(RecoveryContext& ctx, const SaveOptions& opti
     return save;
 }
 
-void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options) {
-    OperationWindow window(ctx, frontend, SaveOperation(ctx, options));
+OperationDescription BurnOperation(RecoveryContext& ctx, BurnKit& kit, const SaveOptions& options) {
+    OperationDescription burn;
+    burn.stopWord = QStringLiteral("burning");
+    burn.status = QStringLiteral("Writing cache");
+    // The disc the items go to, where a save names its folder.
+    burn.firstDetail = QStringLiteral("Burning recovered data to %1")
+                           .arg(QString::fromStdString(kit.burnerDeviceName(options.burnDevice)));
+    burn.secondDetail = TickedTotalsText(ctx);
+    burn.explanation = QString::fromUtf8(kBurnExplanation).arg(QStringLiteral("CD/DVD"));
+    BurnRequest request;
+    request.save = options;
+    burn.work = [&ctx, &kit, request] { return OutcomeOfBurn(BurnWithOptions(ctx, kit, request)); };
+    return burn;
+}
+
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options, BurnKit* kit) {
+    const bool burn = options.mode == SAVE_TO_BURN_CACHE && kit;
+    OperationWindow window(ctx, frontend, burn ? BurnOperation(ctx, *kit, options) : SaveOperation(ctx, options));
     window.run();
 }
 

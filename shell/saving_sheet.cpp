@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
+#include "output/burn/burn_kit.h"
 #include "output/cache_locations.h"
 #include "output/save_request.h"
 #include "output/source_guard.h"
@@ -30,7 +32,6 @@ const char* const kBurnDisclaimerText =
     "recovering data.\n\nUsing the same location to store cache would result in\npermanent data "
     "loss.\n\nDo you want to continue?";
 
-const char* const kBurnUnavailableText = "Burning to CD/DVD is not available in this version.";
 
 namespace {
 
@@ -77,15 +78,14 @@ LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& box
     });
 }
 
-BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), boxes_(boxes) {
-    // No burning kit is linked in yet: the page says so, the list stays
-    // empty and the page cannot be confirmed.
-    auto* notYet = new QLabel(QString::fromUtf8(kBurnUnavailableText), this);
-    notYet->setWordWrap(true);
+BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), boxes_(boxes), kit_(kit) {
     auto* deviceLabel = new QLabel(QStringLiteral("&CD/DVD Burning Devices"), this);
     devices_ = new QComboBox(this);
     deviceLabel->setBuddy(devices_);
+    // List position = the kit's device index.
+    for (int i = 0; kit_ && i < kit_->burnerDeviceCount(); ++i)
+        devices_->addItem(QString::fromStdString(kit_->burnerDeviceName(i)));
     auto* cacheLabel = new QLabel(QStringLiteral("Select drive to save temporary cache"), this);
     cache_ = new QComboBox(this);
     cacheLabel->setBuddy(cache_);
@@ -95,8 +95,6 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget*
     exclusions_ = new ExclusionControls(ctx, ExclusionPage::Burn, boxes, this);
     compress_ = CompressBox(this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(notYet);
-    layout->addSpacing(8);
     layout->addWidget(deviceLabel);
     layout->addWidget(devices_);
     layout->addWidget(cacheLabel);
@@ -106,6 +104,15 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget*
     layout->addStretch();
     layout->addWidget(compress_);
     connect(cache_, &QComboBox::activated, this, &BurnPage::cacheChosen);
+    connect(devices_, &QComboBox::currentIndexChanged, this, &BurnPage::deviceChosen);
+    if (devices_->count() > 0) deviceChosen(0);
+}
+
+int BurnPage::device() const { return devices_->currentIndex(); }
+
+void BurnPage::deviceChosen(int index) {
+    canWrite_ = kit_ && index >= 0 && kit_->burnerSelectDevice(index) && kit_->burnerCanWrite();
+    emit deviceChanged();
 }
 
 std::string BurnPage::cacheDrive() const { return cache_->currentData().toString().toStdString(); }
@@ -118,13 +125,13 @@ void BurnPage::cacheChosen(int index) {
                Icon::Information, Buttons::Ok);
 }
 
-SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder,
+SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder, BurnKit* kit,
                          QWidget* parent)
     : QDialog(parent), ctx_(ctx), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Saving Options"));
     tabs_ = new QTabWidget(this);
     local_ = new LocalDrivePage(ctx, boxes_, std::move(chooseFolder), tabs_);
-    burn_ = new BurnPage(ctx, boxes_, tabs_);
+    burn_ = new BurnPage(ctx, boxes_, kit, tabs_);
     tabs_->addTab(local_, QStringLiteral("Save data to local drive"));
     tabs_->addTab(burn_, QStringLiteral("Burn data to CD/DVD"));
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -141,6 +148,7 @@ SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderCho
     layout->addLayout(buttons);
     connect(tabs_, &QTabWidget::currentChanged, this, &SavingSheet::updateOk);
     connect(local_, &LocalDrivePage::pathChanged, this, &SavingSheet::updateOk);
+    connect(burn_, &BurnPage::deviceChanged, this, &SavingSheet::updateOk);
     connect(local_->compressBox(), &QCheckBox::clicked, this, &SavingSheet::compressionClicked);
     connect(burn_->compressBox(), &QCheckBox::clicked, this, &SavingSheet::compressionClicked);
     connect(ok_, &QPushButton::clicked, this, &SavingSheet::confirm);
@@ -158,7 +166,8 @@ SaveOptions SavingSheet::options() const {
     options.compress = compress_;
     if (burnPageActive()) {
         options.mode = SAVE_TO_BURN_CACHE;
-        options.destination = burn_->cacheDrive();
+        options.destination = CacheFolderParent(burn_->cacheDrive(), QDir::tempPath().toStdString());
+        options.burnDevice = burn_->device();
     } else {
         options.destination =
             confirmedFolder_.empty() ? local_->pathField()->text().toStdString() : confirmedFolder_;
@@ -170,7 +179,7 @@ SaveOptions SavingSheet::options() const {
 void SavingSheet::compressionClicked(bool checked) { compress_ = checked; }
 
 void SavingSheet::updateOk() {
-    ok_->setEnabled(burnPageActive() ? burn_->deviceList()->count() > 0
+    ok_->setEnabled(burnPageActive() ? burn_->deviceCanWrite() && !burn_->cacheDrive().empty()
                                      : !local_->pathField()->text().isEmpty());
 }
 

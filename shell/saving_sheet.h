@@ -22,12 +22,11 @@ class QTabWidget;
 namespace rekovo {
 
 struct RecoveryContext;
+class BurnKit;
 class ExclusionControls;
 
 extern const char* const kLocalDisclaimerText;
 extern const char* const kBurnDisclaimerText;
-// Said on the burn page until a burning kit is linked in.
-extern const char* const kBurnUnavailableText;
 
 // Asks for a folder ("" when the user cancels); tests pass their own.
 using FolderChooser = std::function<QString(QWidget* owner)>;
@@ -56,19 +55,30 @@ private:
 class BurnPage : public QWidget {
     Q_OBJECT
 public:
-    BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget* parent = nullptr);
+    // Lists the kit's devices, in the kit's order; none without a kit.
+    BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit, QWidget* parent = nullptr);
     QComboBox* deviceList() const { return devices_; }
     QComboBox* cacheList() const { return cache_; }
     QCheckBox* compressBox() const { return compress_; }
     ExclusionControls* exclusions() const { return exclusions_; }
     // The mount point of the cache drive chosen; "" when there is none.
     std::string cacheDrive() const;
+    // The kit's index of the device chosen, -1 when there is none.
+    int device() const;
+    // Whether the chosen device can burn.
+    bool deviceCanWrite() const { return canWrite_; }
+
+signals:
+    void deviceChanged();
 
 private:
     void cacheChosen(int index);
+    void deviceChosen(int index);
 
     RecoveryContext& ctx_;
     MessageBoxRunner boxes_;
+    BurnKit* kit_;
+    bool canWrite_ = false;
     QComboBox* devices_;
     QComboBox* cache_;
     QCheckBox* compress_;
@@ -78,8 +88,9 @@ private:
 class SavingSheet : public QDialog {
     Q_OBJECT
 public:
+    // `kit` gives the burn page its devices; none: nothing can be burnt.
     SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
-                FolderChooser chooseFolder = AskSaveFolder, QWidget* parent = nullptr);
+                FolderChooser chooseFolder = AskSaveFolder, BurnKit* kit = nullptr, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
     LocalDrivePage* localPage() const { return local_; }

@@ -107,14 +107,13 @@ struct RecoveryContext {
     // process's working folder is never changed), and its full path.
     int workingFolder = -1;
     std::string currentFolderPath;
-    uint32_t skipAllExisting = 0;
-    uint32_t renameAllExisting = 0;
+    bool skipAllExisting = false;
+    bool renameAllExisting = false;
     std::shared_ptr<ArchiveWriter> currentArchive;
     uint32_t archiveNumber = 1;
     uint64_t archiveBytes = 0;
     // Largest archive content and largest archivable file; tests lower it.
     uint64_t archiveLimit = 0xF3333333;
-    std::atomic<uint32_t> burnFinished{0};
 
     // What the destination of a save is checked against.
     const std::string& guardedSource() const { return sourcePath.empty() ? partitionName : sourcePath; }

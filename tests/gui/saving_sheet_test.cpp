@@ -15,8 +15,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "controls/bold_label.h"
 #include "engine/context/recovery_context.h"
 #include "gui_support.h"
+#include "output/burn/fake_burn_kit.h"
+#include "output/cache_locations.h"
 #include "output/excluded_type_entry.h"
 #include "output/new_name.h"
 #include "output/source_guard.h"
@@ -106,6 +109,7 @@ private slots:
     void missingFolderIsMadeAtOk();
     void folderThatCannotBeMadeIsRefusedAtOk();
     void burnPageListsCacheLocationsAndNoDevice();
+    void burnPageListsTheKitsDevices();
     void renameDialog_data();
     void renameDialog();
     void renameDialogButtons_data();
@@ -403,12 +407,6 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
     s.sheet.tabs()->setCurrentIndex(1);
     QCOMPARE(s.sheet.burnPage()->deviceList()->count(), 0);
     QVERIFY(!s.sheet.okButton()->isEnabled());
-    // The page says plainly why nothing can be burnt.
-    QStringList texts;
-    for (QLabel* label : s.sheet.burnPage()->findChildren<QLabel*>())
-        if (label->isVisible()) texts << label->text();
-    QVERIFY2(texts.contains(QStringLiteral("Burning to CD/DVD is not available in this version.")),
-             qPrintable(texts.join(QLatin1Char('|'))));
     QComboBox* cache = s.sheet.burnPage()->cacheList();
     for (int i = 0; i < cache->count(); ++i) {
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/proc")));
@@ -422,6 +420,42 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
     QCOMPARE(s.answers.shown.back().text, QStringLiteral("Insufficient disk space to create temporary cache"));
     QCOMPARE(s.answers.shown.back().caption, QStringLiteral("Information"));
     QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
+}
+
+// The burn page over a kit: its devices in the kit's order, OK only for a
+// device that can write, and the confirmed burn names device and cache.
+void SavingSheetTest::burnPageListsTheKitsDevices() {
+    RecoveryContext ctx;
+    Answers answers;
+    FakeBurnKit kit;
+    kit.names = {"/dev/sr0: FAKE DVD-ROM 1.00", "/dev/sr1: FAKE DVD-RW 2.00"};
+    SavingSheet sheet(ctx, answers.runner(), [](QWidget*) { return QString(); }, &kit);
+    sheet.show();
+    sheet.tabs()->setCurrentIndex(1);
+    QComboBox* devices = sheet.burnPage()->deviceList();
+    QCOMPARE(devices->count(), 2);
+    QCOMPARE(devices->itemText(1), QStringLiteral("/dev/sr1: FAKE DVD-RW 2.00"));
+    QCOMPARE(kit.selected, 0);
+    const bool cacheListed = sheet.burnPage()->cacheList()->count() > 0;
+    QCOMPARE(sheet.okButton()->isEnabled(), cacheListed);
+    Screenshot(&sheet, QStringLiteral("sheet-burn-page-devices"));
+
+    // A drive that cannot write: OK off until another is chosen.
+    kit.canWrite = false;
+    devices->setCurrentIndex(1);
+    QCOMPARE(kit.selected, 1);
+    QVERIFY(!sheet.okButton()->isEnabled());
+    kit.canWrite = true;
+    devices->setCurrentIndex(0);
+    QCOMPARE(sheet.okButton()->isEnabled(), cacheListed);
+    devices->setCurrentIndex(1);
+    if (!cacheListed) return;
+    const SaveOptions options = sheet.options();
+    QCOMPARE(options.mode, SAVE_TO_BURN_CACHE);
+    QCOMPARE(options.burnDevice, 1);
+    // The cache goes to the temporary folder when that is on the chosen drive.
+    const std::string drive = sheet.burnPage()->cacheList()->itemData(0).toString().toStdString();
+    QCOMPARE(options.destination, CacheFolderParent(drive, QDir::tempPath().toStdString()));
 }
 
 void SavingSheetTest::renameDialog_data() {
