@@ -5,16 +5,25 @@
 
 namespace rekovo {
 
+namespace {
+
+// A small range needs no more than itself (free space comes in many small
+// ranges), and any range room for a few clusters.
+size_t BufferBytes(uint64_t rangeBytes, uint32_t clusterSize, size_t capacity) {
+    uint64_t least = 4 * uint64_t{clusterSize};
+    uint64_t most = std::max<uint64_t>(capacity, least);
+    return static_cast<size_t>(std::min(std::max(rangeBytes, least), most));
+}
+
+}  // namespace
+
 ByteWindow::ByteWindow(const VolumeReadFn& read, ByteRange range, uint32_t clusterSize,
                        size_t capacity, uint32_t clusterPhase)
     : read_(read),
       end_(range.size > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.size),
       clusterSize_(clusterSize == 0 ? 512 : clusterSize),
       clusterPhase_(clusterPhase % clusterSize_),
-      // A small range needs no more than itself: free space comes in many small ranges.
-      buffer_(static_cast<size_t>(
-          std::clamp<uint64_t>(end_ - range.first, 4 * uint64_t{clusterSize_},
-                               std::max<uint64_t>(capacity, 4 * uint64_t{clusterSize_})))),
+      buffer_(BufferBytes(end_ - range.first, clusterSize_, capacity)),
       bufferStart_(range.first),
       next_(range.first),
       pin_(range.first) {}
@@ -41,7 +50,6 @@ std::span<const uint8_t> ByteWindow::sideRead(uint64_t offset, size_t want) {
     if (holeAt(offset) != nullptr) return {};
     side_.resize(want);
     size_t got = std::min(read_(offset, side_.data(), want), want);
-    sideBytesRead_ += got;
     return {side_.data(), got};
 }
 
@@ -49,7 +57,6 @@ void ByteWindow::readMore() {
     size_t room = buffer_.size() - bufferLength_;
     size_t count = static_cast<size_t>(std::min<uint64_t>(room, end_ - next_));
     size_t got = std::min(read_(next_, buffer_.data() + bufferLength_, count), count);
-    bytesRead_ += got;
     bufferLength_ += got;
     next_ += got;
     if (got < count) {

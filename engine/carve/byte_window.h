@@ -38,9 +38,6 @@ class ByteWindow {
     // forward through the window.
     uint64_t readableEnd(uint64_t from, uint64_t to);
 
-    uint64_t bytesRead() const { return bytesRead_; }
-    uint64_t sideBytesRead() const { return sideBytesRead_; }
-
   private:
     struct Hole {
         uint64_t first;
@@ -63,8 +60,6 @@ class ByteWindow {
     uint64_t next_;  // where the next read starts: the buffer's end, or past a hole after it
     uint64_t pin_;
     std::vector<Hole> holes_;
-    uint64_t bytesRead_ = 0;
-    uint64_t sideBytesRead_ = 0;
 };
 
 }  // namespace rekovo
