@@ -14,7 +14,6 @@
 #include "output/save_report.h"
 #include "output/save_request.h"
 #include "output/save_walk.h"
-#include "output/zip/archive_writer.h"
 #include "output/zip/zip_save.h"
 
 namespace rekovo {
@@ -71,10 +70,7 @@ void FinishCompressed(RecoveryContext& ctx, const std::string& staging, const st
     CloseCurrentOutput(ctx);
     EndCursor(ctx);
     DeleteFolderTree(staging);
-    if (!ArchiveClose(ctx.currentArchive))
-        report.notSaved.push_back(
-            {CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
-    ctx.currentArchive = nullptr;
+    CloseArchive(ctx, baseName, report);
 }
 
 // Stages every file in "$VTR" (one more "0" while the name is taken) in
@@ -91,7 +87,7 @@ void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
     SetDestination(ctx, staging);
     try {
         StartCursor(ctx, staging);
-        OpenNextArchive(ctx, baseName);
+        OpenNextArchive(ctx, baseName, report);
         SaveFolderZip(ctx, ctx.rootItem, baseName, destination.get(), report);
     } catch (const AbortException&) {
         FinishCompressed(ctx, staging, baseName, report);

@@ -1,7 +1,9 @@
 #include "search/lost_partition_search.h"
 
 #include <algorithm>
+#include <deque>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,9 +16,18 @@
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
+#include "engine/work_threads.h"
+#include "search/search_block.h"
 
 namespace rekovo {
 namespace {
+
+// Bytes read at a time: large reads keep the disk streaming.
+constexpr size_t kSearchReadBytes = size_t{2} << 20;
+
+// More checkers than this do not pay: most sectors fail on their first
+// bytes, so one keeps up with a fast disk; a second covers a slow core.
+constexpr unsigned kMaxCheckerThreads = 2;
 
 // The boot-sector copy of FAT32 sits this many sectors after the original.
 constexpr uint64_t kFat32BackupDistance = 6;
@@ -149,42 +160,160 @@ void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lb
     TryAppend(ctx.foundDrives, v);
 }
 
+// What every sector the validators take holds in its first bytes: a boot
+// sector's jump (two bytes that are not zero, then 0x90) or a FAT's media
+// entry. Most sectors fail here, in their first cache line.
+bool MayBeCandidate(std::span<const uint8_t> sector) {
+    return sector.size() >= 3 && ((sector[0] != 0 && sector[1] != 0 && sector[2] == 0x90) || sector[0] == 0xF8);
+}
+
+// What a sector may start, by its bytes alone (what the checker threads
+// ask); nullopt for a sector the search passes by.
+std::optional<SectorKind> ClassifySector(std::span<const uint8_t> sector) {
+    if (!MayBeCandidate(sector)) return std::nullopt;
+    if (IsFat16BootSector(sector)) return SectorKind::Fat16Boot;
+    if (IsFat32BootSector(sector)) return SectorKind::Fat32Boot;
+    if (IsNtfsBootSector(sector)) return SectorKind::NtfsBoot;
+    if (IsExfatBootSector(sector)) return SectorKind::ExfatBoot;
+    if (FatStartKind(sector) != 0) return SectorKind::FatStart;
+    return std::nullopt;
+}
+
 // `sector` holds the validators' 512 bytes, however small the disk's sectors.
-void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, uint8_t mediaCode) {
+void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, SectorKind kind,
+                   uint8_t mediaCode) {
     const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
-    if (IsFat16BootSector(sector)) {
-        TryAppend(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
-    } else if (IsFat32BootSector(sector)) {
-        AddFat32(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
-    } else if (IsNtfsBootSector(sector)) {
-        AddNtfs(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
-    } else if (IsExfatBootSector(sector)) {
-        AddExfat(ctx, sector, lba, mediaCode);
-    } else if (FatStartKind(sector) != 0) {
-        TryAppend(ctx.fatStartMarkers, lba);
+    switch (kind) {
+        case SectorKind::Fat16Boot:
+            TryAppend(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+            break;
+        case SectorKind::Fat32Boot:
+            AddFat32(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+            break;
+        case SectorKind::NtfsBoot:
+            AddNtfs(ctx.foundDrives, FoundRecord(sector, lba, diskSectorBytes, mediaCode));
+            break;
+        case SectorKind::ExfatBoot:
+            AddExfat(ctx, sector, lba, mediaCode);
+            break;
+        case SectorKind::FatStart:
+            TryAppend(ctx.fatStartMarkers, lba);
+            break;
     }
 }
 
-// Reads the disk block by block until its end, a stop, or a read error that
-// cannot be tolerated (the reader has told the user).
+// The validators read 512 bytes of every sector: room past the last one
+// keeps them inside a block's buffer whatever the sector size.
+std::span<const uint8_t> SectorBytes(const SearchBlock& block, uint64_t index, size_t sectorBytes) {
+    return block.bytes.span().subspan(index * sectorBytes, kBootSectorBytes);
+}
+
+// Runs on a checker thread: touches the block alone.
+void CheckBlock(SearchBlock& block, size_t sectorBytes) {
+    block.candidates.clear();
+    for (uint32_t i = 0; i < block.sectorCount; ++i)
+        if (std::optional<SectorKind> kind = ClassifySector(SectorBytes(block, i, sectorBytes)))
+            TryAppend(block.candidates, SectorCandidate{i, *kind});
+}
+
+// A block shorter than its buffer must not leave the previous block's bytes
+// where a validator reads past a small sector.
+void ClearPastEnd(SearchBlock& block, size_t sectorBytes) {
+    std::ranges::fill(block.bytes.span().subspan(block.sectorCount * sectorBytes), 0);
+}
+
+// Examines a checked block one progress step at a time. False when the user
+// stopped the search before a step (that step and the rest stay unexamined).
+bool ExamineBlock(RecoveryContext& ctx, const SearchBlock& block, uint8_t mediaCode) {
+    const size_t sectorBytes = ctx.volume.bytesPerSector;
+    auto candidate = block.candidates.begin();
+    for (uint64_t step = 0; step < block.sectorCount; step += kSearchBlockSectors) {
+        if (!ctx.running()) return false;
+        const uint64_t stepEnd = std::min(step + kSearchBlockSectors, block.sectorCount);
+        for (; candidate != block.candidates.end() && candidate->index < stepEnd; ++candidate)
+            ExamineSector(ctx, SectorBytes(block, candidate->index, sectorBytes),
+                          block.firstLba + candidate->index, candidate->kind, mediaCode);
+        ReportProgress(*ctx.frontend, block.firstLba + stepEnd, ctx.volume.totalSectors);
+    }
+    return true;
+}
+
+// Sectors in the block read at `lba`: whole progress steps, and a tail
+// shorter than one step read on its own, as it is reported on its own.
+uint64_t BlockSectorsAt(uint64_t lba, uint64_t total, uint64_t readSectors) {
+    const uint64_t left = total - lba;
+    if (left < kSearchBlockSectors) return left;
+    return std::min(readSectors, left - left % kSearchBlockSectors);
+}
+
+// A block that could not be read in one piece is read one progress step at
+// a time, so that sectors that fail are met, tolerated or reported as they
+// are by any step-sized read. False when the search stopped.
+bool ReadInSteps(RecoveryContext& ctx, SearchBlock& block, uint64_t firstLba, uint64_t count, uint8_t mediaCode) {
+    const size_t sectorBytes = ctx.volume.bytesPerSector;
+    for (uint64_t done = 0; done < count; done += kSearchBlockSectors) {
+        block.firstLba = firstLba + done;
+        block.sectorCount = std::min(kSearchBlockSectors, count - done);
+        ReadSectors(ctx, block.bytes.data(), block.sectorCount * sectorBytes, block.firstLba);
+        ClearPastEnd(block, sectorBytes);
+        CheckBlock(block, sectorBytes);
+        if (!ExamineBlock(ctx, block, mediaCode)) return false;
+    }
+    return true;
+}
+
+// Reads the disk until its end, a stop, or a read error that cannot be
+// tolerated (the reader has told the user). This thread reads large blocks
+// ahead while checker threads look for the sectors worth a closer look;
+// the blocks are examined here, in disk order, so the drives are found in
+// the order of a plain sector-by-sector pass.
 void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
     const uint64_t total = ctx.volume.totalSectors;
     const size_t sectorBytes = ctx.volume.bytesPerSector;
-    // The validators read 512 bytes of every sector: room past the last one
-    // keeps them inside the buffer whatever the sector size.
-    std::vector<uint8_t> block(kSearchBlockSectors * sectorBytes + kBootSectorBytes);
+
+    const uint64_t readSectors =
+        std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes / kSearchBlockSectors * kSearchBlockSectors);
+    // One core stays with the reading.
+    const unsigned threads = std::clamp(UsableCores() - 1, 1u, kMaxCheckerThreads);
+    // Declared before the checkers, which may hold them until they end.
+    std::vector<SearchBlock> blocks(2 * threads + 1);
+    for (SearchBlock& block : blocks) block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
+    WorkThreads<SearchBlock> checkers(threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
+    std::deque<SearchBlock*> read;  // handed to the checkers, in disk order
+    size_t nextBlock = 0;
     uint64_t lba = 0;
+    bool readFailed = false;
     try {
-        while (lba < total && ctx.running()) {
-            const uint64_t count = std::min(kSearchBlockSectors, total - lba);
-            ReadSectors(ctx, block.data(), count * sectorBytes, lba);
-            // A short last block must not leave the previous block's bytes
-            // where a validator reads past a small sector.
-            if (count < kSearchBlockSectors)
-                std::fill(block.begin() + static_cast<std::ptrdiff_t>(count * sectorBytes), block.end(), 0);
-            for (uint64_t i = 0; i < count; ++i, ++lba)
-                ExamineSector(ctx, std::span(block).subspan(i * sectorBytes, kBootSectorBytes), lba, mediaCode);
-            ReportProgress(*ctx.frontend, lba, total);
+        while (true) {
+            while (!readFailed && lba < total && read.size() < blocks.size()) {
+                SearchBlock& block = blocks[nextBlock];
+                block.firstLba = lba;
+                block.sectorCount = BlockSectorsAt(lba, total, readSectors);
+                if (ReadRaw(ctx, block.bytes.data(), block.sectorCount * sectorBytes, lba) != 0) {
+                    readFailed = true;
+                    break;
+                }
+                ClearPastEnd(block, sectorBytes);
+                checkers.submit(block);
+                read.push_back(&block);
+                nextBlock = (nextBlock + 1) % blocks.size();
+                lba += block.sectorCount;
+            }
+            if (!read.empty()) {
+                SearchBlock& block = *read.front();
+                read.pop_front();
+                checkers.waitDone(block);
+                if (!ExamineBlock(ctx, block, mediaCode)) return;
+            } else if (readFailed) {
+                // Everything before it is examined: the failing block is
+                // read again step by step, in the free buffer.
+                const uint64_t count = BlockSectorsAt(lba, total, readSectors);
+                if (!ReadInSteps(ctx, blocks[nextBlock], lba, count, mediaCode)) return;
+                lba += count;
+                readFailed = false;
+            } else {
+                return;
+            }
         }
     } catch (const AbortException&) {
     }

@@ -14,7 +14,7 @@ namespace rekovo {
 struct RecoveryContext;
 class Frontend;
 
-// Sectors read per step; progress is reported once per block.
+// Sectors in one progress step: progress is reported once per step.
 constexpr uint64_t kSearchBlockSectors = 128;
 
 // Media codes a found drive carries from its disk.

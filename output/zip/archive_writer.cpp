@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/dos_time.h"
+#include "output/zip/parallel_deflate.h"
 
 namespace rekovo {
 
@@ -31,6 +32,10 @@ public:
     bool open();
     zipFile zip() const { return zip_; }
     int lastError() const { return lastError_; }
+    // Fails every write until the entry ends.
+    void refuseWrites() {
+        if (lastError_ == 0) lastError_ = EIO;
+    }
 
     // The stream minizip writes through, at a place kept here. False (with
     // lastError set) when the file could not be written; after a failure
@@ -124,8 +129,20 @@ bool NeedsZip64Sizes(uint64_t size) {
     return compressBound(static_cast<uLong>(size)) >= kZip64Limit32;
 }
 
+// Closes the open entry after its data or header failed. minizip records
+// an entry when it closes it, unless that close fails: every write is
+// refused from here to the entry's end, and one byte more makes the close
+// write (a stored empty entry writes nothing then), and fail.
+void AbandonEntry(ArchiveWriter& writer) {
+    writer.refuseWrites();
+    zipWriteInFileInZip(writer.zip(), "", 1);
+    zipCloseFileInZip(writer.zip());
+}
+
 // Opens the entry and writes its local header. When the header cannot be
 // written, the entry is closed again and left out of the archive.
+// A deflated entry is opened raw: its stream is made here, on several
+// threads, and minizip writes it as it comes.
 bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryTimes& times,
                uint32_t attributes, bool stored, uint64_t size) {
     zip_fileinfo info{};
@@ -138,16 +155,10 @@ bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryT
         zipOpenNewFileInZip4_64(
             writer.zip(), entryName.c_str(), &info, local.data(), static_cast<uInt>(local.size()),
             central.data(), static_cast<uInt>(central.size()), nullptr, stored ? 0 : Z_DEFLATED,
-            stored ? 0 : kDeflateLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+            stored ? 0 : kDeflateLevel, stored ? 0 : 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
             0, kVersionMadeBy, 0, NeedsZip64Sizes(size) ? 1 : 0) == ZIP_OK;
     bool written = writer.release();
-    if (opened && !written) {
-        // minizip records an open entry when it closes it, and a stored
-        // empty one writes nothing then: one byte more makes that close
-        // write, and fail, so the entry stays out of its central directory.
-        zipWriteInFileInZip(writer.zip(), "", 1);
-        zipCloseFileInZip(writer.zip());
-    }
+    if (opened && !written) AbandonEntry(writer);
     return opened && written;
 }
 
@@ -159,6 +170,28 @@ bool CopyInto(zipFile zip, int fd) {
         if (got == 0) return true;
         if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(got)) != ZIP_OK) return false;
     }
+}
+
+// Writes the file's bytes into the open entry and closes it: stored as they
+// are, or deflated on several threads into the raw entry.
+// Writes the file's bytes into the open entry and closes it: stored as they
+// are, or deflated on several threads into the raw entry.
+bool WriteEntryData(ArchiveWriter& writer, int fd, bool stored) {
+    zipFile zip = writer.zip();
+    DeflatedFile deflated;
+    if (stored) {
+        deflated.ok = CopyInto(zip, fd);
+    } else {
+        deflated = DeflateFile(fd, kDeflateLevel, DeflateThreads(), [zip](const uint8_t* bytes, size_t size) {
+            return zipWriteInFileInZip(zip, bytes, static_cast<unsigned>(size)) == ZIP_OK;
+        });
+    }
+    if (!deflated.ok) {
+        AbandonEntry(writer);
+        return false;
+    }
+    const int closed = stored ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, deflated.size, deflated.crc);
+    return closed == ZIP_OK;
 }
 
 // The file functions minizip writes the archive through; the stream is the
@@ -375,10 +408,7 @@ int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, i
                         {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime},
                         ExternalAttributes(false, (info.st_mode & S_IWUSR) == 0),
                         IsStoredName(entryName), static_cast<uint64_t>(info.st_size));
-    if (ok) {
-        ok = CopyInto(archive->zip(), fd);
-        ok = zipCloseFileInZip(archive->zip()) == ZIP_OK && ok;
-    }
+    if (ok) ok = WriteEntryData(*archive, fd, IsStoredName(entryName));
     ::close(fd);
     ok = ok && archive->lastError() == 0;
     archive->endEntry(ok);

@@ -81,7 +81,7 @@ public:
         }
         ctx.archiveBytes += ctx.currentFileBytes;
         if (ctx.archiveBytes > ctx.archiveLimit) {
-            OpenNextArchive(ctx, baseName_);
+            OpenNextArchive(ctx, baseName_, report_);
             ctx.archiveBytes = ctx.currentFileBytes;
         }
         errno = 0;
@@ -140,10 +140,15 @@ private:
 
 }  // namespace
 
-int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName) {
-    if (ctx.currentArchive) ArchiveClose(ctx.currentArchive);
-    ctx.archiveBytes = 0;
+void CloseArchive(RecoveryContext& ctx, const std::string& baseName, SaveReport& report) {
+    if (ctx.currentArchive && !ArchiveClose(ctx.currentArchive))
+        report.notSaved.push_back({CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
     ctx.currentArchive = nullptr;
+}
+
+int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName, SaveReport& report) {
+    CloseArchive(ctx, baseName, report);
+    ctx.archiveBytes = 0;
     ++ctx.archiveNumber;
     ctx.currentArchive = ArchiveCreate(CurrentArchiveName(ctx, baseName));
     return ctx.currentArchive ? 1 : 0;

@@ -14,10 +14,15 @@ struct RecoveryContext;
 struct ItemNode;
 struct SaveReport;
 
-// Closes the current archive and opens the next: base + ".partN" (N from
-// archiveNumber, which counts on) when the selection reaches the limit,
-// then ".zip". Returns 1 opened, 0 failed (no archive then).
-int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName);
+// Closes the current archive (if any); one that could not be completed is
+// named in `report`, its entries being unreadable without the central
+// directory.
+void CloseArchive(RecoveryContext& ctx, const std::string& baseName, SaveReport& report);
+
+// Closes the current archive as CloseArchive does and opens the next: base +
+// ".partN" (N from archiveNumber, which counts on) when the selection reaches
+// the limit, then ".zip". Returns 1 opened, 0 failed (no archive then).
+int OpenNextArchive(RecoveryContext& ctx, const std::string& baseName, SaveReport& report);
 
 // The file name OpenNextArchive gave the current archive.
 std::string CurrentArchiveName(const RecoveryContext& ctx, const std::string& baseName);

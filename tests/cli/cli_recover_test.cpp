@@ -326,6 +326,28 @@ INSTANTIATE_TEST_SUITE_P(Images, LongNames, testing::Values("long-names-fat", "l
                              return c.param.substr(c.param.rfind('-') + 1);
                          });
 
+// A file of several compression blocks (3,000,000 bytes) saved as a ZIP
+// archive from the command line: one deflated entry that unzip tests and
+// unpacks to the file's bytes.
+TEST(RecoverZip, LargeFileIsOneEntryThatUnzipChecks) {
+    const std::string image = test::Decompressed(test::FixturePath("exfat-512.img.xz"));
+    const std::string imageMd5 = test::FileMd5(image);
+    const std::string out = test::MakeTempDir();
+    std::string err;
+    ASSERT_EQ(Recover(image, out, "--select 'Photos and Video/large recording.txt' --zip", &err), 0) << err;
+    EXPECT_EQ(test::FileMd5(image), imageMd5) << "the source is only read";
+    const std::string archive = test::ShellQuote(out + "/VTR.zip");
+    std::string said;
+    EXPECT_EQ(test::RunCommand("unzip -tq " + archive, &said), 0) << said;
+    std::string md5;
+    ASSERT_EQ(test::RunCommand("unzip -p " + archive + " 'Photos and Video/large recording.txt' | md5sum", &md5), 0);
+    EXPECT_EQ(md5.substr(0, 32), "f0134f4578cc1819e2ebc34769a4bbbd");
+    std::string method;
+    ASSERT_EQ(test::RunCommand("zipinfo -v " + archive + " | grep 'compression method'", &method), 0);
+    EXPECT_NE(method.find("deflated"), std::string::npos) << method;
+    fs::remove_all(out);
+}
+
 // The 1 MiB sparse file ntfs-3g made (three written pieces, 14000 bytes)
 // comes back with its holes, where the destination keeps holes.
 TEST(RecoverSparse, HolesAreNotWrittenAsZeros) {

@@ -51,6 +51,16 @@ TEST(CliSearch, ListsTheFixtureDisk) {
     EXPECT_EQ(out, Lines(ReadTable(test::FixturePath("disk-lost.drives.tsv"))));
 }
 
+// The search reads the disk on one thread and checks it on others: the disk
+// is only read.
+TEST(CliSearch, LeavesTheDiskAsItWas) {
+    const std::string disk = DiskImage();
+    const std::string before = test::FileMd5(disk);
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(disk), &out), 0);
+    EXPECT_EQ(test::FileMd5(disk), before);
+}
+
 TEST(CliSearch, Json) {
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " search --json " + ShellQuote(DiskImage()), &out), 0);

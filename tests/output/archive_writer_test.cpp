@@ -120,6 +120,34 @@ INSTANTIATE_TEST_SUITE_P(Counts, EntryCount,
                                          CountCase{"Seventy_thousand", 70000, true}),
                          test::CaseName());
 
+// A file of several blocks is deflated on several threads into one entry
+// that the standard readers accept and unpack to the file's bytes.
+TEST(ArchiveWriter, EntryDeflatedInBlocksReadsBack) {
+    std::string folder = test::MakeTempDir();
+    std::string content;
+    for (int n = 0; content.size() < (size_t{7} << 20); ++n) {
+        content += "line " + std::to_string(n) + " ";
+        content += std::to_string(static_cast<uint64_t>(n) * 2654435761u % 1000003);
+        content += '\n';
+    }
+    std::ofstream(folder + "/large", std::ios::binary) << content;
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string archive = folder + "/out.zip";
+    ArchiveHandle handle = ArchiveCreate(archive);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(ArchiveAddFile(handle, "large.txt", folderFd, "large", 0), 0);
+    EXPECT_TRUE(ArchiveClose(handle));
+    close(folderFd);
+    Readers read = Read(archive);
+    EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
+    EXPECT_EQ(read.pythonCode, 0) << read.pythonSays;
+    std::string unpacked;
+    EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " large.txt", &unpacked), 0);
+    EXPECT_TRUE(unpacked == content) << unpacked.size() << " of " << content.size() << " bytes";
+    EXPECT_LT(fs::file_size(archive), content.size() / 2) << "deflated";
+    fs::remove_all(folder);
+}
+
 // Entries whose local header cannot be written (the file may not grow past
 // a limit just then) are left out, a stored empty one as well as a
 // deflated one; the entries around them are whole and counted.

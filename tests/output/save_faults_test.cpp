@@ -2,10 +2,8 @@
 // destination on the source.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/sysmacros.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "support/recording_frontend.h"
@@ -16,6 +14,7 @@
 #include "support/case_name.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
+#include "support/write_limit.h"
 
 namespace rekovo {
 namespace {
@@ -55,26 +54,6 @@ TEST(UnsafeNames, Table) {
     EXPECT_EQ(SafeComponentName(" .x "), " .x ");
 }
 
-// Output writes fail past a file-size limit, as on a full disk.
-class WriteLimit {
-public:
-    explicit WriteLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~WriteLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(FailedWrite, EndsTheSaveAsFailedAndIsNotAnnouncedAsSuccess) {
     RecoveryContext ctx;
     RecordingFrontend ui;
@@ -88,7 +67,7 @@ TEST(FailedWrite, EndsTheSaveAsFailedAndIsNotAnnouncedAsSuccess) {
     SetDestination(ctx, out);
     SaveResult result;
     {
-        WriteLimit limit(4096);
+        test::WriteLimit limit(4096);
         result = RunSaveJob(ctx);
     }
     EXPECT_EQ(result, SaveResult::Failed);

@@ -13,6 +13,7 @@
 #include "support/case_name.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
+#include "support/write_limit.h"
 
 namespace rekovo {
 namespace {
@@ -154,6 +155,39 @@ TEST_F(ZipFixture, LargeSelectionIsSplitIntoPartsThatContinueTheirNumbering) {
     std::ofstream(out + "/VTR.zip") << "old";
     EXPECT_EQ(save(), SaveResult::Completed);
     Output("unzip -tq " + test::ShellQuote(out + "/VTR.zip"));
+}
+
+// A part that cannot be completed when the next one is opened is named in
+// the report, and the save does not read as complete.
+TEST_F(ZipFixture, PartThatFailsToCloseIsReported) {
+    ctx.archiveLimit = 250;
+    for (char16_t n = u'0'; n < u'5'; ++n) tree.file(tree.root(), {u'f', n}, 10 + (n - u'0'), 100);
+    tree.tickAll();
+    ctx.tickedBytes = 500;
+    const auto firstNumber = ctx.archiveNumber;
+    fs::create_directory(out + "/whole");
+    SetDestination(ctx, out + "/whole");
+    ASSERT_EQ(SaveTickedItems(ctx, SAVE_TO_FOLDER), SaveResult::Completed);
+    const auto partBytes = fs::file_size(out + "/whole/VTR.part1.zip");
+    ASSERT_GT(partBytes, 100u);  // the staged files still fit under the limit
+
+    // The first part's end records are its last bytes: one byte short of
+    // its size, its closing fails and its entries are written.
+    ctx.archiveNumber = firstNumber;
+    ui.saveReports.clear();
+    fs::create_directory(out + "/short");
+    SetDestination(ctx, out + "/short");
+    SaveResult result;
+    {
+        test::WriteLimit limit(partBytes - 1);
+        result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
+    }
+    EXPECT_EQ(result, SaveResult::Incomplete);
+    ASSERT_EQ(ui.saveReports.size(), 1u);
+    const auto& notSaved = ui.saveReports[0].notSaved;
+    ASSERT_FALSE(notSaved.empty());
+    EXPECT_EQ(notSaved[0].path, out + "/short/VTR.part1.zip");
+    EXPECT_EQ(notSaved[0].reason, "the archive could not be completed");
 }
 
 struct TooLargeCase {
