@@ -13,7 +13,8 @@
 
 namespace rekovo {
 
-// Threads for work that parallelises: as many as the machine has, up to 8.
+// Threads for work that parallelises: as many as the cores this process may
+// run on, up to 8.
 unsigned DefaultWorkerThreads();
 
 class WorkerPool {
