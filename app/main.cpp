@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "shell/rekovo_app.h"
+#include "app/rekovo_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -1,17 +1,21 @@
-// How the results window copes with a large tree: 200,000 items, one folder
-// of 3,000. Times the window from a finished tree to its first paint, opening
-// the large folder, sorting it, and ticking the root; counts the heap the
-// window holds beyond the tree. Built and run by bench/results-window.
+// How the results window copes with a large tree: N items (the first
+// argument, 200,000 when none), one folder of 3,000. Times the window from a
+// finished tree to its first paint, opening the large folder, sorting it, and
+// ticking the root; counts the memory the window holds beyond the tree, the
+// heap and the blocks malloc maps on their own. Built and run by
+// bench/results-window.
 
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include "engine/context/recovery_context.h"
@@ -25,19 +29,37 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kItems = 200000;
+constexpr int kDefaultItems = 200000;
 constexpr int kLargeFolder = 3000;
 constexpr int kPerFolder = 20;  // the rest: folders of 19 files each
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// Large blocks (vectors and hash tables of a big tree) are mapped apart from
+// the heap: both count.
+size_t MemoryInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Where the style puts a row's check box, as the view's delegate lays it out.
+QPoint TickBoxOf(QTreeView* tree, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.widget = tree;
+    option.rect = tree->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                      QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = tree->iconSize();
+    option.text = index.data().toString();
+    return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+}
 
 double Millis(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, uint8_t flags) {
+ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, int items, uint8_t flags) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = u"item" + QString::number(n * 7919 % kItems).toStdU16String() + u".dat";
+    node->name = u"item" + QString::number(n * 7919 % items).toStdU16String() + u".dat";
     node->flags = flags;
     node->size = static_cast<uint64_t>(n) * 37 % 100000;
     node->lastDate = static_cast<uint16_t>((40 << 9) | (1 + n % 12) << 5 | (1 + n % 28));
@@ -46,23 +68,23 @@ ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, uint8_t flags) {
     return node;
 }
 
-int BuildTree(RecoveryContext& ctx) {
+int BuildTree(RecoveryContext& ctx, int items) {
     ctx.rootItem = ctx.itemTree.newNode();
     ctx.rootItem->name = u".";
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     int made = 1;
-    ItemNode* large = Add(ctx, ctx.rootItem, made++, ITEM_PRESENT | ITEM_FOLDER);
+    ItemNode* large = Add(ctx, ctx.rootItem, made++, items, ITEM_PRESENT | ITEM_FOLDER);
     for (int i = 0; i < kLargeFolder; ++i)
-        Add(ctx, large, made++, (i % 5 == 0) ? 0 : ITEM_PRESENT);
+        Add(ctx, large, made++, items, (i % 5 == 0) ? 0 : ITEM_PRESENT);
     ItemNode* folder = nullptr;
     ItemNode* group = nullptr;
-    for (int i = 0; made < kItems; ++i) {
-        if (i % (kPerFolder * 50) == 0) group = Add(ctx, ctx.rootItem, made++, ITEM_PRESENT | ITEM_FOLDER);
+    for (int i = 0; made < items; ++i) {
+        if (i % (kPerFolder * 50) == 0) group = Add(ctx, ctx.rootItem, made++, items, ITEM_PRESENT | ITEM_FOLDER);
         if (i % kPerFolder == 0) {
-            folder = Add(ctx, group, made++, ITEM_PRESENT | ITEM_FOLDER);
+            folder = Add(ctx, group, made++, items, ITEM_PRESENT | ITEM_FOLDER);
             continue;
         }
-        Add(ctx, folder, made++, (i % 7 == 0) ? 0 : ITEM_PRESENT);
+        Add(ctx, folder, made++, items, (i % 7 == 0) ? 0 : ITEM_PRESENT);
     }
     return made;
 }
@@ -71,12 +93,17 @@ int BuildTree(RecoveryContext& ctx) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const int items = argc > 1 ? std::atoi(argv[1]) : kDefaultItems;
+    if (items < kLargeFolder + 2) {
+        std::fprintf(stderr, "usage: results_window [ITEMS >= %d]\n", kLargeFolder + 2);
+        return 2;
+    }
     RecoveryContext ctx;
-    int items = BuildTree(ctx);
+    const int made = BuildTree(ctx, items);
     ItemNode* large = nullptr;
     for (ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling) large = c;  // first added, last in chain
     app.processEvents();
-    size_t heapBefore = HeapInUse();
+    size_t memoryBefore = MemoryInUse();
 
     auto start = Clock::now();
     ResultsDialog dialog(ctx);
@@ -104,12 +131,12 @@ int main(int argc, char** argv) {
     app.processEvents();
     double sortedSize = Millis(start);
 
-    start = Clock::now();
-    // A click on the root's tick box.
+    // A click on the root's tick box, scrolled into sight first as the user would.
     QTreeView* tree = dialog.treeView();
-    QRect root = tree->visualRect(dialog.treeModel()->rootIndex());
-    QPoint box(root.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 7,
-               root.center().y());
+    tree->scrollTo(dialog.treeModel()->rootIndex());
+    app.processEvents();
+    start = Clock::now();
+    QPoint box = TickBoxOf(tree, dialog.treeModel()->rootIndex());
     QMouseEvent press(QEvent::MouseButtonPress, box, tree->viewport()->mapToGlobal(box),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &press);
@@ -119,8 +146,8 @@ int main(int argc, char** argv) {
     app.processEvents();
     double ticked = Millis(start);
 
-    size_t heapAfter = HeapInUse();
-    std::printf("items\t%d\nlarge folder rows\t%d\n", items, rows);
+    size_t memoryAfter = MemoryInUse();
+    std::printf("items\t%d\nlarge folder rows\t%d\n", made, rows);
     std::printf("window shown (ms)\t%.1f\n", shown);
     std::printf("large folder opened (ms)\t%.1f\n", opened);
     std::printf("sorted by name (ms)\t%.1f\n", sortedName);
@@ -128,8 +155,8 @@ int main(int argc, char** argv) {
     std::printf("root ticked (ms)\t%.1f\n", ticked);
     std::printf("ticked files\t%llu of %llu\n", static_cast<unsigned long long>(ctx.tickedFileCount),
                 static_cast<unsigned long long>(ctx.totalFileCount));
-    std::printf("window heap (bytes)\t%zu\n", heapAfter - heapBefore);
-    std::printf("window heap per item (bytes)\t%.2f\n",
-                static_cast<double>(heapAfter - heapBefore) / items);
+    std::printf("window memory, heap and mapped (bytes)\t%zu\n", memoryAfter - memoryBefore);
+    std::printf("window memory per item (bytes)\t%.2f\n",
+                static_cast<double>(memoryAfter - memoryBefore) / made);
     return 0;
 }

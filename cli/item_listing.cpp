@@ -12,6 +12,7 @@
 #include "engine/item_walk.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
+#include "output/dos_time.h"
 
 namespace rekovo::cli {
 
@@ -86,7 +87,7 @@ void AppendFatDate(std::string& out, uint16_t date) {
         out.push_back('-');
         return;
     }
-    unsigned year = 1980u + (date >> 9), month = (date >> 5) & 0x0Fu, day = date & 0x1Fu;
+    const auto [year, month, day] = DecodeDosDate(date);
     char text[10] = {char('0' + year / 1000),      char('0' + year / 100 % 10),
                      char('0' + year / 10 % 10),   char('0' + year % 10),
                      '-',                          char('0' + month / 10),

@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "cli/save_report_printer.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"

@@ -7,7 +7,7 @@ namespace rekovo {
 
 void StripedRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                          const QModelIndex& index) const {
-    QStyledItemDelegate::initStyleOption(option, index);
+    CheckImageDelegate::initStyleOption(option, index);
     if (index.data(HighlightRole).toBool()) {
         option->backgroundBrush = QColor(140, 140, 140);
         option->palette.setColor(QPalette::Text, Qt::white);
@@ -28,7 +28,8 @@ StripedListView::StripedListView(QWidget* parent) : QTreeView(parent) {
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new StripedRowDelegate(this));
+    rows_ = new StripedRowDelegate(this);
+    setItemDelegate(rows_);
 }
 
 void StripedListView::setEmptyText(const QString& text) {

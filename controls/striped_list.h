@@ -3,17 +3,18 @@
 // white on grey in bold, and a text below the header while it has no rows.
 // The model marks the find hit with HighlightRole.
 
-#include <QStyledItemDelegate>
 #include <QTreeView>
+
+#include "controls/check_image_delegate.h"
 
 namespace rekovo {
 
 constexpr int HighlightRole = Qt::UserRole + 1;
 
-class StripedRowDelegate : public QStyledItemDelegate {
+class StripedRowDelegate : public CheckImageDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CheckImageDelegate::CheckImageDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -25,11 +26,13 @@ public:
     explicit StripedListView(QWidget* parent = nullptr);
     void setEmptyText(const QString& text);
     QString emptyText() const { return emptyText_; }
+    StripedRowDelegate* rowDelegate() const { return rows_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    StripedRowDelegate* rows_ = nullptr;
     QString emptyText_;
 };
 

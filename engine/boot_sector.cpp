@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/dir_entry_layout.h"

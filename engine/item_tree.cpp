@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 
 namespace rekovo {

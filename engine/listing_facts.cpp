@@ -6,7 +6,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
-#include "frontend/recording_frontend.h"
+#include "frontend/quiet_frontend.h"
 
 namespace rekovo {
 
@@ -48,7 +48,7 @@ VolumeCutShort CutShortOfImage(const std::string& path) {
     // Only image files: a click in the drive list must not open raw devices.
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    RecordingFrontend quiet;
+    QuietFrontend quiet;
     RecoveryContext ctx;
     ctx.frontend = &quiet;
     if (OpenVolume(ctx, path).status != OpenStatus::Opened) return {};

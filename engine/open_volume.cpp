@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "disk/read_only_open.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_layout.h"
@@ -13,9 +13,9 @@
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
-#include "search/image_partitions.h"
-#include "search/logical_drives.h"
-#include "search/volume_probe.h"
+#include "disk/image_partitions.h"
+#include "engine/volume_kind_name.h"
+#include "disk/volume_probe.h"
 
 namespace rekovo {
 namespace {

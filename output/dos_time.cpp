@@ -12,15 +12,21 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
 
 }  // namespace
 
-bool DosDateToUnixTime(uint16_t date, int64_t& seconds) {
-    unsigned year = 1980u + (date >> 9);
-    unsigned month = (date >> 5) & 0x0Fu;
-    unsigned day = date & 0x1Fu;
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+DosDate DecodeDosDate(uint16_t date) {
+    return {1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu};
+}
+
+bool DosDateExists(const DosDate& date) {
+    return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
+}
+
+bool DosDateToUnixTime(uint16_t dosDate, int64_t& seconds) {
+    const DosDate date = DecodeDosDate(dosDate);
+    if (!DosDateExists(date)) return false;
     std::tm t{};
-    t.tm_year = static_cast<int>(year) - 1900;
-    t.tm_mon = static_cast<int>(month) - 1;
-    t.tm_mday = static_cast<int>(day);
+    t.tm_year = static_cast<int>(date.year) - 1900;
+    t.tm_mon = static_cast<int>(date.month) - 1;
+    t.tm_mday = static_cast<int>(date.day);
     seconds = static_cast<int64_t>(timegm(&t));
     return true;
 }

@@ -17,7 +17,7 @@
 #include "engine/item_walk.h"
 #include "output/exclusions.h"
 #include "output/save_job.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "output/source_guard.h"
 
 namespace rekovo {

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "results/item_list_model.h"
-#include "shell/help.h"
+#include "help/help.h"
 
 namespace rekovo {
 namespace {

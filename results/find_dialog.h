@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "output/find.h"
+#include "browse/find.h"
 
 class QCheckBox;
 class QComboBox;

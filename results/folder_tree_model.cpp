@@ -4,10 +4,22 @@
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {
+namespace {
+
+Qt::CheckState CheckStateOf(TreeMark mark) {
+    switch (mark) {
+    case TreeMark::Partly: return Qt::PartiallyChecked;
+    case TreeMark::Ticked: return Qt::Checked;
+    case TreeMark::Unticked: break;
+    }
+    return Qt::Unchecked;
+}
+
+}  // namespace
 
 FolderTreeModel::FolderTreeModel(RecoveryContext& ctx, TickState& ticks, ItemImages& images,
                                  QObject* parent)
@@ -20,6 +32,18 @@ void FolderTreeModel::reset() {
     endResetModel();
 }
 
+void FolderTreeModel::marksChanged() {
+    const QList<int> roles = {Qt::CheckStateRole};
+    QModelIndex root = rootIndex();
+    emit dataChanged(root, root, roles);
+    for (const auto& [folder, list] : children_) {
+        if (list.empty()) continue;
+        QModelIndex parent = indexOf(const_cast<ItemNode*>(folder));
+        if (!parent.isValid() || (shown_ && !shown_(parent))) continue;
+        emit dataChanged(index(0, 0, parent), index(static_cast<int>(list.size()) - 1, 0, parent), roles);
+    }
+}
+
 ItemNode* FolderTreeModel::nodeOf(const QModelIndex& index) {
     return static_cast<ItemNode*>(index.internalPointer());
 }
@@ -30,13 +54,12 @@ const std::vector<ItemNode*>& FolderTreeModel::childFolders(ItemNode* folder) co
     auto found = children_.find(folder);
     if (found != children_.end()) return found->second;
     std::vector<ItemNode*>& list = children_[folder];
-    if (folder) {
-        for (ItemNode* c = folder->firstChild; c; c = c->nextSibling) {
-            if (!c->isFolder() || !InView(*c, ticks_.view())) continue;
-            rowOf_[c] = static_cast<int>(list.size());
-            list.push_back(c);
-        }
-    }
+    if (!folder) return list;
+    ForEachChildInView(*folder, ticks_.view(), [this, &list](ItemNode* c) {
+        if (!c->isFolder()) return;
+        rowOf_[c] = static_cast<int>(list.size());
+        list.push_back(c);
+    });
     return list;
 }
 
@@ -82,12 +105,26 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return isRoot ? QStringLiteral("Root")
                       : QString::fromStdString(EscapedName(node->name, NameEscaping::Display));
-    case Qt::DecorationRole: {
-        return images_.folderDecoration(TickImageOf(ticks_.treeMark(node)),
-                                        isRoot || node->isPresent());
-    }
+    case Qt::DecorationRole: return images_.folderIcon(isRoot || node->isPresent());
+    case Qt::CheckStateRole: return CheckStateOf(ticks_.treeMark(node));
     default: return {};
     }
+}
+
+Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+// The tick state decides the new mark, as for a click on the tick box: a
+// partly ticked folder asked to be Checked comes out unticked.
+bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid()) return false;
+    if (value.toInt() == index.data(Qt::CheckStateRole).toInt()) return false;
+    ticks_.toggleTreeItem(nodeOf(index), ClickRule(ticks_.view()));
+    marksChanged();
+    emit ticksChanged();
+    return true;
 }
 
 }  // namespace rekovo

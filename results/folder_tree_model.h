@@ -2,9 +2,12 @@
 // The folder tree of the results dialog: one "Root" item over the found-item
 // tree, and below it the folders of the view. A folder's child folders are
 // gathered the first time the view asks for them, so a large tree costs only
-// what has been opened.
+// what has been opened. Each folder is checkable: its mark is its check
+// state (partly ticked is PartiallyChecked), and a change of it is a click
+// on its tick box for the tick state.
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +26,11 @@ public:
 
     // After a tree fill: every cached child list is dropped.
     void reset();
+    // After ticks changed: the marks of every folder gathered so far, or,
+    // with a filter, of the folders whose parent passes it (a view that
+    // shows only its open folders asks the others again when they open).
+    void marksChanged();
+    void setMarksFilter(std::function<bool(const QModelIndex& parent)> shown) { shown_ = std::move(shown); }
 
     static ItemNode* nodeOf(const QModelIndex& index);
     QModelIndex rootIndex() const;
@@ -34,6 +42,12 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     bool hasChildren(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // A tick box was clicked through setData; totals and marks are to be shown anew.
+    void ticksChanged();
 
 private:
     const std::vector<ItemNode*>& childFolders(ItemNode* folder) const;
@@ -43,6 +57,7 @@ private:
     ItemImages& images_;
     mutable std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
     mutable std::unordered_map<const ItemNode*, int> rowOf_;
+    std::function<bool(const QModelIndex&)> shown_;
 };
 
 }  // namespace rekovo

@@ -12,7 +12,7 @@
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "output/dos_time.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {
@@ -62,10 +62,9 @@ QString ConditionTip(const RecoveryContext& ctx, const ItemNode& node) {
 }  // namespace
 
 QString ListDateText(uint16_t dosDate) {
-    int64_t seconds = 0;
-    if (!DosDateToUnixTime(dosDate, seconds)) return {};
-    return QString::asprintf("%02d-%02d-%d", (dosDate >> 5) & 0xF, dosDate & 0x1F,
-                             1980 + (dosDate >> 9));
+    const DosDate date = DecodeDosDate(dosDate);
+    if (!DosDateExists(date)) return {};
+    return QString::asprintf("%02u-%02u-%u", date.month, date.day, date.year);
 }
 
 ItemListModel::ItemListModel(RecoveryContext& ctx, TickState& ticks, ItemImages& images,
@@ -77,8 +76,9 @@ void ItemListModel::setFolder(ItemNode* folder) {
     folder_ = folder;
     rows_.clear();
     if (folder)
-        for (ItemNode* c = folder->firstChild; c; c = c->nextSibling)
-            if (InView(*c, ticks_.view()) && (showStreams_ || !c->isStream())) rows_.push_back(c);
+        ForEachChildInView(*folder, ticks_.view(), [this](ItemNode* c) {
+            if (showStreams_ || !c->isStream()) rows_.push_back(c);
+        });
     endResetModel();
 }
 
@@ -129,7 +129,10 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         if (column == ListColumn::Condition && node->condition() != FileCondition::None)
             return ConditionMark(node->condition());
         if (column != ListColumn::Name) return {};
-        return images_.decoration(TickImageOf(ListMarkOf(*node)), ListImageOf(*node));
+        return images_.itemIcon(ListImageOf(*node));
+    case Qt::CheckStateRole:
+        if (column != ListColumn::Name) return {};
+        return ListMarkOf(*node) == ListMark::Ticked ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole: {
         // The name cell may be elided: its tip holds the whole name.
         QString name =
@@ -143,6 +146,23 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case HighlightRole: return node == ctx_.highlightedItem;
     default: return {};
     }
+}
+
+Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
+    if (!nodeAt(index.row()) || index.parent().isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == static_cast<int>(ListColumn::Name) ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+// A change of a row's check state is a click on its tick box.
+bool ItemListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    ItemNode* node = nodeAt(index.row());
+    if (role != Qt::CheckStateRole || !node || index.column() != static_cast<int>(ListColumn::Name)) return false;
+    if (value.toInt() == index.data(Qt::CheckStateRole).toInt()) return false;
+    ticks_.toggleListRow(node, ClickRule(ticks_.view()));
+    marksChanged();
+    emit ticksChanged();
+    return true;
 }
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {

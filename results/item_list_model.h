@@ -2,6 +2,8 @@
 // The results list: the children of one folder in the view, as rows of
 // Name, Size, Access Date, Creation Date and a deleted file's Condition. Only
 // the row order is kept here; every cell is read from its node when painted.
+// The Name cell is checkable: its check state is the row's tick, and a
+// change of it is a click on the row's tick box for the tick state.
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -41,7 +43,13 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order) override;
+
+signals:
+    // A tick box was clicked through setData; totals and marks are to be shown anew.
+    void ticksChanged();
 
 private:
     RecoveryContext& ctx_;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,18 +20,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/check_image_delegate.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
 #include "engine/listing_facts.h"
 #include "engine/item_node.h"
-#include "output/totals_text.h"
+#include "browse/totals_text.h"
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
-#include "shell/artwork.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "res/artwork.h"
+#include "help/help.h"
+#include "settings/settings.h"
 
 namespace rekovo {
 namespace {
@@ -79,22 +79,9 @@ QPushButton* MakeButton(const QString& text, QStyle::StandardPixmap icon) {
     return button;
 }
 
-// Where a row's decoration begins: the tick box, then the item image.
-int DecorationLeft(const QAbstractItemView* view, const QModelIndex& index) {
-    return view->visualRect(index).left() +
-           view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-}
-
-bool OnTickBox(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
-    if (!index.isValid() || index.column() != 0) return false;
-    int left = DecorationLeft(view, index);
-    return pos.x() >= left && pos.x() < left + ItemImages::kMarkWidth;
-}
-
-bool OnItemImage(const QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) {
-    if (!index.isValid() || index.column() != 0) return false;
-    int left = DecorationLeft(view, index) + ItemImages::kMarkWidth + ItemImages::kGap;
-    return pos.x() >= left && pos.x() < left + ItemImages::kImageSize;
+// The views' tick boxes show the program's own tick marks.
+CheckImageDelegate::CheckImages TickImagesOf(ItemImages& images) {
+    return [&images](Qt::CheckState state, qreal ratio) { return images.tickImage(state, ratio); };
 }
 
 }  // namespace
@@ -136,15 +123,21 @@ void ResultsDialog::buildControls() {
     tree_ = new QTreeView;
     tree_->setModel(treeModel_);
     tree_->setHeaderHidden(true);
-    tree_->setIconSize(ItemImages::decorationSize());
+    auto* treeTicks = new CheckImageDelegate(tree_);
+    treeTicks->setCheckImages(TickImagesOf(images_));
+    tree_->setItemDelegate(treeTicks);
+    tree_->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
+    // Repainting every folder ever gathered costs the tree view a search per
+    // row; the closed ones are read again when they open.
+    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return tree_->isExpanded(parent); });
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(true);
-    tree_->viewport()->installEventFilter(this);
     tree_->installEventFilter(this);
 
     list_ = new StripedListView;
     list_->setModel(listModel_);
-    list_->setIconSize(ItemImages::decorationSize());
+    list_->rowDelegate()->setCheckImages(TickImagesOf(images_));
+    list_->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
     list_->setEmptyText(QStringLiteral("No item to display in this view"));
     list_->setColumnWidth(0, kNameWidth);
     list_->setColumnWidth(1, 122);
@@ -219,6 +212,27 @@ void ResultsDialog::buildControls() {
     RememberWindowSize(this, QStringLiteral("results"));
 
     connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
+    // A model that ticked shows its own marks anew; the other one and the totals follow here.
+    connect(treeModel_, &FolderTreeModel::ticksChanged, this, [this] {
+        listModel_->marksChanged();
+        showTotals();
+    });
+    connect(listModel_, &ItemListModel::ticksChanged, this, [this] {
+        treeModel_->marksChanged();
+        showTotals();
+    });
+    // A file previews from anywhere on its row; a folder opens from its image.
+    connect(list_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        ItemNode* row = listModel_->nodeAt(index.row());
+        if (row && !row->isFolder()) startPreview(row);
+    });
+    connect(list_->rowDelegate(), &CheckImageDelegate::decorationDoubleClicked, this,
+            [this](const QModelIndex& index) {
+                ItemNode* row = listModel_->nodeAt(index.row());
+                if (!row || !row->isFolder() || index.column() != 0) return;
+                fillList(row);
+                openChildFolder(row);
+            });
     connect(list_->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
     connect(list_->header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != 0) fitNameColumn();
@@ -332,8 +346,12 @@ void ResultsDialog::toggleTreeItem(ItemNode* folder, TickRule rule) {
 }
 
 void ResultsDialog::afterTickChange() {
-    tree_->viewport()->update();
+    treeModel_->marksChanged();
     listModel_->marksChanged();
+    showTotals();
+}
+
+void ResultsDialog::showTotals() {
     updateTotals();
     save_->setEnabled(ticks_.saveEnabled());
 }
@@ -435,49 +453,13 @@ ItemNode* ResultsDialog::selectedRow() const {
 
 void ResultsDialog::enterPressed() { makeCurrent(tree_->currentIndex()); }
 
-bool ResultsDialog::treeMouse(QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    QPoint pos = mouse->position().toPoint();
-    QModelIndex index = tree_->indexAt(pos);
-    if (!OnTickBox(tree_, index, pos)) return false;
-    toggleTreeItem(FolderTreeModel::nodeOf(index), ClickRule(ticks_.view()));
-    // A first click goes on to the tree, which then makes the item current.
-    // The second click of a double click toggles again, as on a check box,
-    // and goes no further: the folder neither opens nor closes.
-    return event->type() == QEvent::MouseButtonDblClick;
-}
-
-bool ResultsDialog::listMouse(QEvent* event) {
-    if (event->type() == QEvent::ContextMenu) {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        if (menu->reason() != QContextMenuEvent::Mouse) return false;
-        QModelIndex index = list_->indexAt(menu->pos());
-        if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
-            showRowMenu(row, menu->globalPos());
-        return true;
-    }
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    QPoint pos = mouse->position().toPoint();
-    QModelIndex index = list_->indexAt(pos);
-    ItemNode* row = index.isValid() ? listModel_->nodeAt(index.row()) : nullptr;
-    if (!row) return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (OnTickBox(list_, list_->model()->index(index.row(), 0), pos))
-            toggleRow(row, ClickRule(ticks_.view()));
-        return false;
-    }
-    if (!row->isFolder()) {
-        startPreview(row);
-    } else if (OnItemImage(list_, list_->model()->index(index.row(), 0), pos)) {
-        fillList(row);
-        openChildFolder(row);
-    }
+bool ResultsDialog::listContextMenu(QEvent* event) {
+    if (event->type() != QEvent::ContextMenu) return false;
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() != QContextMenuEvent::Mouse) return false;
+    QModelIndex index = list_->indexAt(menu->pos());
+    if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
+        showRowMenu(row, menu->globalPos());
     return true;
 }
 
@@ -504,10 +486,9 @@ bool ResultsDialog::listKey(QKeyEvent* key) {
 }
 
 bool ResultsDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tree_->viewport()) return treeMouse(event);
     if (watched == list_->viewport()) {
         if (event->type() == QEvent::Resize) fitNameColumn();
-        return listMouse(event);
+        return listContextMenu(event);
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

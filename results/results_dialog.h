@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "output/find.h"
-#include "output/tick_state.h"
+#include "browse/find.h"
+#include "browse/tick_state.h"
 #include "results/item_images.h"
 #include "shell/qt_frontend.h"
 
@@ -88,13 +88,13 @@ private:
     void toggleRow(ItemNode* row, TickRule rule);
     void toggleTreeItem(ItemNode* folder, TickRule rule);
     void afterTickChange();
+    void showTotals();
     void updateTotals();
     void showHit(ItemNode* hit);
     void noHit();
     void startPreview(ItemNode* file);
     void showRowMenu(ItemNode* row, const QPoint& globalPos);
-    bool treeMouse(QEvent* event);
-    bool listMouse(QEvent* event);
+    bool listContextMenu(QEvent* event);
     bool treeKey(QKeyEvent* event);
     bool listKey(QKeyEvent* event);
     ItemNode* selectedRow() const;

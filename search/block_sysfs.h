@@ -14,6 +14,13 @@ namespace rekovo {
 constexpr const char* kSysClassBlock = "/sys/class/block";
 constexpr const char* kDevFolder = "/dev";
 
+// Where drives and disks are looked up; tests point them at folders of their
+// own so that only the images they add are listed.
+struct DeviceFolders {
+    std::string classBlock = kSysClassBlock;
+    std::string dev = kDevFolder;
+};
+
 struct BlockEntry {
     std::string name;        // kernel name, e.g. sdb1
     std::string devicePath;  // device node, e.g. /dev/sdb1

@@ -2,6 +2,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/mft_run_list.h"
+#include "engine/volume_kind_name.h"
 #include "frontend/frontend.h"
 #include "search/logical_drives.h"
 #include "search/size_text.h"

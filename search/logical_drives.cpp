@@ -9,10 +9,11 @@
 
 #include "disk/udisks_client.h"
 #include "engine/context/recovery_context.h"
-#include "search/image_partitions.h"
+#include "engine/volume_kind_name.h"
+#include "disk/image_partitions.h"
 #include "search/lost_partition_search.h"
 #include "search/size_text.h"
-#include "search/volume_probe.h"
+#include "disk/volume_probe.h"
 
 namespace rekovo {
 
@@ -93,27 +94,6 @@ std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blo
         drives.push_back(r);
     }
     return drives;
-}
-
-std::string KindName(VolumeKind kind) {
-    switch (kind) {
-        case VolumeKind::Ntfs:
-            return "NTFS";
-        case VolumeKind::Fat32:
-            return "FAT32";
-        case VolumeKind::Fat12:
-            return "FAT12";
-        case VolumeKind::Exfat:
-            return "exFAT";
-        default:
-            return "FAT16";
-    }
-}
-
-bool IsReadableFileSystem(const std::string& name) {
-    for (VolumeKind kind : {VolumeKind::Fat12, VolumeKind::Fat16, VolumeKind::Fat32, VolumeKind::Exfat, VolumeKind::Ntfs})
-        if (name == KindName(kind)) return true;
-    return false;
 }
 
 // A device named like an image (`rekovo /dev/sdb1`) is listed from its sysfs

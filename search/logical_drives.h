@@ -61,12 +61,4 @@ std::vector<LogicalDriveRecord> ListImageDrives(const std::string& path);
 // One record per found drive of ctx.foundDrives, in list order.
 std::vector<LogicalDriveRecord> ListFoundDrives(const RecoveryContext& ctx);
 
-// "NTFS", "FAT32" or "FAT16" for a volume kind.
-std::string KindName(VolumeKind kind);
-
-// Whether a file system named as the lists name it (FileSystemName) is one
-// this program reads: a volume of another (ext4, btrfs …) is refused by its
-// name instead of being taken for a damaged one.
-bool IsReadableFileSystem(const std::string& name);
-
 }  // namespace rekovo

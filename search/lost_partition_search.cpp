@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "disk/read_only_open.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "disk/udisks_client.h"
 #include "engine/context/recovery_context.h"
 #include "frontend/frontend.h"

@@ -6,12 +6,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "search/logical_drives.h"
-#include "shell/artwork.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
+#include "res/artwork.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
 #include "shell/search_dialog.h"
 
 namespace rekovo {

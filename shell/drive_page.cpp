@@ -20,15 +20,15 @@
 #include "engine/listing_facts.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "search/found_drive.h"
 #include "search/image_check.h"
 #include "search/lost_partition_search.h"
-#include "shell/artwork.h"
+#include "res/artwork.h"
 #include "shell/disk_list_dialog.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
+#include "settings/settings.h"
 
 namespace rekovo {
 

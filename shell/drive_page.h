@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "engine/scan_driver.h"
+#include "search/block_sysfs.h"
 #include "search/logical_drives.h"
 #include "shell/qt_frontend.h"
 
@@ -22,13 +23,6 @@ namespace rekovo {
 
 struct RecoveryContext;
 class DriveTree;
-
-// Where drives and disks are looked up; tests point them at empty folders so
-// that only the images they add are listed.
-struct DeviceFolders {
-    std::string classBlock = "/sys/class/block";
-    std::string dev = "/dev";
-};
 
 extern const char* const kWelcomeText;
 extern const char* const kFoundDrivesText;

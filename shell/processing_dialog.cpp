@@ -18,9 +18,9 @@
 #include "engine/context/recovery_context.h"
 #include "output/save_request.h"
 #include "search/size_text.h"
-#include "shell/artwork.h"
-#include "shell/clip_widget.h"
-#include "shell/help.h"
+#include "res/artwork.h"
+#include "controls/clip_widget.h"
+#include "help/help.h"
 #include "shell/progress_text.h"
 
 namespace rekovo {

@@ -16,8 +16,8 @@
 #include "output/save_request.h"
 #include "output/source_guard.h"
 #include "shell/exclusion_controls.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "help/help.h"
+#include "settings/settings.h"
 
 namespace rekovo {
 

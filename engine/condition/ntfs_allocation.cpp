@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/file_record.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_entry_layout.h"
 #include "engine/fat/cluster_chain.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_layout.h"

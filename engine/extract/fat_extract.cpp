@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/output_sink.h"
 #include "engine/fat/cluster_chain.h"

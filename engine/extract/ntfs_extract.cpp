@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/compressed_runs.h"
 #include "engine/extract/content_writer.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/volume_info.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/cluster_chain.h"
 #include "engine/fat/directory_buffer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute_list_layout.h"

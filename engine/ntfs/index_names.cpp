@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_tree.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/ntfs_geometry.h"
 

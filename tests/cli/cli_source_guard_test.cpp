@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "output/save_request.h"

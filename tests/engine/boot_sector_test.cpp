@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "disk/fault_device.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
 #include "support/test_paths.h"

@@ -12,7 +12,7 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/test_paths.h"
 

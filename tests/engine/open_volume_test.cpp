@@ -12,7 +12,7 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 #include "support/test_paths.h"

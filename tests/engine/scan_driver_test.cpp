@@ -9,7 +9,7 @@
 #include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
 #include "engine/utf8.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 

@@ -17,10 +17,10 @@
 
 #include "gui_support.h"
 #include "shell/drive_page.h"
-#include "shell/help.h"
-#include "shell/outside_window.h"
-#include "shell/rekovo_app.h"
-#include "shell/single_instance.h"
+#include "help/help.h"
+#include "controls/outside_window.h"
+#include "app/rekovo_app.h"
+#include "app/single_instance.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -60,7 +60,7 @@ QStringList PageLinks(const QString& page) {
 QStringList TopicsInTheSources() {
     static const QRegularExpression topic(QStringLiteral("\"(::/[^\"]*)\""));
     QStringList topics;
-    for (const char* folder : {"app", "shell", "results", "controls"}) {
+    for (const char* folder : {"app", "shell", "results", "controls", "help", "res", "settings"}) {
         QDirIterator files(QStringLiteral(REKOVO_SOURCE_DIR "/") + QLatin1String(folder),
                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);

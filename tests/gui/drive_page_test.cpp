@@ -12,18 +12,18 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
 #include "gui_support.h"
 #include "search/found_drive.h"
 #include "search/logical_drives.h"
-#include "shell/artwork.h"
+#include "res/artwork.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
+#include "controls/drive_tree.h"
 #include "shell/search_dialog.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;

@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -138,6 +141,25 @@ inline void Screenshot(QWidget* widget, const QString& name) {
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The centre of a part of a checkable row's first cell as the view's style
+// lays it out: SE_ItemViewItemCheckIndicator is the tick box the view's
+// delegate toggles, SE_ItemViewItemDecoration the item's image.
+inline QPoint CellPartOf(QAbstractItemView* view, const QModelIndex& index, QStyle::SubElement part) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.rect = view->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                      QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = view->iconSize();
+    option.text = index.data().toString();
+    return view->style()->subElementRect(part, &option, view).center();
+}
+
+inline QPoint TickBoxOf(QAbstractItemView* view, const QModelIndex& index) {
+    return CellPartOf(view, index, QStyle::SE_ItemViewItemCheckIndicator);
 }
 
 }  // namespace rekovo::test

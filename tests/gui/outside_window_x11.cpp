@@ -12,7 +12,7 @@
 
 #include <QGuiApplication>
 
-#include "shell/outside_window.h"
+#include "controls/outside_window.h"
 
 using namespace rekovo;
 

@@ -25,8 +25,8 @@
 #include "results/item_list_model.h"
 #include "results/results_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "app/rekovo_app.h"
 
 using namespace rekovo;
 using namespace rekovo::test;

@@ -11,7 +11,7 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "gui_support.h"
-#include "shell/clip_widget.h"
+#include "controls/clip_widget.h"
 #include "engine/scan_driver.h"
 #include "shell/processing_dialog.h"
 #include "shell/progress_text.h"

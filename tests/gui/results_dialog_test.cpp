@@ -20,8 +20,8 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
-#include "output/find.h"
+#include "support/recording_frontend.h"
+#include "browse/find.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
@@ -105,12 +105,6 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
     QDir().mkpath(folder);
     QApplication::processEvents();  // layouts follow the last text changes
     QVERIFY(widget.grab().save(folder + QLatin1Char('/') + name));
-}
-
-QPoint TickBoxOf(QAbstractItemView* view, const QModelIndex& index) {
-    QRect rect = view->visualRect(index);
-    int left = rect.left() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y());
 }
 
 }  // namespace
@@ -240,8 +234,7 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
     QCOMPARE(first->ticked, uint8_t{1});
     dialog.sortByColumn(2);
     QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
-    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             ItemImages().decoration(TickImage::Ticked, ListImageOf(*first)).toImage());
+    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
 }
 
 void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView() {
@@ -331,16 +324,16 @@ void ResultsDialogTest::tickBoxClicksAndSave() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTreeView* tree = dialog.treeView();
     QModelIndex root = dialog.treeModel()->rootIndex();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, ctx.totalFolderCount);
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
     QVERIFY(dialog.saveButton()->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, root));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, uint64_t{0});
     QVERIFY(!dialog.saveButton()->isEnabled());
     QModelIndex row = dialog.listModel()->index(0, 0);
     QTest::mouseClick(dialog.listView()->viewport(), Qt::LeftButton, {},
-                      TickBoxOf(dialog.listView(), row));
+                      test::TickBoxOf(dialog.listView(), row));
     QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
     bool asked = false;
     connect(&dialog, &ResultsDialog::saveRequested, this, [&] {
@@ -367,8 +360,7 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QPoint onName = list->visualRect(model->index(row, 0)).center() + QPoint(20, 0);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
     QVERIFY(model->folder() != folder);  // on the name: nothing
-    QPoint onIcon = TickBoxOf(list, model->index(row, 0)) +
-                    QPoint(ItemImages::kMarkWidth / 2 + ItemImages::kGap + ItemImages::kImageSize / 2, 0);
+    QPoint onIcon = test::CellPartOf(list, model->index(row, 0), QStyle::SE_ItemViewItemDecoration);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
     QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
@@ -396,12 +388,12 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
         QTest::mouseDClick(dialog.windowHandle(), Qt::LeftButton, {},
                            tree->viewport()->mapTo(&dialog, at));
     };
-    doubleClick(TickBoxOf(tree, index));
+    doubleClick(test::TickBoxOf(tree, index));
     QVERIFY(!tree->isExpanded(index));
     // Each click toggles, as a check box's does: ticked, then unticked.
     QCOMPARE(documents->ticked, uint8_t{0});
     QVERIFY(!dialog.saveButton()->isEnabled());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, index));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, index));
     QCOMPARE(documents->ticked, uint8_t{1});
     // On the name a double click still opens the folder, and ticks nothing.
     doubleClick(tree->visualRect(index).center());

@@ -20,7 +20,7 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "gui_support.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "shell/processing_dialog.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"

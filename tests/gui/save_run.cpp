@@ -21,11 +21,10 @@
 
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
-#include "results/item_images.h"
 #include "results/results_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "app/rekovo_app.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
 #include "shell/saving_sheet.h"
@@ -139,9 +138,8 @@ void OnResults(int round) {
         results->viewButton()->click();
         runLog.shot(round == 0 ? "deleted-view" : "deleted-view-again");
         QTreeView* tree = results->treeView();
-        const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
-        const int left = rect.left() + tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          TickBoxOf(tree, results->treeModel()->rootIndex()));
         runLog.check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
         runLog.shot(round == 0 ? "ticked" : "ticked-again");
         OnSheet(round);

@@ -23,7 +23,7 @@
 #include "shell/exclusion_controls.h"
 #include "shell/rename_dialog.h"
 #include "shell/saving_sheet.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;

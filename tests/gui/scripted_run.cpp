@@ -15,10 +15,10 @@
 
 #include "gui_support.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
 #include "shell/processing_dialog.h"
-#include "shell/rekovo_app.h"
+#include "app/rekovo_app.h"
 #include "results/results_dialog.h"
 
 using namespace rekovo;

@@ -27,7 +27,7 @@
 #include "output/save_engine.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
+#include "controls/drive_tree.h"
 #include "shell/save_report_dialog.h"
 
 using namespace rekovo;

@@ -27,15 +27,14 @@
 #include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
-#include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "shell/drive_tree.h"
-#include "shell/help.h"
-#include "shell/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "help/help.h"
+#include "app/rekovo_app.h"
 #include "shell/saving_sheet.h"
 
 using namespace rekovo;
@@ -191,12 +190,8 @@ void OnResults() {
         }
         OpenResultsHelp(results);
         QTreeView* tree = results->treeView();
-        const QRect rect = tree->visualRect(results->treeModel()->rootIndex());
-        const int left = rect.left() +
-                         tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) +
-                         1;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          QPoint(left + ItemImages::kMarkWidth / 2, rect.center().y()));
+                          TickBoxOf(tree, results->treeModel()->rootIndex()));
         runLog.check(results->saveButton()->isEnabled(),
                      "Save is enabled once everything is ticked");
         runLog.shot("ticked");

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/new_name.h"
 #include "output/output_name.h"
 #include "output/save_engine.h"

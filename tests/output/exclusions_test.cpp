@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "support/case_name.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/delete_folder_tree.h"
 #include "output/save_job.h"
 #include "support/save_tree.h"

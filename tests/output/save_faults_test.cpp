@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/output_name.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"

@@ -15,7 +15,7 @@
 #include "cli/terminal_frontend.h"
 #include "disk/fault_device.h"
 #include "engine/fat/fat_geometry.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/dos_time.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"

@@ -12,7 +12,7 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_job.h"
 #include "output/save_report.h"
 #include "support/listings.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/zip/archive_writer.h"
 #include "support/case_name.h"

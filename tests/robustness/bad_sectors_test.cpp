@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "disk/fault_device.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/extract/extract_file.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/item_walk.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "search/lost_partition_search.h"
 #include "support/exercise.h"
 #include "support/test_paths.h"

@@ -14,9 +14,9 @@
 #include "engine/item_walk.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "support/exercise.h"
 #include "support/test_paths.h"
 

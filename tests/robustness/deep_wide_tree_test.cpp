@@ -10,9 +10,9 @@
 #include "engine/item_tree.h"
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 #include "support/fat_builder.h"
 #include "support/test_paths.h"
 

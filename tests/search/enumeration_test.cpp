@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "search/logical_drives.h"
 #include "search/lost_partition_search.h"
 #include "search/physical_disks.h"

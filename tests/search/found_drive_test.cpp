@@ -4,7 +4,7 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 
 namespace rekovo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "disk/block_device.h"
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"

@@ -11,7 +11,7 @@
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 
 namespace rekovo::test {
 

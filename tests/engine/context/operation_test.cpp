@@ -11,7 +11,7 @@
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "support/save_tree.h"

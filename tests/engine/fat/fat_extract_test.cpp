@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/extract/output_sink.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
@@ -17,7 +17,7 @@
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
 #include "engine/utf8.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "search/found_drive.h"
 #include "search/lost_partition_search.h"
 #include "support/case_name.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/ntfs_extract.h"
@@ -22,7 +22,7 @@
 #include "engine/ntfs/mft_scan.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/unreachable_folders.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "search/found_drive.h"
 #include "support/listings.h"
 #include "support/ntfs_builders.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/ntfs_extract.h"
@@ -16,7 +16,7 @@
 #include "engine/item_tree.h"
 #include "engine/ntfs/mft_scan.h"
 #include "engine/unreachable_folders.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/ntfs_builders.h"
 #include "support/test_paths.h"
 

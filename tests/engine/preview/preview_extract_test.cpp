@@ -11,7 +11,7 @@
 
 #include "disk/block_device.h"
 #include "engine/scan_driver.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/exercise.h"
 #include "support/listings.h"
 #include "support/ntfs_builders.h"

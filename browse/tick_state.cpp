@@ -1,10 +1,10 @@
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
-#include "output/selection.h"
+#include "browse/selection.h"
 
 namespace rekovo {
 namespace {
@@ -135,11 +135,13 @@ void TickState::syncTree(ItemNode* row, TreeMark listedMark) {
 void TickState::toggleListRow(ItemNode* row, TickRule rule) {
     if (!row || !listed_) return;
     if (CountsFor(*row, rule)) row->ticked = row->ticked ? 0 : 1;
-    size_t unticked = 0, rows = 0;
-    for (const ItemNode* c = listed_->firstChild; c; c = c->nextSibling) {
-        if (InView(*c, view_)) ++rows;
+    size_t rows = 0;
+    ForEachChildInView(*listed_, view_, [&rows](const ItemNode*) { ++rows; });
+    // The rule, not the view, says which children count: "Select Item" in
+    // the deleted view counts the hidden ones too.
+    size_t unticked = 0;
+    for (const ItemNode* c = listed_->firstChild; c; c = c->nextSibling)
         if (CountsFor(*c, rule) && !c->ticked) ++unticked;
-    }
     TreeMark listedMark = unticked == 0      ? TreeMark::Ticked
                           : unticked == rows ? TreeMark::Unticked
                                              : TreeMark::Partly;

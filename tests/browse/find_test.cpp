@@ -1,4 +1,4 @@
-#include "output/find.h"
+#include "browse/find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "shell/drive_tree.h"
+#include "controls/drive_tree.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "shell/artwork.h"
+#include "res/artwork.h"
 
 namespace rekovo {
 namespace {

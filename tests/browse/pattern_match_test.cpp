@@ -1,4 +1,4 @@
-#include "output/pattern_match.h"
+#include "browse/pattern_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/outside_window.h"
+#include "controls/outside_window.h"
 
 #include <xcb/xcb.h>
 

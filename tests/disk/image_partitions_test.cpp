@@ -2,7 +2,7 @@
 // opened one partition at a time: MBR, GPT, and a Windows-made MBR with
 // logical partitions in an extended one.
 
-#include "search/image_partitions.h"
+#include "disk/image_partitions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

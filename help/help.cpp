@@ -1,4 +1,4 @@
-#include "shell/help.h"
+#include "help/help.h"
 
 #include <algorithm>
 
@@ -19,8 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/artwork.h"
-#include "shell/settings.h"
+#include "res/artwork.h"
+#include "settings/settings.h"
 
 // The pages live in a static library, whose resource registration the linker
 // drops unless something refers to it: register them on first use.

@@ -1,4 +1,4 @@
-#include "output/totals_text.h"
+#include "browse/totals_text.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "shell/clip_widget.h"
+#include "controls/clip_widget.h"
 
 #include <QPainter>
 #include <QtMath>
 
-#include "shell/artwork.h"
+#include "res/artwork.h"
 
 namespace rekovo {
 

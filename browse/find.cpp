@@ -1,9 +1,9 @@
-#include "output/find.h"
+#include "browse/find.h"
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
-#include "output/pattern_match.h"
+#include "browse/pattern_match.h"
 
 namespace rekovo {
 namespace {

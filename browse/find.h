@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/condition/file_condition.h"
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 
 namespace rekovo {
 

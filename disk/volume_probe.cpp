@@ -1,4 +1,4 @@
-#include "search/volume_probe.h"
+#include "disk/volume_probe.h"
 
 #include <blkid/blkid.h>
 

@@ -1,10 +1,10 @@
-#include "output/selection.h"
+#include "browse/selection.h"
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
 #include "engine/item_walk.h"
-#include "output/pattern_match.h"
+#include "browse/pattern_match.h"
 
 namespace rekovo {
 namespace {

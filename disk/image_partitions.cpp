@@ -1,4 +1,4 @@
-#include "search/image_partitions.h"
+#include "disk/image_partitions.h"
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "search/volume_probe.h"
+#include "disk/volume_probe.h"
 
 namespace rekovo {
 

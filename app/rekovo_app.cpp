@@ -1,14 +1,14 @@
-#include "shell/rekovo_app.h"
+#include "app/rekovo_app.h"
 
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
-#include "shell/outside_window.h"
+#include "controls/outside_window.h"
 #include "shell/processing_dialog.h"
 #include "shell/save_flow.h"
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
 
 namespace rekovo {
 

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "engine/item_node.h"
+
 namespace rekovo {
 
 struct RecoveryContext;
-struct ItemNode;
 
 enum class ViewMode { AllItems = 0, DeletedOnly = 1 };
 
@@ -26,6 +27,13 @@ TickRule ClickRule(ViewMode view);
 
 // Whether an item is shown in that view.
 bool InView(const ItemNode& node, ViewMode view);
+
+// `visit(child)` for each child of `folder` that the view shows, in chain order.
+template <typename Visit>
+void ForEachChildInView(const ItemNode& folder, ViewMode view, Visit visit) {
+    for (ItemNode* c = folder.firstChild; c; c = c->nextSibling)
+        if (InView(*c, view)) visit(c);
+}
 
 ListMark ListMarkOf(const ItemNode& node);
 

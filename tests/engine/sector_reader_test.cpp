@@ -1,4 +1,4 @@
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "frontend/recording_frontend.h"
+#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/test_paths.h"
 

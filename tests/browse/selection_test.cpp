@@ -1,4 +1,4 @@
-#include "output/selection.h"
+#include "browse/selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/artwork.h"
+#include "res/artwork.h"
 
 #include <QtGlobal>
 

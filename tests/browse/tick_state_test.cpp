@@ -1,4 +1,4 @@
-#include "output/tick_state.h"
+#include "browse/tick_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/context/recovery_context.h"
 #include "engine/item_walk.h"
-#include "output/totals_text.h"
+#include "browse/totals_text.h"
 #include "support/case_name.h"
 #include "support/save_tree.h"
 

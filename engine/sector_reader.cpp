@@ -1,4 +1,4 @@
-#include "disk/sector_reader.h"
+#include "engine/sector_reader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #pragma once
-// A Frontend that records every call, for tests and for unattended runs.
+// A Frontend that records every call, for tests.
 
 #include <deque>
 #include <string>
