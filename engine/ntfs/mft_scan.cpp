@@ -293,6 +293,12 @@ struct MftPiece {
     uint64_t count = 0;
 };
 
+// The nodes of a piece's records from `first` on, made but not joined.
+void FreeUnjoined(ItemTree& tree, MftPiece& piece, uint64_t first) {
+    for (uint64_t i = first; i < piece.count; ++i) tree.freeNode(piece.nodes + i);
+    piece.count = 0;
+}
+
 // Prepares one piece at a time on the workers while the scan thread reads the
 // next and joins the last; whatever happens, a piece's nodes are the tree's
 // once its workers are done.
@@ -393,8 +399,17 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
         preparer.finish();
         if (ahead.count > 0) preparer.start(ahead);
         for (uint64_t i = 0; i < piece.count; ++i) {
-            if (i % blockRecords == 0)
+            // A block at a time, as the scan is paused or stopped (running()
+            // holds it at the gate while paused).
+            if (i % blockRecords == 0) {
+                if (!ctx.running()) {
+                    FreeUnjoined(ctx.itemTree, piece, i);
+                    preparer.finish();
+                    FreeUnjoined(ctx.itemTree, ahead, 0);
+                    return;
+                }
                 ctx.frontend->progress(static_cast<uint32_t>(piece.first + i), ctx.mftRecordCount);
+            }
             JoinRecord(ctx, piece.bytes.data() + i * recordBytes, recordBytes, piece.lbas[i * perRecord],
                        static_cast<uint32_t>(piece.first + i), piece.nodes + i, piece.prepared[i], names);
         }

@@ -317,5 +317,29 @@ TEST(ScanMftPieces, ReadErrorInALaterPieceKeepsTheBlocksBeforeIt) {
             << n;
 }
 
+// Stops the scan when the progress reaches a record.
+struct StoppingFrontend : RecordingFrontend {
+    RecoveryContext* ctx = nullptr;
+    uint32_t stopAt = 0;
+    void progress(uint32_t done, uint32_t total) override {
+        RecordingFrontend::progress(done, total);
+        if (done >= stopAt) ctx->keepRunning = 0;
+    }
+};
+
+TEST(ScanMftPieces, AStopInsideAPieceJoinsNothingAfterItAndLeavesNoStrayNodes) {
+    ManyPieces s;
+    StoppingFrontend ui;
+    ui.ctx = &s.v.ctx;
+    ui.stopAt = 1088;  // the second block of the second piece
+    s.v.ctx.frontend = &ui;
+    s.scan();
+    ASSERT_EQ(ui.progressCalls.back().first, 1088u);
+    // The block the stop came in still joins (16..1151), under placeholders of
+    // the folders not reached; nothing after it.
+    EXPECT_EQ(s.items.size(), 1 + ManyPieces::kFolders + (1152 - 16));
+    EXPECT_EQ(s.v.ctx.itemTree.liveNodes(), s.items.size() + 1);
+}
+
 }  // namespace
 }  // namespace rekovo
