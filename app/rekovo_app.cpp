@@ -1,20 +1,24 @@
 #include "app/rekovo_app.h"
 
+#include "output/burn/libburn_kit.h"
+
 #include "engine/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "controls/outside_window.h"
-#include "shell/processing_dialog.h"
 #include "shell/save_flow.h"
+#include "shell/scan_operation.h"
 #include "app/single_instance.h"
 
 namespace rekovo {
 
-RekovoApp::RekovoApp(DeviceFolders folders) : folders_(std::move(folders)) {
+RekovoApp::RekovoApp(DeviceFolders folders, std::unique_ptr<BurnKit> burnKit)
+    : folders_(std::move(folders)), burnKit_(std::move(burnKit)) {
     ctx_.frontend = &frontend_;
-    ctx_.keepRunning = 0;
+    // One kit for the program's life: it finds the drives now.
+    if (!burnKit_) burnKit_ = std::make_unique<LibburnKit>();
 }
 
 RekovoApp::~RekovoApp() {
@@ -39,23 +43,31 @@ bool RekovoApp::startUp() {
 }
 
 bool RekovoApp::showResults() {
+    // The hint to tick and save greets the results of a scan, not those after a save.
+    ResultsDialog::TickHint tickHint = ResultsDialog::TickHint::Show;
     for (;;) {
         ResultsDialog::Outcome outcome;
+        SaveOptions save;
         {
-            ResultsDialog results(ctx_, frontend_.messageBoxRunner());
-            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results] {
-                if (ConfirmSaveOptions(ctx_, frontend_, &results)) results.acceptSave();
+            ResultsDialog results(ctx_, frontend_.messageBoxRunner(), tickHint);
+            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
+                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results, AskSaveFolder,
+                                                                                        burnKit_.get())) {
+                    save = *confirmed;
+                    results.acceptSave();
+                }
             });
             // One preview at a time: the window refuses more while this one lives.
             QObject::connect(&results, &ResultsDialog::previewRequested, &results,
                              [this, &results](ItemNode* file) {
-                                 results.setPreviewWindow(ShowPreview(ctx_, *file, &results));
+                                 results.setPreviewWindow(ShowPreview(ctx_, frontend_, *file, &results));
                              });
             outcome = results.run();
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;
         // After the save, a fresh results window.
-        RunSave(ctx_, frontend_);
+        RunSave(ctx_, frontend_, save, burnKit_.get());
+        tickHint = ResultsDialog::TickHint::Hide;
     }
 }
 
@@ -72,8 +84,8 @@ int RekovoApp::run(const QStringList& images) {
             driveSource = page.driveSource();
         }
         {
-            ProcessingDialog processing(ctx_, frontend_, driveSource);
-            processing.exec();
+            OperationWindow scan(ctx_, frontend_, ScanOperation(ctx_, driveSource));
+            scan.run();
         }
         if (!showResults()) return 0;
     }

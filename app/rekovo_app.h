@@ -1,12 +1,16 @@
 #pragma once
 // The application object: start-up, the one flow of windows, shut-down.
-//   drive page → processing → results → (Back) drive page …
-//                                     results → (Save) sheet → processing → results …
+//   drive page → scan → results → (Back) drive page …
+//                               results → (Save) sheet → save → results …
+// A scan and a save each run in an operation window (shell/operation_window.h).
 // Each window has ended, and its worker been joined, before the next opens.
+
+#include <memory>
 
 #include <QStringList>
 
 #include "engine/context/recovery_context.h"
+#include "output/burn/burn_kit.h"
 #include "shell/drive_page.h"
 #include "shell/qt_frontend.h"
 
@@ -14,7 +18,9 @@ namespace rekovo {
 
 class RekovoApp {
 public:
-    explicit RekovoApp(DeviceFolders folders = {});
+    // `burnKit`: the burning kit the burn page and the burns use; none: one
+    // over the machine's drives.
+    explicit RekovoApp(DeviceFolders folders = {}, std::unique_ptr<BurnKit> burnKit = nullptr);
     ~RekovoApp();
     RekovoApp(const RekovoApp&) = delete;
     RekovoApp& operator=(const RekovoApp&) = delete;
@@ -35,6 +41,7 @@ private:
     RecoveryContext ctx_;
     QtFrontend frontend_;
     DeviceFolders folders_;
+    std::unique_ptr<BurnKit> burnKit_;
 };
 
 }  // namespace rekovo

@@ -64,13 +64,9 @@ bool MatchesCriteria(const FindCriteria& c, const ItemNode& item, ViewMode view)
     return true;
 }
 
-void ForgetFound(RecoveryContext& ctx) {
-    ctx.foundItems.clear();
-    ctx.highlightedItem = nullptr;
-}
+void ForgetFound(RecoveryContext& ctx) { ctx.foundItems.clear(); }
 
 ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewMode view) {
-    ctx.highlightedItem = nullptr;
     if (!ctx.rootItem) return nullptr;
     // Every folder is entered in both views.
     ItemNode* hit = WalkItems(ctx.rootItem, [&](ItemNode* item, size_t) {
@@ -79,7 +75,6 @@ ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewM
     });
     if (hit) {
         ctx.foundItems.insert(hit);
-        ctx.highlightedItem = hit;
         return hit;
     }
     ctx.foundItems.clear();

@@ -57,12 +57,11 @@ std::optional<uint16_t> DosDateOf(int year, int month, int day);
 
 bool MatchesCriteria(const FindCriteria& criteria, const ItemNode& item, ViewMode view);
 
-// Forgets the hits shown so far and the highlighted item.
+// Forgets the hits shown so far.
 void ForgetFound(RecoveryContext& ctx);
 
 // The first item below the root, depth first in child-chain order, that
-// matches and was not shown yet; it becomes the highlighted item and is
-// remembered as shown. None when there is no further hit; the hits shown
+// matches and was not shown yet; it is remembered as shown. None when there is no further hit; the hits shown
 // are then forgotten, so the next search starts again from the first.
 ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewMode view);
 

@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "frontend/frontend.h"
+#include "output/save_request.h"
 
 namespace rekovo {
 struct RecoveryContext;
@@ -44,5 +45,9 @@ int DrivesCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& a
 int DisksCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+int BurnersCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
+// recover --burn DEVICE: the save of `options` (its destination the cache
+// location) burned to DEVICE.
+int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args, const SaveOptions& options);
 
 }  // namespace rekovo::cli

@@ -44,13 +44,16 @@ const Verb kVerbs[] = {
     {"cat", CatCommand, "SOURCE PATH [--found N | --partition N]", "write one found file to stdout",
      2, 2, "needs SOURCE and PATH", {{}, {"--found", "--partition", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
-     "SOURCE --to DIR [--found N | --partition N] [--deleted] [--select PATTERN]...\n"
+     "SOURCE (--to DIR | --burn DEVICE [--label TEXT] [--cache DIR])\n"
+     "                   [--found N | --partition N] [--deleted] [--select PATTERN]...\n"
      "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
      "                   [--skip-overwritten]",
-     "save found items into the folder DIR", 1, 1, "needs one SOURCE",
+     "save found items into the folder DIR, or burn them to a CD/DVD/BD", 1, 1, "needs one SOURCE",
      {{"--deleted", "--zip", "--skip-overwritten"},
-      {"--to", "--found", "--partition", "--on-collision", "--sector-size"},
+      {"--to", "--burn", "--label", "--cache", "--found", "--partition", "--on-collision", "--sector-size"},
       {"--select", "--exclude"}}},
+    {"burners", BurnersCommand, "[stdio:FILE...]",
+     "list the CD/DVD/BD drives that can burn (and the given disc image files)", 0, kAny, "", {{}, {}, {}}},
 };
 
 struct OptionHelp {
@@ -76,7 +79,14 @@ const OptionHelp kOptionHelp[] = {
     {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
     {"--skip-overwritten", "--skip-overwritten  leave out deleted files whose clusters all,\n"
                            "                or whose first one, now belong to other files"},
-    {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR"},
+    {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR\n"
+              "                (with --burn: the archives are burned)"},
+    {"--burn", "--burn DEVICE  burn the items to the disc in DEVICE, as burners lists it,\n"
+               "                or to a disc image file given as stdio:FILE; another session\n"
+               "                is added to a disc that has one"},
+    {"--label", "--label TEXT  the disc's volume label (Vantrel unless given)"},
+    {"--cache", "--cache DIR   where the items are gathered before the burn (a new folder\n"
+                "                in DIR, removed after; DIR is $TMPDIR or /tmp unless given)"},
     {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
                        "                skip), skip, or rename (the item's key goes in front)"},
 };

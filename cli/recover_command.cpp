@@ -20,19 +20,30 @@ bool ParsePolicy(const std::string& text, CollisionPolicy& policy) {
     return true;
 }
 
+// Where a burn keeps its cache unless --cache says: $TMPDIR, else /tmp.
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
 }  // namespace
 
 int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
-    if (args.value("--to").empty()) return Usage("needs --to DIR");
+    const bool burn = args.values.count("--burn") != 0;
+    if (burn && args.values.count("--to")) return Usage("--to and --burn do not go together");
+    if (!burn && args.value("--to").empty()) return Usage("needs --to DIR or --burn DEVICE");
+    if (!burn && (args.values.count("--label") || args.values.count("--cache")))
+        return Usage("--label and --cache need --burn");
     CollisionPolicy policy{};
     if (!ParsePolicy(args.value("--on-collision", "ask"), policy))
         return Usage("--on-collision takes ask, skip or rename");
     SaveOptions options;
     std::string error;
     // Checked and made before the scan: a refused destination is told at
-    // once, not after the scan, and nothing is made on the source.
-    if (!MakeDestinationFolder(args.value("--to"), args.positional[0], options.destination,
-                               error)) {
+    // once, not after the scan, and nothing is made on the source. A burn's
+    // cache location is checked the same way.
+    const std::string folder = burn ? args.value("--cache", TemporaryFolder()) : args.value("--to");
+    if (!MakeDestinationFolder(folder, args.positional[0], options.destination, error)) {
         std::fprintf(stderr, "rekovo-cli: cannot use the folder %s\n", error.c_str());
         return EXIT_STOPPED;
     }
@@ -45,11 +56,16 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
     options.compress = args.has("--zip");
     options.skipOverwritten = args.has("--skip-overwritten");
 
+    ui.setCollisionPolicy(policy);
+    if (burn) {
+        options.mode = SAVE_TO_BURN_CACHE;
+        return RecoverBurn(ctx, ui, args, options);
+    }
+
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
     if (exitCode != EXIT_DONE) return exitCode;
 
-    ui.setCollisionPolicy(policy);
     ui.beginPhase(Phase::Save, ctx);
     const SaveRequestResult saved = SaveWithOptions(ctx, options);
     if (saved.nothingSelected) {

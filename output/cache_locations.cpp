@@ -126,4 +126,13 @@ CacheSpace CheckCacheSpace(const std::string& mountPoint, uint64_t neededBytes) 
     return neededBlocks > space.f_bavail ? CacheSpace::Insufficient : CacheSpace::Enough;
 }
 
+std::string CacheFolderParent(const std::string& mountPoint, const std::string& temporaryFolder) {
+    struct stat mount {};
+    struct stat temporary {};
+    if (stat(mountPoint.c_str(), &mount) == 0 && stat(temporaryFolder.c_str(), &temporary) == 0 &&
+        mount.st_dev == temporary.st_dev)
+        return temporaryFolder;
+    return mountPoint;
+}
+
 }  // namespace rekovo

@@ -52,6 +52,11 @@ std::vector<CacheLocation> ListCacheLocations(const std::string& sourcePath);
 enum class CacheSpace { Enough, Insufficient, Unknown };
 CacheSpace CheckCacheSpace(const std::string& mountPoint, uint64_t neededBytes);
 
+// Where a burn makes its cache folder on the cache drive mounted at
+// `mountPoint`: `temporaryFolder` when it lies on that file system (a user
+// may not write to the root of it), else the mount point.
+std::string CacheFolderParent(const std::string& mountPoint, const std::string& temporaryFolder);
+
 extern const char* const kInsufficientCacheText;  // "Insufficient disk space to create temporary cache"
 
 }  // namespace rekovo

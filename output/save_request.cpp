@@ -77,10 +77,10 @@ bool MakeDestinationFolder(const std::string& path, const std::string& sourcePat
     return true;
 }
 
-SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options) {
+bool ChooseSaveItems(RecoveryContext& ctx, const SaveOptions& options) {
     if (!options.keepTicks) {
         if (options.deletedView) MarkDeletedItems(ctx.rootItem);
-        if (SelectItems(ctx, options.select, options.deletedView) == 0) return {true, SaveResult::Failed};
+        if (SelectItems(ctx, options.select, options.deletedView) == 0) return false;
         // An empty "Lost" holds nothing to save; no folder is made for it.
         if (ItemNode* lost = LostFolder(ctx); lost && !lost->firstChild) lost->ticked = 0;
         if (options.skipOverwritten) UntickOverwritten(ctx);
@@ -88,6 +88,11 @@ SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& optio
     }
     AddExclusions(ctx, options.excludedTypes);
     ctx.compressOutput = options.compress;
+    return true;
+}
+
+SaveRequestResult SaveWithOptions(RecoveryContext& ctx, const SaveOptions& options) {
+    if (!ChooseSaveItems(ctx, options)) return {true, SaveResult::Failed};
     SetDestination(ctx, options.destination);
     return {false, RunSaveJob(ctx)};
 }

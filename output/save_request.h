@@ -14,7 +14,10 @@ namespace rekovo {
 struct RecoveryContext;
 
 struct SaveOptions {
-    std::string destination;  // an existing folder (MakeDestinationFolder)
+    // Into the user's folder, or staged in a burn's cache.
+    SaveMode mode = SAVE_TO_FOLDER;
+    // An existing folder (MakeDestinationFolder); for a burn, the cache drive.
+    std::string destination;
     // The deleted-items view: only deleted items and the folders that lead
     // to them are chosen and saved.
     bool deletedView = false;
@@ -29,6 +32,8 @@ struct SaveOptions {
     bool compress = false;
     // Deleted files now wholly overwritten are left unticked.
     bool skipOverwritten = false;
+    // For a burn: the burning kit's index of the device to burn to.
+    int burnDevice = 0;
 };
 
 // What a save request came to: nothing matched the selection (nothing was
@@ -51,6 +56,11 @@ std::string DestinationRefusal(const std::string& path, const std::string& sourc
 // with the reason in `error`.
 bool MakeDestinationFolder(const std::string& path, const std::string& sourcePath,
                            std::string& folder, std::string& error);
+
+// Ticks the items of the scanned tree as `options` say, counts the ticked
+// totals, adds the exclusions and sets the compression; false when nothing
+// matched the selection.
+bool ChooseSaveItems(RecoveryContext& ctx, const SaveOptions& options);
 
 // Chooses the items of the scanned tree as `options` say and saves them as
 // one operation (RunSaveJob), reporting through the context's front end.

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
@@ -29,7 +28,7 @@ uint16_t PickerDate(const QDateEdit* picker) {
 
 }  // namespace
 
-FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
+FindDialog::FindDialog(MessageBoxRunner boxes, QWidget* parent) : QDialog(parent), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Find "));
     pattern_ = new QLineEdit;
     search_ = new QPushButton(QStringLiteral("&Search Now"));
@@ -141,8 +140,8 @@ void FindDialog::searchNow() {
     if (sizeOn_->isChecked()) {
         SizeEntry entry = ReadSizeEntry(size_->text().toStdString());
         if (entry.check != SizeEntryCheck::Ok) {
-            QMessageBox::critical(this, QStringLiteral("Error"),
-                                  QString::fromLatin1(SizeEntryMessage(entry.check)));
+            boxes_(this, QString::fromLatin1(SizeEntryMessage(entry.check)), QStringLiteral("Error"), Icon::Error,
+                   Buttons::Ok);
             size_->setFocus();
             return;
         }

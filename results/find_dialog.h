@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "browse/find.h"
+#include "shell/qt_frontend.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +19,8 @@ namespace rekovo {
 class FindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FindDialog(QWidget* parent = nullptr);
+    // `boxes` shows the refusal of a size out of range.
+    explicit FindDialog(MessageBoxRunner boxes = ShowMessageBox, QWidget* parent = nullptr);
     // The criteria of the last "&Search Now".
     const FindCriteria& criteria() const { return criteria_; }
 
@@ -53,6 +55,7 @@ private:
     QComboBox* condition_;
     QWidget* optionsPanel_;
     FindCriteria criteria_;
+    MessageBoxRunner boxes_;
 };
 
 }  // namespace rekovo

@@ -34,6 +34,8 @@ public:
     // Named data streams ("NAME:STREAM") are rows only when shown; off at first.
     void setShowStreams(bool show);
     bool showStreams() const { return showStreams_; }
+    // The find hit the rows mark with HighlightRole; none: no row is marked.
+    void setHighlightedItem(const ItemNode* item) { highlighted_ = item; }
     ItemNode* folder() const { return folder_; }
     ItemNode* nodeAt(int row) const;
     int rowOf(const ItemNode* node) const;
@@ -58,6 +60,7 @@ private:
     ItemNode* folder_ = nullptr;
     std::vector<ItemNode*> rows_;
     bool showStreams_ = false;
+    const ItemNode* highlighted_ = nullptr;
 };
 
 }  // namespace rekovo

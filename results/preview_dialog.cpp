@@ -1,19 +1,9 @@
 #include "results/preview_dialog.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QImageReader>
-#include <QLabel>
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
 
-#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
@@ -22,6 +12,7 @@
 #include "output/preview_picture.h"
 #include "results/hex_view.h"
 #include "results/image_view.h"
+#include "shell/qt_frontend.h"
 
 namespace rekovo {
 namespace {
@@ -53,18 +44,28 @@ void ShowCentred(QWidget* window, QWidget* parent) {
     window->repaint();
 }
 
-void ShowTooLarge(QWidget* parent) {
-    QMessageBox::critical(parent, QStringLiteral("Error"), QStringLiteral("File size too large to preview"));
+void ShowTooLarge(QtFrontend& frontend, QWidget* parent) {
+    frontend.messageBoxRunner()(parent, QStringLiteral("File size too large to preview"), QStringLiteral("Error"),
+                                Icon::Error, Buttons::Ok);
 }
 
-QWidget* ShowPicture(RecoveryContext& ctx, const ItemNode& node, const QString& name, QWidget* parent) {
+// Runs `job` in the operation window over `parent`; its outcome.
+PreviewOutcome ReadForPreview(RecoveryContext& ctx, QtFrontend& frontend, const QString& name, QWidget* parent,
+                              std::function<PreviewOutcome()> job) {
+    PreviewOutcome outcome = PreviewOutcome::Failed;
+    OperationWindow window(ctx, frontend, PreviewReading(name, std::move(job), outcome), WallClockSeconds, parent);
+    window.run();
+    return outcome;
+}
+
+QWidget* ShowPicture(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, const QString& name,
+                     QWidget* parent) {
     PreviewPicture picture;
-    PreviewProgressDialog progress(ctx, name, parent);
-    progress.run([&] {
+    ReadForPreview(ctx, frontend, name, parent, [&] {
         picture = ExtractPreviewPicture(ctx, node, PreviewFolderBase());
         return picture.outcome;
     });
-    if (picture.outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
+    if (picture.outcome == PreviewOutcome::TooLarge) ShowTooLarge(frontend, parent);
     if (picture.outcome != PreviewOutcome::Ready) return nullptr;
     auto* view = new ImageView(name, parent);
     ShowCentred(view, parent);
@@ -73,80 +74,59 @@ QWidget* ShowPicture(RecoveryContext& ctx, const ItemNode& node, const QString& 
     return view;
 }
 
-QWidget* ShowCharacters(RecoveryContext& ctx, const ItemNode& node, const QString& name, QWidget* parent) {
-    PreviewProgressDialog progress(ctx, name, parent);
-    PreviewOutcome outcome = progress.run([&] { return PrepareHexPreview(ctx, node); });
-    if (outcome == PreviewOutcome::TooLarge) ShowTooLarge(parent);
-    if (outcome != PreviewOutcome::Ready) return nullptr;
-    auto* view = new HexView(std::move(ctx.previewBuffer), parent);
-    ctx.previewBuffer.clear();
+QWidget* ShowCharacters(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, const QString& name,
+                        QWidget* parent) {
+    HexPreview preview;
+    ReadForPreview(ctx, frontend, name, parent, [&] {
+        preview = PrepareHexPreview(ctx, node);
+        return preview.outcome;
+    });
+    if (preview.outcome == PreviewOutcome::TooLarge) ShowTooLarge(frontend, parent);
+    if (preview.outcome != PreviewOutcome::Ready) return nullptr;
+    auto* view = new HexView(std::move(preview.bytes), parent);
     view->setWindowTitle(name);
     ShowCentred(view, parent);
     return view;
 }
 
+OperationOutcome OutcomeOfPreview(PreviewOutcome outcome) {
+    switch (outcome) {
+        case PreviewOutcome::Ready: return OperationOutcome::Completed;
+        case PreviewOutcome::Stopped: return OperationOutcome::Stopped;
+        case PreviewOutcome::TooLarge:
+        case PreviewOutcome::Failed: break;
+    }
+    return OperationOutcome::EndedByError;
+}
+
 }  // namespace
 
-PreviewProgressDialog::PreviewProgressDialog(RecoveryContext& ctx, const QString& name, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), stop_(new QPushButton(QStringLiteral("&Stop"))) {
-    setWindowTitle(QStringLiteral("Vantrel Rekovo"));
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setMinimumWidth(360);
-    auto* label = new QLabel(name);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(stop_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(bar);
-    layout->addLayout(buttons);
-    connect(stop_, &QPushButton::clicked, this, &PreviewProgressDialog::askToStop);
+OperationDescription PreviewReading(const QString& name, std::function<PreviewOutcome()> job,
+                                    PreviewOutcome& outcome) {
+    OperationDescription reading;
+    reading.look = OperationLook::Small;
+    reading.size = QSize(360, 0);
+    reading.status = name;
+    reading.stopWord = QStringLiteral("previewing");
+    reading.busyBar = true;
+    reading.quietMilliseconds = kQuietMilliseconds;
+    reading.work = [job = std::move(job), &outcome] {
+        outcome = job();
+        return OutcomeOfPreview(outcome);
+    };
+    return reading;
 }
 
-void PreviewProgressDialog::askToStop() {
-    auto answer = QMessageBox::question(this, QStringLiteral("Confirm"),
-                                        QStringLiteral("Do you want to stop the previewing process?"),
-                                        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    stop_->setEnabled(false);
-    StopOperation(ctx_);
-}
-
-PreviewOutcome PreviewProgressDialog::run(const std::function<PreviewOutcome()>& job) {
-    PreviewOutcome outcome = PreviewOutcome::Failed;
-    bool done = false;
-    QEventLoop shortWait;
-    QThread* worker = QThread::create([&] { outcome = job(); });
-    connect(worker, &QThread::finished, this, [&] {
-        done = true;
-        shortWait.quit();
-        accept();
-    });
-    // Most previews are read at once: the window (and its Stop) appears only
-    // for a slow one, and until then the user's clicks wait.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    worker->start();
-    QTimer::singleShot(kQuietMilliseconds, &shortWait, &QEventLoop::quit);
-    shortWait.exec(QEventLoop::ExcludeUserInputEvents);
-    QGuiApplication::restoreOverrideCursor();
-    if (!done) exec();
-    worker->wait();
-    delete worker;
-    return outcome;
-}
-
-QWidget* ShowPreview(RecoveryContext& ctx, const ItemNode& node, QWidget* parent) {
+QWidget* ShowPreview(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, QWidget* parent) {
     if (node.isFolder()) return nullptr;
     if (!FitsPreview(node)) {
-        ShowTooLarge(parent);
+        ShowTooLarge(frontend, parent);
         return nullptr;
     }
     const QString title = QString::fromStdString(EscapedName(node.name, NameEscaping::Display));
     if (IsImageFile(Utf16ToUtf8(node.name), PictureSuffixes()))
-        return ShowPicture(ctx, node, title, parent);
-    return ShowCharacters(ctx, node, title, parent);
+        return ShowPicture(ctx, frontend, node, title, parent);
+    return ShowCharacters(ctx, frontend, node, title, parent);
 }
 
 }  // namespace rekovo

@@ -86,7 +86,7 @@ CheckImageDelegate::CheckImages TickImagesOf(ItemImages& images) {
 
 }  // namespace
 
-ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, QWidget* parent)
+ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, TickHint tickHint, QWidget* parent)
     : QDialog(parent), ctx_(ctx), ticks_(ctx), boxes_(std::move(boxes)) {
     treeModel_ = new FolderTreeModel(ctx_, ticks_, images_, this);
     listModel_ = new ItemListModel(ctx_, ticks_, images_, this);
@@ -94,7 +94,7 @@ ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, QWidg
     ForgetFound(ctx_);
     fillTree(ViewMode::AllItems);
     findNext_->setEnabled(false);
-    if (ctx_.lastOperationScan == 1) {
+    if (tickHint == TickHint::Show) {
         QTimer::singleShot(0, this, [this] {
             auto* hint = new QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
                                          kTickHint, QMessageBox::Ok, this);
@@ -383,9 +383,9 @@ void ResultsDialog::sortByColumn(int column) {
 }
 
 void ResultsDialog::find() {
-    FindDialog dialog(this);
+    FindDialog dialog(boxes_, this);
     if (dialog.exec() != QDialog::Accepted) {
-        ctx_.highlightedItem = nullptr;
+        highlight(nullptr);
         findNext_->setEnabled(false);
         list_->viewport()->update();
         return;
@@ -412,7 +412,13 @@ void ResultsDialog::findNext() {
         noHit();
 }
 
+void ResultsDialog::highlight(const ItemNode* hit) {
+    findHit_ = hit;
+    listModel_->setHighlightedItem(hit);
+}
+
 void ResultsDialog::showHit(ItemNode* hit) {
+    highlight(hit);
     showFolder(hit->parent);
     fillList(hit->parent);
     int row = listModel_->rowOf(hit);
@@ -421,10 +427,10 @@ void ResultsDialog::showHit(ItemNode* hit) {
 }
 
 void ResultsDialog::noHit() {
-    ctx_.highlightedItem = nullptr;
+    highlight(nullptr);
     findNext_->setEnabled(false);
     list_->viewport()->update();
-    QMessageBox::information(this, QStringLiteral("Information"), kNotFound);
+    boxes_(this, kNotFound, QStringLiteral("Information"), Icon::Information, Buttons::Ok);
 }
 
 void ResultsDialog::startPreview(ItemNode* file) {

@@ -32,9 +32,13 @@ class ResultsDialog : public QDialog {
 public:
     enum class Outcome { Back, Save, Exit };
 
-    // `boxes` shows the window's questions (the one before Exit).
+    // Whether the window greets the user with the hint to tick and save
+    // (after a scan, not after a save).
+    enum class TickHint { Show, Hide };
+
+    // `boxes` shows the window's boxes and questions (the one before Exit).
     explicit ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
-                           QWidget* parent = nullptr);
+                           TickHint tickHint = TickHint::Hide, QWidget* parent = nullptr);
     ~ResultsDialog() override;
 
     // Runs the window modally; Save is the outcome only after acceptSave().
@@ -55,6 +59,8 @@ public:
     void find();
     void findNext();
     void runSearch(const FindCriteria& criteria);
+    // The item the last find highlighted; none after a search found nothing.
+    const ItemNode* findHit() const { return findHit_; }
 
     ViewMode view() const { return ticks_.view(); }
     QTreeView* treeView() const { return tree_; }
@@ -92,6 +98,7 @@ private:
     void updateTotals();
     void showHit(ItemNode* hit);
     void noHit();
+    void highlight(const ItemNode* hit);
     void startPreview(ItemNode* file);
     void showRowMenu(ItemNode* row, const QPoint& globalPos);
     bool listContextMenu(QEvent* event);
@@ -118,6 +125,7 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* exit_ = nullptr;
     FindCriteria criteria_;
+    const ItemNode* findHit_ = nullptr;
     int sortColumn_ = 0;
     bool sortAscending_ = true;  // as if "Name" had been sorted ascending
     MessageBoxRunner boxes_;

@@ -12,7 +12,7 @@
 #include "res/artwork.h"
 #include "controls/drive_tree.h"
 #include "help/help.h"
-#include "shell/search_dialog.h"
+#include "shell/lost_drive_search.h"
 
 namespace rekovo {
 
@@ -64,8 +64,8 @@ void DiskListDialog::accept() {
         reject();
         return;
     }
-    SearchDialog search(ctx_, frontend_, DiskMediaCode(disk), this);
-    search.exec();
+    OperationWindow search(ctx_, frontend_, LostDriveSearch(ctx_, DiskMediaCode(disk)), WallClockSeconds, this);
+    search.run();
     QDialog::accept();
 }
 

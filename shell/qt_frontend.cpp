@@ -114,7 +114,7 @@ void QtFrontend::status(const std::string& text) {
 void QtFrontend::saveReport(const SaveReport& report) {
     if (!ReportNeedsShowing(report)) return;
     onGuiThread([this, &report] {
-        SaveReportDialog dialog(report, {}, owner_);
+        SaveReportDialog dialog(report, {}, boxes_, owner_);
         dialog.exec();
     });
 }

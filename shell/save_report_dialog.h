@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "output/save_report.h"
+#include "shell/qt_frontend.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -23,8 +24,9 @@ public:
     // `chooseFile` names the text file for "Save as text..." ("" cancels);
     // tests pass their own.
     using FileChooser = std::function<QString(QWidget* owner)>;
+    // `boxes` shows the error of a report that could not be written.
     explicit SaveReportDialog(const SaveReport& report, FileChooser chooseFile = {},
-                              QWidget* parent = nullptr);
+                              MessageBoxRunner boxes = ShowMessageBox, QWidget* parent = nullptr);
 
     QPlainTextEdit* text() const { return text_; }
     QPushButton* copyButton() const { return copy_; }
@@ -37,6 +39,7 @@ private:
     QPushButton* copy_;
     QPushButton* save_;
     FileChooser chooseFile_;
+    MessageBoxRunner boxes_;
 };
 
 }  // namespace rekovo

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
+#include "output/burn/burn_kit.h"
 #include "output/cache_locations.h"
 #include "output/save_request.h"
 #include "output/source_guard.h"
@@ -30,20 +32,14 @@ const char* const kBurnDisclaimerText =
     "recovering data.\n\nUsing the same location to store cache would result in\npermanent data "
     "loss.\n\nDo you want to continue?";
 
-const char* const kBurnUnavailableText = "Burning to CD/DVD is not available in this version.";
 
 namespace {
 
 constexpr int kLocalPageIndex = 0;
 
 // A page's "Compress Data" box: always offered (there is no drive type that
-// rules it out here), showing and setting the shared choice.
-QCheckBox* CompressBox(RecoveryContext& ctx, QWidget* page) {
-    auto* box = new QCheckBox(QStringLiteral("&Compress Data"), page);
-    box->setChecked(ctx.compressOutput);
-    QObject::connect(box, &QCheckBox::clicked, page, [&ctx](bool checked) { ctx.compressOutput = checked; });
-    return box;
-}
+// rules it out here).
+QCheckBox* CompressBox(QWidget* page) { return new QCheckBox(QStringLiteral("&Compress Data"), page); }
 
 }  // namespace
 
@@ -64,7 +60,7 @@ LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& box
     label->setBuddy(path_);
     browse_ = new QPushButton(QStringLiteral("..."), this);
     exclusions_ = new ExclusionControls(ctx, ExclusionPage::LocalDrive, boxes, this);
-    compress_ = CompressBox(ctx, this);
+    compress_ = CompressBox(this);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(path_);
     pathRow->addWidget(browse_);
@@ -82,27 +78,23 @@ LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& box
     });
 }
 
-BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), boxes_(boxes) {
-    // No burning kit is linked in yet: the page says so, the list stays
-    // empty and the page cannot be confirmed.
-    auto* notYet = new QLabel(QString::fromUtf8(kBurnUnavailableText), this);
-    notYet->setWordWrap(true);
+BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), boxes_(boxes), kit_(kit) {
     auto* deviceLabel = new QLabel(QStringLiteral("&CD/DVD Burning Devices"), this);
     devices_ = new QComboBox(this);
     deviceLabel->setBuddy(devices_);
+    // List position = the kit's device index.
+    for (int i = 0; kit_ && i < kit_->burnerDeviceCount(); ++i)
+        devices_->addItem(QString::fromStdString(kit_->burnerDeviceName(i)));
     auto* cacheLabel = new QLabel(QStringLiteral("Select drive to save temporary cache"), this);
     cache_ = new QComboBox(this);
     cacheLabel->setBuddy(cache_);
     for (const CacheLocation& location : ListCacheLocations(ctx.guardedSource()))
         cache_->addItem(QString::fromStdString(CacheLocationText(location)),
                         QString::fromStdString(location.mountPoint));
-    if (cache_->count() > 0) ctx.cacheDrive = cache_->itemData(0).toString().toStdString();
     exclusions_ = new ExclusionControls(ctx, ExclusionPage::Burn, boxes, this);
-    compress_ = CompressBox(ctx, this);
+    compress_ = CompressBox(this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(notYet);
-    layout->addSpacing(8);
     layout->addWidget(deviceLabel);
     layout->addWidget(devices_);
     layout->addWidget(cacheLabel);
@@ -112,24 +104,34 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, QWidget*
     layout->addStretch();
     layout->addWidget(compress_);
     connect(cache_, &QComboBox::activated, this, &BurnPage::cacheChosen);
+    connect(devices_, &QComboBox::currentIndexChanged, this, &BurnPage::deviceChosen);
+    if (devices_->count() > 0) deviceChosen(0);
 }
+
+int BurnPage::device() const { return devices_->currentIndex(); }
+
+void BurnPage::deviceChosen(int index) {
+    canWrite_ = kit_ && index >= 0 && kit_->burnerSelectDevice(index) && kit_->burnerCanWrite();
+    emit deviceChanged();
+}
+
+std::string BurnPage::cacheDrive() const { return cache_->currentData().toString().toStdString(); }
 
 void BurnPage::cacheChosen(int index) {
     const std::string mountPoint = cache_->itemData(index).toString().toStdString();
-    ctx_.cacheDrive = mountPoint;
     // A warning only: the choice stands.
     if (CheckCacheSpace(mountPoint, ctx_.tickedBytes) == CacheSpace::Insufficient)
         boxes_(this, QString::fromUtf8(kInsufficientCacheText), QStringLiteral("Information"),
                Icon::Information, Buttons::Ok);
 }
 
-SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder,
+SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder, BurnKit* kit,
                          QWidget* parent)
     : QDialog(parent), ctx_(ctx), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Saving Options"));
     tabs_ = new QTabWidget(this);
     local_ = new LocalDrivePage(ctx, boxes_, std::move(chooseFolder), tabs_);
-    burn_ = new BurnPage(ctx, boxes_, tabs_);
+    burn_ = new BurnPage(ctx, boxes_, kit, tabs_);
     tabs_->addTab(local_, QStringLiteral("Save data to local drive"));
     tabs_->addTab(burn_, QStringLiteral("Burn data to CD/DVD"));
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -144,42 +146,59 @@ SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderCho
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);
-    connect(tabs_, &QTabWidget::currentChanged, this, &SavingSheet::pageActivated);
+    connect(tabs_, &QTabWidget::currentChanged, this, &SavingSheet::updateOk);
     connect(local_, &LocalDrivePage::pathChanged, this, &SavingSheet::updateOk);
+    connect(burn_, &BurnPage::deviceChanged, this, &SavingSheet::updateOk);
+    connect(local_->compressBox(), &QCheckBox::clicked, this, &SavingSheet::compressionClicked);
+    connect(burn_->compressBox(), &QCheckBox::clicked, this, &SavingSheet::compressionClicked);
     connect(ok_, &QPushButton::clicked, this, &SavingSheet::confirm);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, &SavingSheet::showHelp);
     resize(480, 420);
-    pageActivated(kLocalPageIndex);
-}
-
-void SavingSheet::pageActivated(int index) {
-    ctx_.burnMode = index != kLocalPageIndex;
-    const QString path = local_->pathField()->text();
-    if (!ctx_.burnMode && !path.isEmpty()) ctx_.destinationFolder = path.toStdString();
     updateOk();
 }
 
+bool SavingSheet::burnPageActive() const { return tabs_->currentIndex() != kLocalPageIndex; }
+
+SaveOptions SavingSheet::options() const {
+    SaveOptions options;
+    options.keepTicks = true;
+    options.compress = compress_;
+    if (burnPageActive()) {
+        options.mode = SAVE_TO_BURN_CACHE;
+        options.destination = CacheFolderParent(burn_->cacheDrive(), QDir::tempPath().toStdString());
+        options.burnDevice = burn_->device();
+    } else {
+        options.destination =
+            confirmedFolder_.empty() ? local_->pathField()->text().toStdString() : confirmedFolder_;
+    }
+    return options;
+}
+
+// One choice for both pages: the box clicked last decides.
+void SavingSheet::compressionClicked(bool checked) { compress_ = checked; }
+
 void SavingSheet::updateOk() {
-    ok_->setEnabled(ctx_.burnMode ? burn_->deviceList()->count() > 0
-                                  : !local_->pathField()->text().isEmpty());
+    ok_->setEnabled(burnPageActive() ? burn_->deviceCanWrite() && !burn_->cacheDrive().empty()
+                                     : !local_->pathField()->text().isEmpty());
 }
 
 void SavingSheet::confirm() {
-    const std::string target = ctx_.burnMode ? ctx_.cacheDrive : local_->pathField()->text().toStdString();
+    const bool burn = burnPageActive();
+    const std::string target = burn ? burn_->cacheDrive() : local_->pathField()->text().toStdString();
     // Refused here, before anything is made there: creating a folder on the
     // source is already a write to it.
-    const std::string refusal = ctx_.burnMode ? CheckDestination(target, ctx_.guardedSource())
-                                              : DestinationRefusal(target, ctx_.guardedSource());
+    const std::string refusal = burn ? CheckDestination(target, ctx_.guardedSource())
+                                     : DestinationRefusal(target, ctx_.guardedSource());
     if (!refusal.empty()) {
-        refuse(ctx_.burnMode ? target + ": " + refusal : refusal);
+        refuse(burn ? target + ": " + refusal : refusal);
         return;
     }
-    const char* disclaimer = ctx_.burnMode ? kBurnDisclaimerText : kLocalDisclaimerText;
+    const char* disclaimer = burn ? kBurnDisclaimerText : kLocalDisclaimerText;
     if (boxes_(this, QString::fromUtf8(disclaimer), QStringLiteral("Disclaimer"), Icon::Warning,
                Buttons::OkCancel) != Answer::Ok)
         return;  // back to the sheet
-    if (!ctx_.burnMode) {
+    if (!burn) {
         // A folder typed that does not exist yet is made, as the command
         // line makes its --to.
         std::string folder, error;
@@ -187,7 +206,7 @@ void SavingSheet::confirm() {
             refuse(error);
             return;
         }
-        ctx_.destinationFolder = folder;
+        confirmedFolder_ = folder;
         SetLastDestinationFolder(QString::fromStdString(folder));
     }
     accept();
@@ -198,7 +217,7 @@ void SavingSheet::refuse(const std::string& reason) {
 }
 
 void SavingSheet::showHelp() {
-    if (ctx_.burnMode)
+    if (burnPageActive())
         ShowHelpTopic(nullptr, QLatin1String(kHelpBurn));
     else
         ShowHelpTopic(local_, QLatin1String(kHelpSaveData));

@@ -30,4 +30,6 @@ void ResumeOperation(RecoveryContext& ctx) { ctx.pauseGate.resume(); }
 
 void StopOperation(RecoveryContext& ctx) { ctx.pauseGate.stop(ctx.keepRunning); }
 
+void EndOperation(RecoveryContext& ctx) { ctx.keepRunning = 0; }
+
 }  // namespace rekovo

@@ -29,4 +29,8 @@ void ResumeOperation(RecoveryContext& ctx);
 // next poll.
 void StopOperation(RecoveryContext& ctx);
 
+// Once the worker of an operation has ended: nothing is left running while
+// the user browses, so a later poll without a new RunOperation stops at once.
+void EndOperation(RecoveryContext& ctx);
+
 }  // namespace rekovo

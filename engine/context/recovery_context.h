@@ -77,7 +77,6 @@ struct RecoveryContext {
     std::atomic<uint32_t> keepRunning{0};
     PauseGate pauseGate;
     bool operationFailed = false;  // set by the worker when an error ended it
-    uint32_t lastOperationScan = 0;
     // How the reader waits before the next sector after a busy device.
     std::function<void(unsigned milliseconds)> pause;
     // What the last ReadSectors could not read.
@@ -91,14 +90,10 @@ struct RecoveryContext {
     uint64_t tickedFileCount = 0;
     uint64_t tickedBytes = 0;
     std::unordered_set<const ItemNode*> foundItems;  // find hits shown so far
-    ItemNode* highlightedItem = nullptr;
-    std::vector<uint8_t> previewBuffer;
 
     // Saving options and save state.
-    bool burnMode = false;
     std::string destinationFolder;
     bool compressOutput = false;
-    std::string cacheDrive;
     bool exclusionsOn = false;
     std::vector<std::u16string> excludedTypes;  // newest first
     uint64_t savedItemCount = 0;
@@ -119,7 +114,6 @@ struct RecoveryContext {
     uint64_t archiveBytes = 0;
     // Largest archive content and largest archivable file; tests lower it.
     uint64_t archiveLimit = 0xF3333333;
-    std::atomic<uint32_t> burnFinished{0};
 
     // What the destination of a save is checked against.
     const std::string& guardedSource() const { return sourcePath.empty() ? partitionName : sourcePath; }

@@ -23,8 +23,7 @@ bool FitsPreview(const ItemNode& node) {
 PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract) {
     ctx.currentFileBytes = 0;
     OperationOutcome outcome = RunOperation(ctx, extract);
-    // Browsing goes on with nothing running.
-    ctx.keepRunning = 0;
+    EndOperation(ctx);
     ctx.currentFileBytes = 0;
     switch (outcome) {
         case OperationOutcome::Completed: return PreviewOutcome::Ready;
@@ -34,21 +33,24 @@ PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<voi
     return PreviewOutcome::Failed;
 }
 
-PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node) {
-    ctx.previewBuffer.clear();
-    ctx.previewBuffer.shrink_to_fit();
-    if (!FitsPreview(node)) return PreviewOutcome::TooLarge;
+HexPreview PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node) {
+    HexPreview preview;
+    if (!FitsPreview(node)) {
+        preview.outcome = PreviewOutcome::TooLarge;
+        return preview;
+    }
     BufferOutputSink buffer;
     try {
         buffer.bytes.reserve(static_cast<size_t>(node.size));
     } catch (const std::bad_alloc&) {
-        return PreviewOutcome::TooLarge;
+        preview.outcome = PreviewOutcome::TooLarge;
+        return preview;
     }
     // Never more than the file: a last compression unit may run past its end.
     CappedOutputSink sink(buffer, node.size);
-    PreviewOutcome outcome = RunPreviewOperation(ctx, [&] { ExtractFile(ctx, node, sink); });
-    if (outcome == PreviewOutcome::Ready) ctx.previewBuffer = std::move(buffer.bytes);
-    return outcome;
+    preview.outcome = RunPreviewOperation(ctx, [&] { ExtractFile(ctx, node, sink); });
+    if (preview.outcome == PreviewOutcome::Ready) preview.bytes = std::move(buffer.bytes);
+    return preview;
 }
 
 }  // namespace rekovo

@@ -46,9 +46,14 @@ bool FitsPreview(const ItemNode& node);
 // left running afterwards.
 PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<void()>& extract);
 
-// Reads the file's `size` bytes into ctx.previewBuffer (emptied first; left
-// empty unless Ready). Meant for a worker thread; stopped through
+// The bytes of a file read for the character view.
+struct HexPreview {
+    PreviewOutcome outcome = PreviewOutcome::Failed;
+    std::vector<uint8_t> bytes;  // the file's `size` bytes when Ready; else none
+};
+
+// Reads the file's `size` bytes. Meant for a worker thread; stopped through
 // ctx.keepRunning.
-PreviewOutcome PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node);
+HexPreview PrepareHexPreview(RecoveryContext& ctx, const ItemNode& node);
 
 }  // namespace rekovo

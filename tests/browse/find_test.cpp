@@ -44,11 +44,9 @@ struct FindTree {
     std::string hits(const FindCriteria& criteria, ViewMode view) {
         std::string out;
         while (ItemNode* hit = FindNextItem(ctx, criteria, view)) {
-            EXPECT_EQ(ctx.highlightedItem, hit);
             if (!out.empty()) out += ' ';
             out += Utf16ToUtf8(hit->name);
         }
-        EXPECT_EQ(ctx.highlightedItem, nullptr);
         return out;
     }
 };
@@ -145,7 +143,6 @@ TEST(Finding, ForgetFoundStartsOver) {
     FindCriteria c = Pattern(u"*");
     EXPECT_EQ(FindNextItem(t.ctx, c, kAll), t.docs);
     ForgetFound(t.ctx);
-    EXPECT_EQ(t.ctx.highlightedItem, nullptr);
     EXPECT_EQ(FindNextItem(t.ctx, c, kAll), t.docs);
 }
 

@@ -173,7 +173,10 @@ TEST_F(SourceGuard, PartitionOfALoopDeviceAndAnotherLoopDeviceOverTheSameImage) 
     };
     const std::string source = partition(first);
     if (source.empty()) GTEST_SKIP() << "the loop device's partition cannot be made here";
-    if (Shell("mkfs.ext4 -q " + source).empty()) GTEST_SKIP() << "mkfs.ext4 is not installed";
+    // Inode tables and journal made now: ext4 would otherwise fill them in
+    // from a kernel thread after the mount, changing the image under the check.
+    if (Shell("mkfs.ext4 -q -E lazy_itable_init=0,lazy_journal_init=0 " + source).empty())
+        GTEST_SKIP() << "mkfs.ext4 is not installed";
     std::string second = Shell("losetup -f --show -P " + test::ShellQuote(image));
     if (second.empty()) GTEST_SKIP() << "no second loop device could be made";
     Detach detachSecond{second};

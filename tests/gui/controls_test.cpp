@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -18,13 +17,12 @@ using namespace rekovo;
 
 namespace {
 
-void CloseNextMessageBox(QString* text) {
-    QTimer::singleShot(0, [text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
+// A box runner that keeps the text of the last box and answers OK.
+MessageBoxRunner KeepLastBox(QString* text) {
+    return [text](QWidget*, const QString& shown, const QString&, Icon, Buttons) {
+        *text = shown;
+        return Answer::Ok;
+    };
 }
 
 }  // namespace
@@ -110,7 +108,8 @@ private slots:
         QCOMPARE(dialog.toPicker()->displayFormat(), dialog.fromPicker()->displayFormat());
     }
     void findDialogChecksTheSize() {
-        FindDialog dialog;
+        QString shown;
+        FindDialog dialog(KeepLastBox(&shown));
         QVERIFY(!dialog.searchButton()->isEnabled());
         QTest::keyClicks(dialog.patternEdit(), QStringLiteral("*.doc"));
         QVERIFY(dialog.searchButton()->isEnabled());
@@ -118,13 +117,10 @@ private slots:
         QCOMPARE(dialog.sizeEdit()->text(), QStringLiteral("1024"));
         dialog.sizeCheck()->setChecked(true);
         dialog.sizeEdit()->setText(QStringLiteral("4194305"));
-        QString shown;
-        CloseNextMessageBox(&shown);
         dialog.searchButton()->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in range 1 KB to 4 GB."));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         dialog.sizeEdit()->clear();
-        CloseNextMessageBox(&shown);
         dialog.searchButton()->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in KB."));
         dialog.sizeEdit()->setText(QStringLiteral("4194304"));

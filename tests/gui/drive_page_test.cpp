@@ -22,7 +22,7 @@
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
 #include "controls/drive_tree.h"
-#include "shell/search_dialog.h"
+#include "shell/lost_drive_search.h"
 #include "settings/settings.h"
 
 using namespace rekovo;
@@ -85,12 +85,13 @@ QString DamagedNtfsDisk() {
 }
 
 // Presses Stop at the search's first percentage.
-class StoppedSearch : public SearchDialog {
+class StoppedSearch : public OperationWindow {
 public:
-    using SearchDialog::SearchDialog;
+    StoppedSearch(RecoveryContext& ctx, QtFrontend& frontend, uint8_t mediaCode)
+        : OperationWindow(ctx, frontend, LostDriveSearch(ctx, mediaCode)) {}
     void showPercent(uint32_t percent) override {
-        SearchDialog::showPercent(percent);
-        if (!stopped) stopButton()->click();
+        OperationWindow::showPercent(percent);
+        if (!stopped) findChild<QPushButton*>(QStringLiteral("stop"))->click();
         stopped = true;
     }
     bool stopped = false;
@@ -440,16 +441,17 @@ private slots:
         std::vector<PhysicalDiskRecord> disks =
             ListPhysicalDisks(NoDevices(), NoDevices(), {Fixture("disk-lost").toStdString()});
         QVERIFY(OpenDiskForSearch(ctx, disks.at(0)));
-        SearchDialog dialog(ctx, frontend, 12);
+        OperationWindow dialog(ctx, frontend, LostDriveSearch(ctx, 12));
+        QLabel* percent = dialog.findChild<QLabel*>(QStringLiteral("percent"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Lost partitions search"));
-        QCOMPARE(dialog.stopButton()->text(), QStringLiteral("&Stop"));
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("stop"))->text(), QStringLiteral("&Stop"));
+        QCOMPARE(percent->text(), QStringLiteral("0%"));
         Screenshot(&dialog, QStringLiteral("search-dialog"));
         dialog.reject();  // Esc does nothing before the search has ended
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));  // ends with its search only
-        QVERIFY(!dialog.searching());
+        QVERIFY(!dialog.working());
         QCOMPARE(ctx.keepRunning.load(), 0u);
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("100%"));
+        QCOMPARE(percent->text(), QStringLiteral("100%"));
         QCOMPARE(ctx.foundDrives.size(), size_t{5});
         FreeItemTree(ctx);
     }
@@ -464,7 +466,7 @@ private slots:
         StoppedSearch dialog(ctx, frontend, 12);
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QVERIFY(dialog.stopped);
-        QVERIFY(dialog.percentLabel()->text() != QStringLiteral("100%"));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("percent"))->text() != QStringLiteral("100%"));
         // The first lost drive starts at sector 2048, well past the first percent.
         QVERIFY(ctx.foundDrives.size() < 5);
         QVERIFY(ctx.searchStopped);

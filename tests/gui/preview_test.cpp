@@ -28,6 +28,7 @@
 #include "results/hex_view.h"
 #include "results/image_view.h"
 #include "results/preview_dialog.h"
+#include "shell/qt_frontend.h"
 
 using namespace rekovo;
 
@@ -55,19 +56,17 @@ bool Near(QColor a, QColor b) {
            std::abs(a.blue() - b.blue()) < 40;
 }
 
-class SilentFrontend : public Frontend {
+// The windows' front end, counting the boxes it was asked to show and
+// answering each with OK.
+class SilentFrontend : public QtFrontend {
 public:
-    int boxes = 0;
-    void progress(uint32_t, uint32_t) override {}
-    void saveTarget(uint32_t) override {}
-    Answer message(const std::string&, const std::string&, Icon, Buttons) override {
-        ++boxes;
-        return Answer::Ok;
+    SilentFrontend() {
+        setMessageBoxRunner([this](QWidget*, const QString&, const QString&, Icon, Buttons) {
+            ++boxes;
+            return Answer::Ok;
+        });
     }
-    RenameAnswer askNewName(const std::string&, int) override { return {}; }
-    void status(const std::string&) override {}
-    void operationEnding(OperationOutcome) override {}
-    void saveReport(const SaveReport&) override {}
+    int boxes = 0;
 };
 
 const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, const std::u16string& name) {
@@ -235,39 +234,40 @@ private slots:
 
     void stopAsksThenEndsTheReading() {
         RecoveryContext ctx;
+        QtFrontend frontend;
+        test::Boxes boxes{frontend};
+        ctx.frontend = &frontend;
         ctx.keepRunning = 1;
-        PreviewProgressDialog dialog(ctx, "big.bin", nullptr);
-        QString question;
+        PreviewOutcome outcome = PreviewOutcome::Failed;
+        OperationWindow dialog(ctx, frontend, PreviewReading("big.bin", [&] {
+            while (ctx.running()) QThread::msleep(5);
+            return PreviewOutcome::Stopped;
+        }, outcome));
         bool shown = false;
         QTimer::singleShot(600, &dialog, [&] {
             shown = dialog.isVisible();
             SaveScreenshot(dialog, "preview-progress");
-            QTimer::singleShot(50, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                question = box->windowTitle() + ": " + box->text();
-                box->button(QMessageBox::Yes)->click();
-            });
-            dialog.findChild<QPushButton*>()->click();
+            dialog.findChild<QPushButton*>(QStringLiteral("stop"))->click();
         });
-        PreviewOutcome outcome = dialog.run([&] {
-            while (ctx.running()) QThread::msleep(5);
-            return PreviewOutcome::Stopped;
-        });
+        dialog.run();
         QCOMPARE(outcome, PreviewOutcome::Stopped);
         QVERIFY(shown);  // a slow reading shows its window
-        QCOMPARE(question, QStringLiteral("Confirm: Do you want to stop the previewing process?"));
+        QCOMPARE(boxes.shown.size(), size_t{1});
+        QCOMPARE(boxes.shown[0].caption + ": " + boxes.shown[0].text,
+                 QStringLiteral("Confirm: Do you want to stop the previewing process?"));
     }
 
     void quickReadingShowsNoWindow() {
         RecoveryContext ctx;
-        PreviewProgressDialog dialog(ctx, "small.txt", nullptr);
-        ShowWatcher watcher;
-        dialog.installEventFilter(&watcher);
-        PreviewOutcome outcome = dialog.run([&] {
+        QtFrontend frontend;
+        PreviewOutcome outcome = PreviewOutcome::Failed;
+        OperationWindow dialog(ctx, frontend, PreviewReading("small.txt", [&] {
             QThread::msleep(50);
             return PreviewOutcome::Ready;
-        });
+        }, outcome));
+        ShowWatcher watcher;
+        dialog.installEventFilter(&watcher);
+        dialog.run();
         QCOMPARE(outcome, PreviewOutcome::Ready);
         QVERIFY(!watcher.shown);
     }
@@ -299,7 +299,7 @@ private slots:
                      .match(name)
                      .hasMatch())
                 return true;
-            auto* picture = qobject_cast<ImageView*>(ShowPreview(ctx, *node, nullptr));
+            auto* picture = qobject_cast<ImageView*>(ShowPreview(ctx, ui, *node, nullptr));
             if (picture && !picture->picture().isNull()) shown << name;
             delete picture;
             return true;
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(photo);
         QDialog results;  // the modal dialog the preview is opened from
         results.open();
-        QWidget* window = ShowPreview(ctx, *photo, &results);
+        QWidget* window = ShowPreview(ctx, ui, *photo, &results);
         QVERIFY(window && window->isWindow());
         QCOMPARE(window->parentWidget(), &results);
         auto* picture = qobject_cast<ImageView*>(window);
@@ -351,11 +351,10 @@ private slots:
 
         const ItemNode* text = FindByName(ctx.rootItem, u"Documents", u"README.TXT");
         QVERIFY(text);
-        window = ShowPreview(ctx, *text, &results);
+        window = ShowPreview(ctx, ui, *text, &results);
         auto* characters = qobject_cast<HexView*>(window);
         QVERIFY(characters);
         QCOMPARE(characters->lineCount(), qint64{(611 + 31) / 32});
-        QVERIFY(ctx.previewBuffer.empty());
         SaveScreenshot(*characters, "preview-characters-from-image");
         characters->close();
         QCOMPARE(ui.boxes, 0);
@@ -387,15 +386,15 @@ private slots:
             const ItemNode* stream = FindByName(ctx.rootItem, u"Docs", name);
             QVERIFY(stream && stream->isStream());
             ctx.keepRunning = 1;
-            QCOMPARE(PrepareHexPreview(ctx, *stream), PreviewOutcome::Ready);
-            QByteArray bytes(reinterpret_cast<const char*>(ctx.previewBuffer.data()),
-                             static_cast<qsizetype>(ctx.previewBuffer.size()));
+            const HexPreview preview = PrepareHexPreview(ctx, *stream);
+            QCOMPARE(preview.outcome, PreviewOutcome::Ready);
+            QByteArray bytes(reinterpret_cast<const char*>(preview.bytes.data()),
+                             static_cast<qsizetype>(preview.bytes.size()));
             QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(), md5);
-            ctx.previewBuffer.clear();
             ctx.keepRunning = 0;
         }
         const ItemNode* mark = FindByName(ctx.rootItem, u"Docs", u"Note.txt:Zone.Identifier");
-        QWidget* window = ShowPreview(ctx, *mark, nullptr);
+        QWidget* window = ShowPreview(ctx, ui, *mark, nullptr);
         auto* characters = qobject_cast<HexView*>(window);
         QVERIFY(characters);
         QCOMPARE(characters->windowTitle(), QStringLiteral("Note.txt:Zone.Identifier"));

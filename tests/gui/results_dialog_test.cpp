@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QCheckBox>
 #include <QMessageBox>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -89,14 +89,12 @@ QString CurrentTreeName(ResultsDialog& dialog) {
     return dialog.treeView()->currentIndex().data().toString();
 }
 
-// Closes the "Search item not found" box that a failed search opens.
-void CloseNextMessageBox(QString* text) {
-    QTimer::singleShot(0, [text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
+// A box runner that keeps the text of the last box and answers OK.
+MessageBoxRunner KeepLastBox(QString* text) {
+    return [text](QWidget*, const QString& shown, const QString&, Icon, Buttons) {
+        *text = shown;
+        return Answer::Ok;
+    };
 }
 
 void SaveScreenshot(QWidget& widget, const QString& name) {
@@ -131,6 +129,8 @@ private slots:
     void hiddenMarksInNamesAreShownVisibly();
     void partialListIsSaidAboveIt();
     void streamsShowOnlyWhenAsked();
+    void tickHintGreetsOnlyWhenAsked_data();
+    void tickHintGreetsOnlyWhenAsked();
 };
 
 void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
@@ -251,7 +251,7 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     QVERIFY(dialog.findNextButton()->isEnabled());
     ItemListModel* model = dialog.listModel();
     QCOMPARE(model->rowCount({}), 301);
-    int row = model->rowOf(ctx.highlightedItem);
+    int row = model->rowOf(dialog.findHit());
     QCOMPARE(model->index(row, 0).data().toString(), QStringLiteral("needle.doc"));
     QVERIFY(model->index(row, 0).data(HighlightRole).toBool());
     QVERIFY(!model->index(0, 0).data(HighlightRole).toBool());
@@ -260,23 +260,49 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
     // Sorting keeps the hit highlighted wherever it goes.
     dialog.sortByColumn(0);
-    QVERIFY(model->index(model->rowOf(ctx.highlightedItem), 0).data(HighlightRole).toBool());
+    QVERIFY(model->index(model->rowOf(dialog.findHit()), 0).data(HighlightRole).toBool());
+}
+
+void ResultsDialogTest::tickHintGreetsOnlyWhenAsked_data() {
+    QTest::addColumn<bool>("show");
+    QTest::newRow("after a scan") << true;
+    QTest::newRow("after a save") << false;
+}
+
+// The hint leaves the window usable: it is no modal box.
+void ResultsDialogTest::tickHintGreetsOnlyWhenAsked() {
+    QFETCH(bool, show);
+    RecoveryContext ctx;
+    BuildWideTree(ctx);
+    ResultsDialog dialog(ctx, ShowMessageBox,
+                         show ? ResultsDialog::TickHint::Show : ResultsDialog::TickHint::Hide);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(20);
+    QStringList hints;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            hints << box->text();
+            QVERIFY(!box->isModal());
+            box->close();
+        }
+    const QString hint = QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
+    QCOMPARE(hints, show ? QStringList{hint} : QStringList{});
 }
 
 void ResultsDialogTest::findNextToTheEndSaysNotFound() {
     RecoveryContext ctx;
     BuildWideTree(ctx);
-    ResultsDialog dialog(ctx);
+    QString shown;
+    ResultsDialog dialog(ctx, KeepLastBox(&shown));
     FindCriteria criteria;
     criteria.pattern = u"*.doc";
     dialog.runSearch(criteria);
     QVERIFY(dialog.findNextButton()->isEnabled());
-    QString shown;
-    CloseNextMessageBox(&shown);
     dialog.findNext();
     QCOMPARE(shown, QStringLiteral("Search item not found"));
     QVERIFY(!dialog.findNextButton()->isEnabled());
-    QCOMPARE(ctx.highlightedItem, nullptr);
+    QCOMPARE(dialog.findHit(), nullptr);
     dialog.findNext();  // disabled: nothing happens, no box
 }
 
@@ -581,7 +607,7 @@ void ResultsDialogTest::screenshotsOfTheSample() {
     FindCriteria criteria;
     criteria.pattern = u"*.jpg";
     dialog.runSearch(criteria);
-    QVERIFY(ctx.highlightedItem);
+    QVERIFY(dialog.findHit());
     QModelIndex any = dialog.listModel()->index(0, 0);
     dialog.listView()->setCurrentIndex(any);
     QTest::keyClick(dialog.listView(), Qt::Key_Space);
@@ -617,7 +643,8 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     const ItemNode* photo = model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
     QVERIFY(photo);
     QCOMPARE(photo->name, std::u16string(u"photo\u202Egpj.exe"));  // the real name stays
-    QWidget* preview = ShowPreview(ctx, *photo, &dialog);
+    QtFrontend frontend;
+    QWidget* preview = ShowPreview(ctx, frontend, *photo, &dialog);
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("photo\\u202egpj.exe"));
     preview->close();  // deletes it

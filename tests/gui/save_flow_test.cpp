@@ -21,15 +21,16 @@
 #include "engine/open_volume.h"
 #include "gui_support.h"
 #include "browse/selection.h"
-#include "shell/processing_dialog.h"
+#include "shell/scan_operation.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
 
 namespace rekovo {
 // The sheet, then the save when it was confirmed, as the application runs them.
 bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner, FolderChooser chooseFolder) {
-    if (!ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder))) return false;
-    RunSave(ctx, frontend);
+    const std::optional<SaveOptions> options = ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder));
+    if (!options) return false;
+    RunSave(ctx, frontend, *options);
     return true;
 }
 }  // namespace rekovo
@@ -66,8 +67,8 @@ struct Scanned {
         ctx.frontend = &frontend;
         if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) qFatal("cannot open");
         {
-            ProcessingDialog scan(ctx, frontend, DriveSource::Mounted);
-            scan.exec();
+            OperationWindow scan(ctx, frontend, ScanOperation(ctx, DriveSource::Mounted));
+            scan.run();
         }
         MarkDeletedItems(ctx.rootItem);
         SelectItems(ctx, {}, true);

@@ -17,6 +17,8 @@
 
 #include "engine/context/recovery_context.h"
 #include "gui_support.h"
+#include "output/burn/fake_burn_kit.h"
+#include "output/cache_locations.h"
 #include "output/excluded_type_entry.h"
 #include "output/new_name.h"
 #include "output/source_guard.h"
@@ -106,6 +108,7 @@ private slots:
     void missingFolderIsMadeAtOk();
     void folderThatCannotBeMadeIsRefusedAtOk();
     void burnPageListsCacheLocationsAndNoDevice();
+    void burnPageListsTheKitsDevices();
     void renameDialog_data();
     void renameDialog();
     void renameDialogButtons_data();
@@ -154,13 +157,13 @@ void SavingSheetTest::switchingPagesSetsTheModeAndTheDestination() {
     s.sheet.show();
     Type(s.path(), QStringLiteral("/tmp/out"));
     s.sheet.tabs()->setCurrentIndex(1);
-    QVERIFY(s.ctx.burnMode);
+    QCOMPARE(s.sheet.options().mode, SAVE_TO_BURN_CACHE);
     QVERIFY(!s.sheet.okButton()->isEnabled());  // no burning device
     Screenshot(&s.sheet, QStringLiteral("sheet-burn-page"));
     s.sheet.tabs()->setCurrentIndex(0);
-    QVERIFY(!s.ctx.burnMode);
+    QCOMPARE(s.sheet.options().mode, SAVE_TO_FOLDER);
     QVERIFY(s.sheet.okButton()->isEnabled());
-    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), QStringLiteral("/tmp/out"));
+    QCOMPARE(QString::fromStdString(s.sheet.options().destination), QStringLiteral("/tmp/out"));
 }
 
 void SavingSheetTest::compressionIsAlwaysOfferedAndShared() {
@@ -172,12 +175,12 @@ void SavingSheetTest::compressionIsAlwaysOfferedAndShared() {
     QVERIFY(burn->isEnabled());
     QCOMPARE(local->text(), QStringLiteral("&Compress Data"));
     local->click();
-    QVERIFY(s.ctx.compressOutput);
+    QVERIFY(s.sheet.options().compress);
     s.sheet.tabs()->setCurrentIndex(1);
-    QVERIFY(s.ctx.compressOutput);  // checked on one page, in force on the other
+    QVERIFY(s.sheet.options().compress);  // checked on one page, in force on the other
     burn->click();
     burn->click();
-    QVERIFY(!s.ctx.compressOutput);  // the box clicked last decides
+    QVERIFY(!s.sheet.options().compress);  // the box clicked last decides
 }
 
 void SavingSheetTest::exclusionControls() {
@@ -294,7 +297,7 @@ void SavingSheetTest::disclaimerOffersOkAndCancel() {
     QCOMPARE(s.answers.shown[0].buttons, Buttons::OkCancel);
     QCOMPARE(s.sheet.result() == QDialog::Accepted, accepted);
     QCOMPARE(s.sheet.isVisible(), !accepted);
-    if (accepted) QCOMPARE(QString::fromStdString(s.ctx.destinationFolder), folder);
+    if (accepted) QCOMPARE(QString::fromStdString(s.sheet.options().destination), folder);
 }
 
 // Only a confirmed save is remembered; the next folder browser, in this run
@@ -374,7 +377,7 @@ void SavingSheetTest::missingFolderIsMadeAtOk() {
     QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Disclaimer"));
     QCOMPARE(s.sheet.result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(QString::fromStdString(s.ctx.destinationFolder),
+    QCOMPARE(QString::fromStdString(s.sheet.options().destination),
              QFileInfo(folder).canonicalFilePath());
     QDir(ScratchFolder().filePath(QStringLiteral("made"))).removeRecursively();
 }
@@ -403,25 +406,55 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
     s.sheet.tabs()->setCurrentIndex(1);
     QCOMPARE(s.sheet.burnPage()->deviceList()->count(), 0);
     QVERIFY(!s.sheet.okButton()->isEnabled());
-    // The page says plainly why nothing can be burnt.
-    QStringList texts;
-    for (QLabel* label : s.sheet.burnPage()->findChildren<QLabel*>())
-        if (label->isVisible()) texts << label->text();
-    QVERIFY2(texts.contains(QStringLiteral("Burning to CD/DVD is not available in this version.")),
-             qPrintable(texts.join(QLatin1Char('|'))));
     QComboBox* cache = s.sheet.burnPage()->cacheList();
     for (int i = 0; i < cache->count(); ++i) {
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/proc")));
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/sys")));
     }
     if (cache->count() == 0) return;
-    QCOMPARE(QString::fromStdString(s.ctx.cacheDrive), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
     // More than any drive holds: the warning, and the choice stands.
     s.ctx.tickedBytes = UINT64_MAX;
     cache->activated(0);
     QCOMPARE(s.answers.shown.back().text, QStringLiteral("Insufficient disk space to create temporary cache"));
     QCOMPARE(s.answers.shown.back().caption, QStringLiteral("Information"));
-    QCOMPARE(QString::fromStdString(s.ctx.cacheDrive), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
+}
+
+// The burn page over a kit: its devices in the kit's order, OK only for a
+// device that can write, and the confirmed burn names device and cache.
+void SavingSheetTest::burnPageListsTheKitsDevices() {
+    RecoveryContext ctx;
+    Answers answers;
+    FakeBurnKit kit;
+    kit.names = {"/dev/sr0: FAKE DVD-ROM 1.00", "/dev/sr1: FAKE DVD-RW 2.00"};
+    SavingSheet sheet(ctx, answers.runner(), [](QWidget*) { return QString(); }, &kit);
+    sheet.show();
+    sheet.tabs()->setCurrentIndex(1);
+    QComboBox* devices = sheet.burnPage()->deviceList();
+    QCOMPARE(devices->count(), 2);
+    QCOMPARE(devices->itemText(1), QStringLiteral("/dev/sr1: FAKE DVD-RW 2.00"));
+    QCOMPARE(kit.selected, 0);
+    const bool cacheListed = sheet.burnPage()->cacheList()->count() > 0;
+    QCOMPARE(sheet.okButton()->isEnabled(), cacheListed);
+    Screenshot(&sheet, QStringLiteral("sheet-burn-page-devices"));
+
+    // A drive that cannot write: OK off until another is chosen.
+    kit.canWrite = false;
+    devices->setCurrentIndex(1);
+    QCOMPARE(kit.selected, 1);
+    QVERIFY(!sheet.okButton()->isEnabled());
+    kit.canWrite = true;
+    devices->setCurrentIndex(0);
+    QCOMPARE(sheet.okButton()->isEnabled(), cacheListed);
+    devices->setCurrentIndex(1);
+    if (!cacheListed) return;
+    const SaveOptions options = sheet.options();
+    QCOMPARE(options.mode, SAVE_TO_BURN_CACHE);
+    QCOMPARE(options.burnDevice, 1);
+    // The cache goes to the temporary folder when that is on the chosen drive.
+    const std::string drive = sheet.burnPage()->cacheList()->itemData(0).toString().toStdString();
+    QCOMPARE(options.destination, CacheFolderParent(drive, QDir::tempPath().toStdString()));
 }
 
 void SavingSheetTest::renameDialog_data() {

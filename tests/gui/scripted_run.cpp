@@ -17,7 +17,7 @@
 #include "shell/drive_page.h"
 #include "controls/drive_tree.h"
 #include "help/help.h"
-#include "shell/processing_dialog.h"
+#include "shell/operation_window.h"
 #include "app/rekovo_app.h"
 #include "results/results_dialog.h"
 
@@ -53,8 +53,8 @@ void OnDrivePage(int round) {
         runLog.shot("drive-marked");
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
-            runLog.check(qobject_cast<ProcessingDialog*>(box->parentWidget()) != nullptr,
-                  "the box belongs to the processing dialog");
+            runLog.check(qobject_cast<OperationWindow*>(box->parentWidget()) != nullptr,
+                  "the box belongs to the scan's operation window");
             runLog.shot("processing-scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);

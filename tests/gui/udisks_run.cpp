@@ -45,6 +45,7 @@ namespace {
 ScriptedRunLog runLog("udisks-run");
 QString destination;
 RecoveryContext* context = nullptr;
+QtFrontend* frontend = nullptr;
 
 // Runs `act` on the first message box captioned `caption` to show from now on.
 template <class Act>
@@ -183,7 +184,7 @@ void OnResults() {
             // Where the results window does not open previews itself, as it
             // would on that request.
             if (!preview)
-                preview = ShowPreview(*context, *results->listModel()->nodeAt(fileRow), results);
+                preview = ShowPreview(*context, *frontend, *results->listModel()->nodeAt(fileRow), results);
             runLog.check(preview != nullptr, "the preview of HELLO.TXT opens");
             runLog.shot("preview");
             if (preview) preview->close();
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
     // The system's own lists, which the fake service fills.
     RekovoApp app;
     context = &app.context();
+    frontend = &app.frontend();
     OnDrivePage();
     const int code = app.run({});
     runLog.check(code == 0, "the program ends normally after Exit");

@@ -108,3 +108,19 @@ TEST(CacheLocations, ThisMachineListsNoPseudoOrReadOnlyMount) {
 
 }  // namespace
 }  // namespace rekovo
+
+namespace rekovo {
+namespace {
+
+TEST(CacheLocations, CacheFolderGoesToTheTemporaryFolderOnItsDrive) {
+    const std::string temporary = test::MakeTempDir();
+    // The temporary folder's own file system: the cache goes there, not to its root.
+    EXPECT_EQ(CacheFolderParent(temporary + "/..", temporary), temporary);
+    // Another file system: its mount point.
+    EXPECT_EQ(CacheFolderParent("/proc", temporary), "/proc");
+    EXPECT_EQ(CacheFolderParent("/no/such/mount", temporary), "/no/such/mount");
+    std::filesystem::remove_all(temporary);
+}
+
+}  // namespace
+}  // namespace rekovo

@@ -55,14 +55,14 @@ protected:
 TEST_F(HexPreviewOfHole, IsReadUpToTheLimitAndRefusedOneByteOver) {
     for (uint64_t size : {kPreviewLimit - 1, kPreviewLimit, kPreviewLimit + 1}) {
         MakeFile(size);
-        PreviewOutcome outcome = PrepareHexPreview(v.ctx, node);
+        HexPreview preview = PrepareHexPreview(v.ctx, node);
         if (size > kPreviewLimit) {
-            EXPECT_EQ(outcome, PreviewOutcome::TooLarge);
-            EXPECT_TRUE(v.ctx.previewBuffer.empty());
+            EXPECT_EQ(preview.outcome, PreviewOutcome::TooLarge);
+            EXPECT_TRUE(preview.bytes.empty());
         } else {
-            EXPECT_EQ(outcome, PreviewOutcome::Ready) << size;
-            EXPECT_EQ(v.ctx.previewBuffer.size(), size);
-            EXPECT_EQ(v.ctx.previewBuffer, Bytes(size, 0));
+            EXPECT_EQ(preview.outcome, PreviewOutcome::Ready) << size;
+            EXPECT_EQ(preview.bytes.size(), size);
+            EXPECT_EQ(preview.bytes, Bytes(size, 0));
         }
         EXPECT_EQ(v.ctx.keepRunning.load(), 0u);
         EXPECT_EQ(v.ctx.currentFileBytes, 0u);
@@ -83,9 +83,10 @@ TEST(HexPreview, ABadSectorLeavesOnlyItselfZero) {
     node.recordLba = v.recordLba(40);
     node.size = data.size();
     v.faults->failSector(1000 * 8 + 1, EIO);
-    ASSERT_EQ(PrepareHexPreview(v.ctx, node), PreviewOutcome::Ready);
+    HexPreview preview = PrepareHexPreview(v.ctx, node);
+    ASSERT_EQ(preview.outcome, PreviewOutcome::Ready);
     std::fill(data.begin() + 512, data.begin() + 1024, 0);
-    EXPECT_EQ(v.ctx.previewBuffer, data);
+    EXPECT_EQ(preview.bytes, data);
 }
 
 // Clears keepRunning, as the Stop button does, at the first read of data.
@@ -116,8 +117,9 @@ TEST(HexPreview, StopsWhenTheUserStopsIt) {
     node.recordLba = v.recordLba(40);
     node.size = 40 * 4096;
     v.ctx.deviceHandle = std::make_unique<StoppingDevice>(std::move(v.ctx.deviceHandle), v.ctx, 1000 * 4096ull);
-    EXPECT_EQ(PrepareHexPreview(v.ctx, node), PreviewOutcome::Stopped);
-    EXPECT_TRUE(v.ctx.previewBuffer.empty());
+    HexPreview preview = PrepareHexPreview(v.ctx, node);
+    EXPECT_EQ(preview.outcome, PreviewOutcome::Stopped);
+    EXPECT_TRUE(preview.bytes.empty());
     EXPECT_EQ(v.ctx.keepRunning.load(), 0u);
 }
 
@@ -146,15 +148,16 @@ TEST_P(PreviewOfFixtureFile, MatchesCat) {
     ASSERT_TRUE(items.count(c.path)) << c.path;
     const ItemNode& node = *items[c.path];
 
-    ASSERT_EQ(PrepareHexPreview(ctx, node), PreviewOutcome::Ready);
+    HexPreview preview = PrepareHexPreview(ctx, node);
+    ASSERT_EQ(preview.outcome, PreviewOutcome::Ready);
     std::string cat;
     ASSERT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(c.path), &cat), 0);
-    EXPECT_EQ(ctx.previewBuffer.size(), node.size);
-    EXPECT_TRUE(Bytes(cat.begin(), cat.end()) == ctx.previewBuffer)
-        << c.path << ": " << ctx.previewBuffer.size() << " bytes previewed, " << cat.size() << " from cat";
+    EXPECT_EQ(preview.bytes.size(), node.size);
+    EXPECT_TRUE(Bytes(cat.begin(), cat.end()) == preview.bytes)
+        << c.path << ": " << preview.bytes.size() << " bytes previewed, " << cat.size() << " from cat";
     for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
         if (r.path != c.path) continue;
-        EXPECT_EQ(test::BufferMd5(ctx.previewBuffer), r.md5) << c.path;
+        EXPECT_EQ(test::BufferMd5(preview.bytes), r.md5) << c.path;
     }
     EXPECT_TRUE(ui.messages.empty());
 }

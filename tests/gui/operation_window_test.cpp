@@ -1,5 +1,5 @@
-// The processing dialog over a real scan: progress, clock, pause, resume and
-// stop through the gate, the completion texts.
+// The operation window over a real scan: progress, clock, pause, resume and
+// stop through the gate, the completion texts. Its widgets are found by name.
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -13,7 +13,12 @@
 #include "gui_support.h"
 #include "controls/clip_widget.h"
 #include "engine/scan_driver.h"
-#include "shell/processing_dialog.h"
+#include "shell/operation_window.h"
+#include "results/preview_dialog.h"
+#include "shell/lost_drive_search.h"
+#include "shell/save_flow.h"
+#include "shell/scan_operation.h"
+#include "engine/context/operation.h"
 #include "shell/progress_text.h"
 
 using namespace rekovo;
@@ -48,13 +53,14 @@ struct Scan {
 
 // Acts once on the first percentage the scan reports, while the worker waits
 // for that call to return.
-class ActingDialog : public ProcessingDialog {
+class ActingDialog : public OperationWindow {
 public:
     ActingDialog(Scan& scan, std::function<void(ActingDialog&)> onFirstPercent)
-        : ProcessingDialog(scan.ctx, scan.frontend, DriveSource::Mounted), act_(std::move(onFirstPercent)) {}
+        : OperationWindow(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted)),
+          act_(std::move(onFirstPercent)) {}
     void showPercent(uint32_t percent) override {
         ++percents;
-        ProcessingDialog::showPercent(percent);
+        OperationWindow::showPercent(percent);
         if (act_) std::exchange(act_, nullptr)(*this);
     }
     int percents = 0;
@@ -64,6 +70,14 @@ private:
 };
 
 using Calls = QList<QPair<quint32, quint32>>;
+
+// The window's widget of that object name and type.
+template <class T = QLabel>
+T* Part(const QWidget& window, const char* name) {
+    T* widget = window.findChild<T*>(QLatin1String(name));
+    if (!widget) qFatal("no widget %s", name);
+    return widget;
+}
 
 QByteArray Md5(const QString& path) {
     QFile file(path);
@@ -80,7 +94,7 @@ public:
 
 }  // namespace
 
-class ProcessingDialogTest : public QObject {
+class OperationWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void percentShown_data() {
@@ -102,10 +116,10 @@ private slots:
         QFETCH(QString, text);
         RecoveryContext ctx;
         QtFrontend frontend;
-        ProcessingDialog dialog(ctx, frontend, DriveSource::Mounted);
+        OperationWindow dialog(ctx, frontend, ScanOperation(ctx, DriveSource::Mounted));
         for (const auto& call : calls) frontend.progress(call.first, call.second);
-        QCOMPARE(dialog.percentLabel()->text(), text);
-        QCOMPARE(dialog.bar()->value(), text.chopped(1).toInt());
+        QCOMPARE(Part(dialog, "percent")->text(), text);
+        QCOMPARE(Part<QProgressBar>(dialog, "bar")->value(), text.chopped(1).toInt());
     }
 
     void repeatedPercentagesAreDroppedBeforeTheCall() {
@@ -135,12 +149,12 @@ private slots:
         // The dialog's own clock, read on a tick while the scan's last box shows.
         Scan scan(QStringLiteral("sample"));
         FakeClock time;
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted, time.clock());
+        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted), time.clock());
         QString shown;
         scan.boxes.during = [&](const QString&) {
             time.now += seconds;
             dialog.tick();
-            shown = dialog.elapsedLabel()->text();
+            shown = Part(dialog, "elapsed")->text();
         };
         dialog.exec();
         QCOMPARE(shown, text);
@@ -150,23 +164,25 @@ private slots:
         const QByteArray before = Md5(Fixture("ntfs-512"));
         const QDateTime modified = QFileInfo(Fixture("ntfs-512")).lastModified();
         Scan scan(QStringLiteral("ntfs-512"));
-        ProcessingDialog dialog(scan.ctx, scan.frontend, DriveSource::Mounted);
+        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
         QCOMPARE(dialog.size(), QSize(650, 500));
-        QCOMPARE(dialog.statusLine()->text(), QStringLiteral("Scanning is in progress"));
-        QCOMPARE(dialog.firstDetail()->text(), QStringLiteral("Reading file system attributes"));
-        QCOMPARE(dialog.secondDetail()->text(),
+        QCOMPARE(Part(dialog, "status")->text(), QStringLiteral("Scanning is in progress"));
+        QCOMPARE(Part(dialog, "firstDetail")->text(), QStringLiteral("Reading file system attributes"));
+        QCOMPARE(Part(dialog, "secondDetail")->text(),
                  "Selected Partition: " + Fixture("ntfs-512") +
                      "\n\nFile System: NTFS\n\nPartition Size: 16.00 MB");
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
-        QCOMPARE(dialog.pauseButton()->text(), QStringLiteral("&Pause"));
-        QCOMPARE(dialog.stopButton()->text(), QStringLiteral("&Stop"));
+        QCOMPARE(Part(dialog, "percent")->text(), QStringLiteral("0%"));
+        QCOMPARE(Part<QPushButton>(dialog, "pause")->text(), QStringLiteral("&Pause"));
+        QCOMPARE(Part<QPushButton>(dialog, "stop")->text(), QStringLiteral("&Stop"));
         bool frozenAtTheBox = false;
         scan.boxes.during = [&](const QString&) {
             Screenshot(&dialog, QStringLiteral("processing-completed"));
-            frozenAtTheBox = !dialog.clip()->playing() && dialog.percentLabel()->text() == "100%" &&
-                             dialog.statusLine()->text() == "Process completed" &&
-                             !dialog.pauseButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+            frozenAtTheBox = !Part<ClipWidget>(dialog, "clip")->playing() &&
+                             Part(dialog, "percent")->text() == "100%" &&
+                             Part(dialog, "status")->text() == "Process completed" &&
+                             !Part<QPushButton>(dialog, "pause")->isEnabled() &&
+                             !Part<QPushButton>(dialog, "stop")->isEnabled();
         };
         dialog.reject();  // Esc does nothing
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -188,20 +204,20 @@ private slots:
         int percentsWhenPaused = -1;
         int percentsAfterWait = -1;
         ActingDialog dialog(scan, [&](ActingDialog& d) {
-            d.pauseButton()->click();
+            Part<QPushButton>(d, "pause")->click();
             percentsWhenPaused = d.percents;
-            QCOMPARE(d.pauseButton()->text(), QStringLiteral("&Resume"));
-            QVERIFY(!d.stopButton()->isEnabled());
-            QVERIFY(!d.clip()->playing());
+            QCOMPARE(Part<QPushButton>(d, "pause")->text(), QStringLiteral("&Resume"));
+            QVERIFY(!Part<QPushButton>(d, "stop")->isEnabled());
+            QVERIFY(!Part<ClipWidget>(d, "clip")->playing());
             QVERIFY(scan.ctx.pauseGate.paused());
             QTimer::singleShot(300, &d, [&] {
                 percentsAfterWait = d.percents;
                 QVERIFY(d.working());
                 Screenshot(&d, QStringLiteral("processing-paused"));
-                d.pauseButton()->click();
-                QCOMPARE(d.pauseButton()->text(), QStringLiteral("&Pause"));
-                QVERIFY(d.stopButton()->isEnabled());
-                QVERIFY(d.clip()->playing());
+                Part<QPushButton>(d, "pause")->click();
+                QCOMPARE(Part<QPushButton>(d, "pause")->text(), QStringLiteral("&Pause"));
+                QVERIFY(Part<QPushButton>(d, "stop")->isEnabled());
+                QVERIFY(Part<ClipWidget>(d, "clip")->playing());
             });
         });
         dialog.exec();
@@ -226,8 +242,8 @@ private slots:
         scan.boxes.during = [&](const QString&) { pausedWhileAsking = scan.ctx.pauseGate.paused(); };
         bool buttonsAfter = false;
         ActingDialog dialog(scan, [&](ActingDialog& d) {
-            d.stopButton()->click();
-            buttonsAfter = d.stopButton()->isEnabled() && d.pauseButton()->isEnabled();
+            Part<QPushButton>(d, "stop")->click();
+            buttonsAfter = Part<QPushButton>(d, "stop")->isEnabled() && Part<QPushButton>(d, "pause")->isEnabled();
         });
         dialog.exec();
         QCOMPARE(scan.boxes.shown.at(0).text, QStringLiteral("Do you want to stop the scanning process?"));
@@ -241,7 +257,52 @@ private slots:
         QCOMPARE(scan.boxes.shown.size(), size_t{answer == int(Answer::No) ? 2u : 1u});
         QVERIFY(scan.ctx.rootItem != nullptr);  // what was found so far stays
     }
+
+    // Every operation stops through the one Stop of its window: scan, save and
+    // preview ask first with their own word, the search stops at once.
+    void stopAsksWithTheOperationsWord_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("scan") << "scan" << "Do you want to stop the scanning process?";
+        QTest::newRow("save") << "save" << "Do you want to stop the saving process?";
+        QTest::newRow("preview") << "preview" << "Do you want to stop the previewing process?";
+        QTest::newRow("search") << "search" << "";
+    }
+    void stopAsksWithTheOperationsWord() {
+        QFETCH(QString, operation);
+        QFETCH(QString, question);
+        RecoveryContext ctx;
+        QtFrontend frontend;
+        Boxes boxes{frontend};
+        ctx.frontend = &frontend;
+        PreviewOutcome previewOutcome = PreviewOutcome::Failed;
+        OperationDescription description = operation == "scan"   ? ScanOperation(ctx, DriveSource::Mounted)
+                                           : operation == "save" ? SaveOperation(ctx, SaveOptions{})
+                                           : operation == "search"
+                                               ? LostDriveSearch(ctx, 12)
+                                               : PreviewReading("big.bin", {}, previewOutcome);
+        // Work that runs until it is stopped, in place of the real one.
+        description.work = [&ctx] {
+            return RunOperation(ctx, [&ctx] {
+                while (ctx.running()) QThread::msleep(2);
+            });
+        };
+        description.finished = nullptr;  // the save's opens its folder
+        OperationWindow window(ctx, frontend, std::move(description));
+        QTimer press;
+        press.setInterval(5);
+        connect(&press, &QTimer::timeout, &window, [&] {
+            if (ctx.keepRunning.load() == 0) return;  // not running yet
+            press.stop();
+            Part<QPushButton>(window, "stop")->click();
+        });
+        press.start();
+        QCOMPARE(window.run(), OperationOutcome::Stopped);
+        QCOMPARE(boxes.texts(), question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(ctx.keepRunning.load(), 0u);
+        QVERIFY(!Part<QPushButton>(window, "stop")->isEnabled());
+    }
 };
 
-QTEST_MAIN(ProcessingDialogTest)
-#include "processing_dialog_test.moc"
+QTEST_MAIN(OperationWindowTest)
+#include "operation_window_test.moc"
