@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
 
     start = Clock::now();
     QModelIndex index = dialog.treeModel()->indexOf(large);
-    dialog.treeView()->expand(index);
-    dialog.treeView()->setCurrentIndex(index);
-    dialog.treeView()->setFocus();
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->expand(index);
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->setCurrentIndex(index);
+    dialog.findChild<QTreeView*>(QStringLiteral("tree"))->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dialog.treeView(), &enter);
+    QApplication::sendEvent(dialog.findChild<QTreeView*>(QStringLiteral("tree")), &enter);
     app.processEvents();
     double opened = Millis(start);
     int rows = dialog.listModel()->rowCount({});
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     double sortedSize = Millis(start);
 
     // A click on the root's tick box, scrolled into sight first as the user would.
-    QTreeView* tree = dialog.treeView();
+    QTreeView* tree = dialog.findChild<QTreeView*>(QStringLiteral("tree"));
     tree->scrollTo(dialog.treeModel()->rootIndex());
     app.processEvents();
     start = Clock::now();

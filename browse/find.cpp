@@ -33,7 +33,7 @@ SizeEntry ReadSizeEntry(const std::string& text) {
     for (char c : text) {
         if (c < '0' || c > '9') return {SizeEntryCheck::OutOfRange, 0};
         kilobytes = kilobytes * 10 + static_cast<uint64_t>(c - '0');
-        if (kilobytes > MAX_FIND_KILOBYTES) return {SizeEntryCheck::OutOfRange, 0};
+        if (kilobytes > kMaxFindKilobytes) return {SizeEntryCheck::OutOfRange, 0};
     }
     if (kilobytes < 1) return {SizeEntryCheck::OutOfRange, 0};
     return {SizeEntryCheck::Ok, kilobytes * 1024};
@@ -49,10 +49,10 @@ const char* SizeEntryMessage(SizeEntryCheck check) {
 }
 
 std::optional<uint16_t> DosDateOf(int year, int month, int day) {
-    if (year < FIRST_FIND_YEAR || year > LAST_FIND_YEAR || month < 1 || month > 12 || day < 1 ||
+    if (year < kFirstFindYear || year > kLastFindYear || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return std::nullopt;
-    return static_cast<uint16_t>((year - FIRST_FIND_YEAR) << 9 | month << 5 | day);
+    return static_cast<uint16_t>((year - kFirstFindYear) << 9 | month << 5 | day);
 }
 
 bool MatchesCriteria(const FindCriteria& c, const ItemNode& item, ViewMode view) {

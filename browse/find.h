@@ -33,7 +33,7 @@ struct FindCriteria {
 };
 
 // The size field holds kilobytes, from 1 to 4194304 (4 GB).
-constexpr uint64_t MAX_FIND_KILOBYTES = 0x400000;
+constexpr uint64_t kMaxFindKilobytes = 0x400000;
 
 enum class SizeEntryCheck { Ok, Empty, OutOfRange };
 
@@ -48,8 +48,8 @@ SizeEntry ReadSizeEntry(const std::string& text);
 const char* SizeEntryMessage(SizeEntryCheck check);
 
 // FAT dates hold the years 1980 to 2107 only; the date pickers keep to them.
-constexpr int FIRST_FIND_YEAR = 1980;
-constexpr int LAST_FIND_YEAR = 2107;
+constexpr int kFirstFindYear = 1980;
+constexpr int kLastFindYear = 2107;
 
 // The FAT date of a calendar day; none outside the years above or for a
 // day that does not exist.

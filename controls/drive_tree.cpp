@@ -91,12 +91,16 @@ void DriveTree::mousePressEvent(QMouseEvent* event) {
     if (pressed && pressed->parent() == root_) mark(root_->indexOfChild(pressed));
 }
 
+// Space marks the highlighted drive; so does moving onto one with the arrow
+// keys (or Home, End, Page Up and Down), as a click on it does.
 void DriveTree::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && currentItem() && currentItem()->parent() == root_) {
-        mark(root_->indexOfChild(currentItem()));
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem* before = currentItem();
+    if (event->key() != Qt::Key_Space) QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem* now = currentItem();
+    if (now && now->parent() == root_ && (event->key() == Qt::Key_Space || now != before))
+        mark(root_->indexOfChild(now));
+    else if (event->key() == Qt::Key_Space)
+        QTreeWidget::keyPressEvent(event);
 }
 
 }  // namespace rekovo

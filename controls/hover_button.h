@@ -28,4 +28,8 @@ private:
     bool hover_ = false;
 };
 
+// A hover button of one icon: plain, on a light frame under the mouse, on a
+// darker one pressed.
+HoverButton* MakeHoverButton(const QIcon& picture, const QString& tip, QWidget* parent = nullptr);
+
 }  // namespace rekovo

@@ -8,7 +8,7 @@ namespace rekovo {
 void StripedRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                          const QModelIndex& index) const {
     CheckImageDelegate::initStyleOption(option, index);
-    if (index.data(HighlightRole).toBool()) {
+    if (index.data(kHighlightRole).toBool()) {
         option->backgroundBrush = QColor(140, 140, 140);
         option->palette.setColor(QPalette::Text, Qt::white);
         QFont hit(QStringLiteral("Verdana"));

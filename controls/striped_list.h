@@ -1,7 +1,7 @@
 #pragma once
 // The results list: a report view with tinted even rows, the find hit drawn
 // white on grey in bold, and a text below the header while it has no rows.
-// The model marks the find hit with HighlightRole.
+// The model marks the find hit with kHighlightRole.
 
 #include <QTreeView>
 
@@ -9,7 +9,7 @@
 
 namespace rekovo {
 
-constexpr int HighlightRole = Qt::UserRole + 1;
+constexpr int kHighlightRole = Qt::UserRole + 1;
 
 class StripedRowDelegate : public CheckImageDelegate {
     Q_OBJECT

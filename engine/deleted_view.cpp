@@ -9,11 +9,11 @@ namespace rekovo {
 // it, so marking up from a deleted item can stop at the first marked one.
 void MarkDeletedItems(ItemNode* root) {
     if (!root) return;
-    root->deletedMark = 0;
+    root->deletedMark = false;
     ForEachItem(root, [](ItemNode* node, size_t) {
-        node->deletedMark = 0;
+        node->deletedMark = false;
         if (!node->isPresent())
-            for (ItemNode* n = node; n && !n->deletedMark; n = n->parent) n->deletedMark = 1;
+            for (ItemNode* n = node; n && !n->deletedMark; n = n->parent) n->deletedMark = true;
         return true;
     });
 }

@@ -39,7 +39,7 @@ struct ItemNode {
     uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
     uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN
     uint8_t ticked = 0;         // owned by the results browser
-    uint8_t deletedMark = 0;    // owned by the results browser
+    bool deletedMark = false;   // owned by the results browser
     // exFAT: the content lies in consecutive clusters, with no FAT chain.
     bool contiguous : 1 = false;
     // A deleted file's FileCondition, sharing the byte so the node stays

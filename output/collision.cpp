@@ -29,10 +29,10 @@ bool ResolveCollision(RecoveryContext& ctx, const ItemNode& item, int errorCode)
             return UseName(ctx, answer.newName);
         case RenameAnswer::Kind::RenameAll:
             // Retried unchanged: it collides again and gets the key prefix.
-            ctx.renameAllExisting = 1;
+            ctx.renameAllExisting = true;
             return true;
         case RenameAnswer::Kind::SkipAll:
-            ctx.skipAllExisting = 1;
+            ctx.skipAllExisting = true;
             return false;
         case RenameAnswer::Kind::Skip:
             break;

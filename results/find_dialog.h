@@ -6,13 +6,8 @@
 #include <QDialog>
 
 #include "browse/find.h"
+#include "results/find_layout.h"
 #include "shell/qt_frontend.h"
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
 
 namespace rekovo {
 
@@ -24,36 +19,11 @@ public:
     // The criteria of the last "&Search Now".
     const FindCriteria& criteria() const { return criteria_; }
 
-    QLineEdit* patternEdit() const { return pattern_; }
-    QPushButton* searchButton() const { return search_; }
-    QCheckBox* sizeCheck() const { return sizeOn_; }
-    QComboBox* sizeRuleList() const { return sizeRule_; }
-    QLineEdit* sizeEdit() const { return size_; }
-    QCheckBox* dateCheck() const { return dateOn_; }
-    QDateEdit* fromPicker() const { return from_; }
-    QDateEdit* toPicker() const { return to_; }
-    QCheckBox* conditionCheck() const { return conditionOn_; }
-    QComboBox* conditionList() const { return condition_; }
-
 private:
     void toggleOptions();
     void searchNow();
-    QDateEdit* makePicker();
 
-    QLineEdit* pattern_;
-    QPushButton* search_;
-    QPushButton* options_;
-    QCheckBox* matchCase_;
-    QCheckBox* sizeOn_;
-    QComboBox* sizeRule_;
-    QLineEdit* size_;
-    QCheckBox* dateOn_;
-    QComboBox* dateField_;
-    QDateEdit* from_;
-    QDateEdit* to_;
-    QCheckBox* conditionOn_;
-    QComboBox* condition_;
-    QWidget* optionsPanel_;
+    FindWidgets ui_;
     FindCriteria criteria_;
     MessageBoxRunner boxes_;
 };

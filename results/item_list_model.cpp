@@ -143,7 +143,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
             hint = ConditionTip(ctx_, *node) + QLatin1Char('\n') + hint;
         return name.isEmpty() ? hint : name + QLatin1Char('\n') + hint;
     }
-    case HighlightRole: return node == highlighted_;
+    case kHighlightRole: return node == highlighted_;
     default: return {};
     }
 }

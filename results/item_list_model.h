@@ -34,7 +34,7 @@ public:
     // Named data streams ("NAME:STREAM") are rows only when shown; off at first.
     void setShowStreams(bool show);
     bool showStreams() const { return showStreams_; }
-    // The find hit the rows mark with HighlightRole; none: no row is marked.
+    // The find hit the rows mark with kHighlightRole; none: no row is marked.
     void setHighlightedItem(const ItemNode* item) { highlighted_ = item; }
     ItemNode* folder() const { return folder_; }
     ItemNode* nodeAt(int row) const;

@@ -30,6 +30,7 @@
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
+#include "results/results_layout.h"
 #include "res/artwork.h"
 #include "help/help.h"
 #include "settings/settings.h"
@@ -41,43 +42,8 @@ const QString kHelpTopic = QLatin1String(kHelpResults);
 const QString kTickHint =
     QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
 const QString kNotFound = QStringLiteral("Search item not found");
-constexpr int kNameWidth = 150;
 const QString kExitQuestion =
     QStringLiteral("Do you want to exit?\nWhat the scan found will be lost.");
-
-// Three pictures side by side for a hover button: normal, hover, pressed.
-QPixmap HoverStrip(const QIcon& picture) {
-    const int side = 28;
-    QPixmap icon = picture.pixmap(20, 20);
-    QPixmap strip(side * 3, side);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor backs[] = {Qt::transparent, QColor(200, 215, 240), QColor(160, 180, 220)};
-    for (int i = 0; i < 3; ++i) {
-        QRectF cell(i * side + 0.5, 0.5, side - 1, side - 1);
-        painter.setPen(i == 0 ? Qt::NoPen : QPen(QColor(90, 120, 180)));
-        painter.setBrush(backs[i]);
-        painter.drawRoundedRect(cell, 4, 4);
-        int shift = i == 2 ? 1 : 0;
-        painter.drawPixmap(i * side + 4 + shift, 4 + shift, icon);
-    }
-    return strip;
-}
-
-HoverButton* MakeHoverButton(const QIcon& picture, const QString& tip) {
-    auto* button = new HoverButton;
-    button->setPicture(HoverStrip(picture));
-    button->setToolTip(tip);
-    return button;
-}
-
-QPushButton* MakeButton(const QString& text, QStyle::StandardPixmap icon) {
-    auto* button = new QPushButton(QApplication::style()->standardIcon(icon), text);
-    button->setAutoDefault(false);
-    button->setIconSize(QSize(24, 24));
-    return button;
-}
 
 // The views' tick boxes show the program's own tick marks.
 CheckImageDelegate::CheckImages TickImagesOf(ItemImages& images) {
@@ -93,7 +59,7 @@ ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, TickH
     buildControls();
     ForgetFound(ctx_);
     fillTree(ViewMode::AllItems);
-    findNext_->setEnabled(false);
+    ui_.findNext->setEnabled(false);
     if (tickHint == TickHint::Show) {
         QTimer::singleShot(0, this, [this] {
             auto* hint = new QMessageBox(QMessageBox::Information, QStringLiteral("Information"),
@@ -108,110 +74,35 @@ ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, TickH
 // The views outlive the models' data (the base class hides them later), so
 // they let go of the models first.
 ResultsDialog::~ResultsDialog() {
-    tree_->setModel(nullptr);
-    list_->setModel(nullptr);
+    ui_.tree->setModel(nullptr);
+    ui_.list->setModel(nullptr);
 }
 
 void ResultsDialog::buildControls() {
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setSizeGripEnabled(true);
 
-    auto* banner = new QLabel;
-    banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
-    banner->setScaledContents(false);
-
-    tree_ = new QTreeView;
-    tree_->setModel(treeModel_);
-    tree_->setHeaderHidden(true);
-    auto* treeTicks = new CheckImageDelegate(tree_);
+    ui_ = BuildResultsLayout(this, treeModel_, listModel_);
+    auto* treeTicks = new CheckImageDelegate(ui_.tree);
     treeTicks->setCheckImages(TickImagesOf(images_));
-    tree_->setItemDelegate(treeTicks);
-    tree_->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
+    ui_.tree->setItemDelegate(treeTicks);
     // Repainting every folder ever gathered costs the tree view a search per
     // row; the closed ones are read again when they open.
-    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return tree_->isExpanded(parent); });
-    tree_->setUniformRowHeights(true);
-    tree_->setExpandsOnDoubleClick(true);
-    tree_->installEventFilter(this);
-
-    list_ = new StripedListView;
-    list_->setModel(listModel_);
-    list_->rowDelegate()->setCheckImages(TickImagesOf(images_));
-    list_->setIconSize(QSize(ItemImages::kImageSize, ItemImages::kImageSize));
-    list_->setEmptyText(QStringLiteral("No item to display in this view"));
-    list_->setColumnWidth(0, kNameWidth);
-    list_->setColumnWidth(1, 122);
-    list_->setColumnWidth(2, 100);
-    list_->setColumnWidth(3, 100);
-    list_->setColumnWidth(4, 140);
-    list_->header()->setSectionsClickable(true);
-    list_->header()->setSortIndicatorShown(false);
-    list_->header()->setStretchLastSection(false);
-    // Long names keep both ends, where names in one folder differ most (the
-    // whole name is in the tip).
-    list_->setTextElideMode(Qt::ElideMiddle);
-    list_->viewport()->installEventFilter(this);
-    list_->installEventFilter(this);
-
-    auto* splitter = new QSplitter;
-    splitter->addWidget(tree_);
-    splitter->addWidget(list_);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
-
-    auto* totals = new QGridLayout;
-    for (int i = 0; i < 6; ++i) {
-        totals_[i] = new QLabel;
-        totals->addWidget(totals_[i], i % 3, i / 3);
-    }
-
-    const QStyle* style = QApplication::style();
-    help_ = MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"));
-    find_ = MakeHoverButton(style->standardIcon(QStyle::SP_FileDialogContentsView),
-                            QStringLiteral("Find (Ctrl + F)"));
-    findNext_ =
-        MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)"));
-    viewButton_ = new QPushButton(QStringLiteral("&Show Deleted"));
-    viewButton_->setAutoDefault(false);
-    streamsBox_ = new QCheckBox(QStringLiteral("Show alternate data streams"));
-    back_ = MakeButton(QStringLiteral("&Back"), QStyle::SP_ArrowBack);
-    save_ = MakeButton(QStringLiteral("&Save "), QStyle::SP_DialogSaveButton);
-    exit_ = MakeButton(QStringLiteral("&Exit"), QStyle::SP_DialogCloseButton);
-
-    auto* tools = new QHBoxLayout;
-    tools->addWidget(help_);
-    tools->addWidget(find_);
-    tools->addWidget(findNext_);
-    tools->addStretch();
-    tools->addWidget(streamsBox_);
-    tools->addWidget(viewButton_);
-
-    totals->setColumnStretch(2, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(back_);
-    bottom->addWidget(save_);
-    bottom->addWidget(exit_);
+    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return ui_.tree->isExpanded(parent); });
+    ui_.tree->installEventFilter(this);
+    ui_.list->rowDelegate()->setCheckImages(TickImagesOf(images_));
+    ui_.list->viewport()->installEventFilter(this);
+    ui_.list->installEventFilter(this);
 
     // A list known to be partial says so above it.
     QStringList notes;
     for (const std::string& note : ScanNotes(ctx_.scanFacts)) notes << QString::fromStdString(note);
-    partialLine_ = new QLabel(notes.join(QLatin1Char('\n')));
-    partialLine_->setWordWrap(true);
-    partialLine_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    partialLine_->setVisible(!notes.isEmpty());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(banner);
-    layout->addLayout(tools);
-    layout->addWidget(partialLine_);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(totals);
-    layout->addLayout(bottom);
+    ui_.partialLine->setText(notes.join(QLatin1Char('\n')));
+    ui_.partialLine->setVisible(!notes.isEmpty());
     resize(650, 500);
     RememberWindowSize(this, QStringLiteral("results"));
 
-    connect(tree_, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
+    connect(ui_.tree, &QTreeView::clicked, this, &ResultsDialog::makeCurrent);
     // A model that ticked shows its own marks anew; the other one and the totals follow here.
     connect(treeModel_, &FolderTreeModel::ticksChanged, this, [this] {
         listModel_->marksChanged();
@@ -222,32 +113,32 @@ void ResultsDialog::buildControls() {
         showTotals();
     });
     // A file previews from anywhere on its row; a folder opens from its image.
-    connect(list_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(ui_.list, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         ItemNode* row = listModel_->nodeAt(index.row());
         if (row && !row->isFolder()) startPreview(row);
     });
-    connect(list_->rowDelegate(), &CheckImageDelegate::decorationDoubleClicked, this,
+    connect(ui_.list->rowDelegate(), &CheckImageDelegate::decorationDoubleClicked, this,
             [this](const QModelIndex& index) {
                 ItemNode* row = listModel_->nodeAt(index.row());
                 if (!row || !row->isFolder() || index.column() != 0) return;
                 fillList(row);
                 openChildFolder(row);
             });
-    connect(list_->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
-    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int column) {
+    connect(ui_.list->header(), &QHeaderView::sectionClicked, this, &ResultsDialog::sortByColumn);
+    connect(ui_.list->header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != 0) fitNameColumn();
     });
-    connect(viewButton_, &QPushButton::clicked, this, &ResultsDialog::switchView);
-    connect(streamsBox_, &QCheckBox::toggled, listModel_, &ItemListModel::setShowStreams);
-    connect(find_, &HoverButton::clicked, this, &ResultsDialog::find);
-    connect(findNext_, &HoverButton::clicked, this, &ResultsDialog::findNext);
-    connect(help_, &HoverButton::clicked, this, [this] { ShowHelpTopic(this, kHelpTopic); });
-    connect(back_, &QPushButton::clicked, this, [this] {
+    connect(ui_.view, &QPushButton::clicked, this, &ResultsDialog::switchView);
+    connect(ui_.streams, &QCheckBox::toggled, listModel_, &ItemListModel::setShowStreams);
+    connect(ui_.find, &HoverButton::clicked, this, &ResultsDialog::find);
+    connect(ui_.findNext, &HoverButton::clicked, this, &ResultsDialog::findNext);
+    connect(ui_.help, &HoverButton::clicked, this, [this] { ShowHelpTopic(this, kHelpTopic); });
+    connect(ui_.back, &QPushButton::clicked, this, [this] {
         outcome_ = Outcome::Back;
         done(QDialog::Rejected);
     });
-    connect(save_, &QPushButton::clicked, this, &ResultsDialog::saveRequested);
-    connect(exit_, &QPushButton::clicked, this, &ResultsDialog::reject);
+    connect(ui_.save, &QPushButton::clicked, this, &ResultsDialog::saveRequested);
+    connect(ui_.exit, &QPushButton::clicked, this, &ResultsDialog::reject);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             &ResultsDialog::find);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
@@ -278,7 +169,7 @@ void ResultsDialog::reject() {
 }
 
 QString ResultsDialog::totalsLine(int line) const {
-    return line >= 0 && line < 6 ? totals_[line]->text() : QString();
+    return line >= 0 && line < 6 ? ui_.totals[line]->text() : QString();
 }
 
 void ResultsDialog::fillTree(ViewMode view) {
@@ -286,51 +177,51 @@ void ResultsDialog::fillTree(ViewMode view) {
     treeModel_->reset();
     QModelIndex root = treeModel_->rootIndex();
     fillList(ctx_.rootItem);
-    tree_->expand(root);
-    tree_->setCurrentIndex(root);
+    ui_.tree->expand(root);
+    ui_.tree->setCurrentIndex(root);
     updateTotals();
-    save_->setEnabled(ticks_.saveEnabled());
+    ui_.save->setEnabled(ticks_.saveEnabled());
 }
 
 void ResultsDialog::fillList(ItemNode* folder) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ticks_.setListedFolder(folder);
     listModel_->setFolder(folder);
-    list_->header()->setSortIndicatorShown(false);
+    ui_.list->header()->setSortIndicatorShown(false);
     QApplication::restoreOverrideCursor();
 }
 
 // Name takes the room the other columns leave, and never less than its
 // first width (the list scrolls sideways then).
 void ResultsDialog::fitNameColumn() {
-    const QHeaderView* header = list_->header();
+    const QHeaderView* header = ui_.list->header();
     int others = 0;
     for (int column = 1; column < kListColumnCount; ++column) others += header->sectionSize(column);
-    list_->setColumnWidth(0, std::max(kNameWidth, list_->viewport()->width() - others));
+    ui_.list->setColumnWidth(0, std::max(kNameColumnWidth, ui_.list->viewport()->width() - others));
 }
 
 void ResultsDialog::makeCurrent(const QModelIndex& treeIndex) {
     if (!treeIndex.isValid()) return;
-    tree_->setCurrentIndex(treeIndex);
+    ui_.tree->setCurrentIndex(treeIndex);
     fillList(FolderTreeModel::nodeOf(treeIndex));
 }
 
 void ResultsDialog::showFolder(ItemNode* folder) {
     QModelIndex index = treeModel_->indexOf(folder);
     if (!index.isValid()) return;
-    for (QModelIndex up = index; up.isValid(); up = up.parent()) tree_->expand(up);
-    tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    for (QModelIndex up = index; up.isValid(); up = up.parent()) ui_.tree->expand(up);
+    ui_.tree->setCurrentIndex(index);
+    ui_.tree->scrollTo(index);
 }
 
 void ResultsDialog::openChildFolder(ItemNode* folder) {
-    QModelIndex former = tree_->currentIndex();
+    QModelIndex former = ui_.tree->currentIndex();
     QModelIndex index = treeModel_->indexOf(folder);
     if (!index.isValid() || index.parent() != former) return;
-    tree_->setCurrentIndex(index);
-    tree_->setFocus();
-    for (QModelIndex up = index; up.isValid(); up = up.parent()) tree_->expand(up);
-    tree_->scrollTo(index);
+    ui_.tree->setCurrentIndex(index);
+    ui_.tree->setFocus();
+    for (QModelIndex up = index; up.isValid(); up = up.parent()) ui_.tree->expand(up);
+    ui_.tree->scrollTo(index);
 }
 
 void ResultsDialog::toggleRow(ItemNode* row, TickRule rule) {
@@ -353,21 +244,21 @@ void ResultsDialog::afterTickChange() {
 
 void ResultsDialog::showTotals() {
     updateTotals();
-    save_->setEnabled(ticks_.saveEnabled());
+    ui_.save->setEnabled(ticks_.saveEnabled());
 }
 
 void ResultsDialog::updateTotals() {
     TotalsLines lines = TotalsText(ctx_);
     const std::string* texts[] = {&lines.totalFiles,  &lines.totalFolders,  &lines.totalData,
                                   &lines.tickedFiles, &lines.tickedFolders, &lines.tickedData};
-    for (int i = 0; i < 6; ++i) totals_[i]->setText(QString::fromStdString(*texts[i]));
+    for (int i = 0; i < 6; ++i) ui_.totals[i]->setText(QString::fromStdString(*texts[i]));
 }
 
 void ResultsDialog::switchView() {
     bool toDeleted = ticks_.view() == ViewMode::AllItems;
-    viewButton_->setText(toDeleted ? QStringLiteral("&Show All") : QStringLiteral("&Show Deleted"));
+    ui_.view->setText(toDeleted ? QString::fromUtf8(kShowAllText) : QString::fromUtf8(kShowDeletedText));
     ForgetFound(ctx_);
-    findNext_->setEnabled(false);
+    ui_.findNext->setEnabled(false);
     fillTree(toDeleted ? ViewMode::DeletedOnly : ViewMode::AllItems);
 }
 
@@ -378,16 +269,16 @@ void ResultsDialog::sortByColumn(int column) {
     sortColumn_ = column;
     Qt::SortOrder order = sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder;
     listModel_->sort(column, order);
-    list_->header()->setSortIndicator(column, order);
-    list_->header()->setSortIndicatorShown(true);
+    ui_.list->header()->setSortIndicator(column, order);
+    ui_.list->header()->setSortIndicatorShown(true);
 }
 
 void ResultsDialog::find() {
     FindDialog dialog(boxes_, this);
     if (dialog.exec() != QDialog::Accepted) {
         highlight(nullptr);
-        findNext_->setEnabled(false);
-        list_->viewport()->update();
+        ui_.findNext->setEnabled(false);
+        ui_.list->viewport()->update();
         return;
     }
     runSearch(dialog.criteria());
@@ -398,14 +289,14 @@ void ResultsDialog::runSearch(const FindCriteria& criteria) {
     ForgetFound(ctx_);
     if (ItemNode* hit = FindNextItem(ctx_, criteria_, ticks_.view())) {
         showHit(hit);
-        findNext_->setEnabled(true);
+        ui_.findNext->setEnabled(true);
     } else {
         noHit();
     }
 }
 
 void ResultsDialog::findNext() {
-    if (!findNext_->isEnabled()) return;
+    if (!ui_.findNext->isEnabled()) return;
     if (ItemNode* hit = FindNextItem(ctx_, criteria_, ticks_.view()))
         showHit(hit);
     else
@@ -422,14 +313,14 @@ void ResultsDialog::showHit(ItemNode* hit) {
     showFolder(hit->parent);
     fillList(hit->parent);
     int row = listModel_->rowOf(hit);
-    if (row >= 0) list_->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
-    list_->viewport()->update();
+    if (row >= 0) ui_.list->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    ui_.list->viewport()->update();
 }
 
 void ResultsDialog::noHit() {
     highlight(nullptr);
-    findNext_->setEnabled(false);
-    list_->viewport()->update();
+    ui_.findNext->setEnabled(false);
+    ui_.list->viewport()->update();
     boxes_(this, kNotFound, QStringLiteral("Information"), Icon::Information, Buttons::Ok);
 }
 
@@ -453,17 +344,17 @@ void ResultsDialog::showRowMenu(ItemNode* row, const QPoint& globalPos) {
 }
 
 ItemNode* ResultsDialog::selectedRow() const {
-    QModelIndexList rows = list_->selectionModel()->selectedRows();
+    QModelIndexList rows = ui_.list->selectionModel()->selectedRows();
     return rows.isEmpty() ? nullptr : listModel_->nodeAt(rows.first().row());
 }
 
-void ResultsDialog::enterPressed() { makeCurrent(tree_->currentIndex()); }
+void ResultsDialog::enterPressed() { makeCurrent(ui_.tree->currentIndex()); }
 
 bool ResultsDialog::listContextMenu(QEvent* event) {
     if (event->type() != QEvent::ContextMenu) return false;
     auto* menu = static_cast<QContextMenuEvent*>(event);
     if (menu->reason() != QContextMenuEvent::Mouse) return false;
-    QModelIndex index = list_->indexAt(menu->pos());
+    QModelIndex index = ui_.list->indexAt(menu->pos());
     if (ItemNode* row = listModel_->nodeAt(index.row()); index.isValid() && row)
         showRowMenu(row, menu->globalPos());
     return true;
@@ -472,7 +363,7 @@ bool ResultsDialog::listContextMenu(QEvent* event) {
 bool ResultsDialog::treeKey(QKeyEvent* key) {
     switch (key->key()) {
     case Qt::Key_Space: {
-        ItemNode* node = FolderTreeModel::nodeOf(tree_->currentIndex());
+        ItemNode* node = FolderTreeModel::nodeOf(ui_.tree->currentIndex());
         if (node && node != ctx_.rootItem) toggleTreeItem(node, TickRule::AllItems);
         return true;
     }
@@ -492,21 +383,21 @@ bool ResultsDialog::listKey(QKeyEvent* key) {
 }
 
 bool ResultsDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport()) {
+    if (watched == ui_.list->viewport()) {
         if (event->type() == QEvent::Resize) fitNameColumn();
         return listContextMenu(event);
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == tree_) return treeKey(key);
-        if (watched == list_) return listKey(key);
+        if (watched == ui_.tree) return treeKey(key);
+        if (watched == ui_.list) return listKey(key);
     }
-    if (watched == list_ && event->type() == QEvent::ContextMenu) {
+    if (watched == ui_.list && event->type() == QEvent::ContextMenu) {
         auto* menu = static_cast<QContextMenuEvent*>(event);
         ItemNode* row = selectedRow();
         if (menu->reason() == QContextMenuEvent::Keyboard && row) {
-            QRect rect = list_->visualRect(listModel_->index(listModel_->rowOf(row), 0));
-            showRowMenu(row, list_->viewport()->mapToGlobal(rect.bottomLeft()));
+            QRect rect = ui_.list->visualRect(listModel_->index(listModel_->rowOf(row), 0));
+            showRowMenu(row, ui_.list->viewport()->mapToGlobal(rect.bottomLeft()));
         }
         return true;
     }

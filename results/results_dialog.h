@@ -10,13 +10,10 @@
 #include "browse/find.h"
 #include "browse/tick_state.h"
 #include "results/item_images.h"
+#include "results/results_layout.h"
 #include "shell/qt_frontend.h"
 
-class QCheckBox;
-class QLabel;
 class QModelIndex;
-class QPushButton;
-class QTreeView;
 
 namespace rekovo {
 
@@ -24,8 +21,6 @@ struct RecoveryContext;
 struct ItemNode;
 class FolderTreeModel;
 class ItemListModel;
-class HoverButton;
-class StripedListView;
 
 class ResultsDialog : public QDialog {
     Q_OBJECT
@@ -63,16 +58,8 @@ public:
     const ItemNode* findHit() const { return findHit_; }
 
     ViewMode view() const { return ticks_.view(); }
-    QTreeView* treeView() const { return tree_; }
-    StripedListView* listView() const { return list_; }
     FolderTreeModel* treeModel() const { return treeModel_; }
     ItemListModel* listModel() const { return listModel_; }
-    QPushButton* saveButton() const { return save_; }
-    QPushButton* viewButton() const { return viewButton_; }
-    QCheckBox* streamsBox() const { return streamsBox_; }
-    HoverButton* findNextButton() const { return findNext_; }
-    // The line over the list when the scan's list is partial; hidden otherwise.
-    QLabel* partialLine() const { return partialLine_; }
     QString totalsLine(int line) const;
 
 signals:
@@ -112,18 +99,7 @@ private:
     ItemImages images_;
     FolderTreeModel* treeModel_ = nullptr;
     ItemListModel* listModel_ = nullptr;
-    QTreeView* tree_ = nullptr;
-    StripedListView* list_ = nullptr;
-    QLabel* totals_[6] = {};
-    QLabel* partialLine_ = nullptr;
-    HoverButton* help_ = nullptr;
-    HoverButton* find_ = nullptr;
-    HoverButton* findNext_ = nullptr;
-    QPushButton* viewButton_ = nullptr;
-    QCheckBox* streamsBox_ = nullptr;
-    QPushButton* back_ = nullptr;
-    QPushButton* save_ = nullptr;
-    QPushButton* exit_ = nullptr;
+    ResultsWidgets ui_{};
     FindCriteria criteria_;
     const ItemNode* findHit_ = nullptr;
     int sortColumn_ = 0;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,7 +13,6 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
 #include "engine/listing_facts.h"
@@ -26,7 +24,9 @@
 #include "search/lost_partition_search.h"
 #include "res/artwork.h"
 #include "shell/disk_list_dialog.h"
+#include "shell/drive_page_layout.h"
 #include "controls/drive_tree.h"
+#include "controls/hover_button.h"
 #include "help/help.h"
 #include "settings/settings.h"
 
@@ -46,30 +46,40 @@ const char* const kImagesNotListedText = "These images cannot be listed:";
 
 namespace {
 
-const QString kSearchText = QStringLiteral("&Search lost partitions");
+const QString kSearchText = QString::fromUtf8(kSearchLostText);
 const QString kViewExistingText = QStringLiteral("&View existing partitions");
-// Wide enough for the welcome text's lines as they were made.
-constexpr int kPanelMinimumWidth = 400;
 
 QString ItemText(const LogicalDriveRecord& record) {
     return QStringLiteral("Local Disk (") + QString::fromStdString(record.name) +
            QStringLiteral(")  ") + QString::fromStdString(record.fileSystem);
 }
 
-QString DetailsText(const LogicalDriveRecord& record, bool found) {
-    const auto line = [](const char* label, const std::string& value) {
-        return QString::fromUtf8(label) + QString::fromStdString(value) + QStringLiteral("\n\n");
+// `text` for rich text, with places to break a long path or name at.
+QString Breakable(const QString& text) {
+    QString html = text.toHtmlEscaped();
+    static const QRegularExpression breaks(QStringLiteral("([/_-])"));
+    html.replace(breaks, QStringLiteral("\\1&#8203;"));
+    return html;
+}
+
+// The marked drive's details, one line each, with the colons in a column of
+// their own so that they line up in any font; then `note`, if any.
+QString DetailsText(const LogicalDriveRecord& record, bool found, const std::string& note = {}) {
+    QString rows;
+    const auto row = [&rows](const char* label, const std::string& value) {
+        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;:&nbsp;</td><td>%2</td></tr>")
+                    .arg(QString::fromUtf8(label), Breakable(QString::fromStdString(value)));
     };
-    QString text = line("Name                                   :  ", record.name) +
-                   line("Media type                           :  ",
-                        record.mediaType == 12 ? "Fixed hard disk media" : "Removable media") +
-                   line("Size                                     :  ", record.sizeText) +
-                   line("Volume serial number         :  ", record.serial) +
-                   line("File system                          :  ", record.fileSystem);
-    if (!record.label.empty()) text += line("Volume label                        :  ", record.label);
+    row("Name", record.name);
+    row("Media type", record.mediaType == 12 ? "Fixed hard disk media" : "Removable media");
+    row("Size", record.sizeText);
+    row("Volume serial number", record.serial);
+    row("File system", record.fileSystem);
+    if (!record.label.empty()) row("Volume label", record.label);
     // Two found drives (or partitions) alike in all else differ in where they start.
-    if (found || record.partitionNumber != 0)
-        text += line("Start sector                          :  ", std::to_string(record.startSector));
+    if (found || record.partitionNumber != 0) row("Start sector", std::to_string(record.startSector));
+    QString text = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">") + rows + QStringLiteral("</table>");
+    if (!note.empty()) text += QStringLiteral("<p>") + QString::fromStdString(note).toHtmlEscaped() + QStringLiteral("</p>");
     return text;
 }
 
@@ -81,14 +91,6 @@ std::string OpenFailureText(const LogicalDriveRecord& record, const OpenResult& 
         return record.path + " no longer holds partition " + std::to_string(record.partitionNumber) + ".";
     const std::string named = UnreadableFileSystemText(record.name, result);
     return named.empty() ? kOpenFailedText : named;
-}
-
-QFont PageFont(int pixels, int weight) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
 }
 
 }  // namespace
@@ -105,88 +107,33 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
       ctx_(ctx),
       frontend_(frontend),
       attachment_(frontend, this, nullptr),
-      folders_(std::move(folders)) {
+      folders_(std::move(folders)),
+      ui_(BuildDrivePageLayout(this)) {
     setWindowTitle(QStringLiteral("Vantrel Rekovo"));
     setWindowIcon(ArtworkIcon(QStringLiteral("rekovo.svg")));
     setSizeGripEnabled(true);
 
-    auto* picture = new QLabel(this);
-    picture->setPixmap(ArtworkPixmap(QStringLiteral("sidebar.svg")));
-    picture->setAlignment(Qt::AlignTop);
-    picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-
-    auto* heading = new QLabel(QStringLiteral("Information"), this);
-    heading->setFont(PageFont(22, 700));
-    panel_ = new QLabel(this);
-    panel_->setObjectName(QStringLiteral("panel"));
-    panel_->setFont(PageFont(14, 400));
-    panel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    // A long image path must not widen the window.
-    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    panel_->setMinimumWidth(kPanelMinimumWidth);
-    panel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    panel_->setWordWrap(true);
     fixPanelHeight();
-    auto* treeLabel = new QLabel(QStringLiteral("Select Logical &Drive"), this);
-    treeLabel->setFont(PageFont(14, 400));
-    tree_ = new DriveTree(this);
-    treeLabel->setBuddy(tree_);
 
-    help_ = new QPushButton(ArtworkIcon(QStringLiteral("help.svg")), QString(), this);
-    help_->setToolTip(QStringLiteral("Help"));
-    help_->setFlat(true);
-    help_->setIconSize(QSize(24, 24));
-    help_->setAutoDefault(false);
-    openImage_ = new QPushButton(QStringLiteral("&Open image…"), this);
-    recent_ = new QToolButton(this);
-    recent_->setArrowType(Qt::DownArrow);
-    recent_->setToolTip(QStringLiteral("Recent images"));
-    recent_->setPopupMode(QToolButton::InstantPopup);
-    recentMenu_ = new QMenu(QStringLiteral("Recent images"), recent_);
-    recent_->setMenu(recentMenu_);
-    search_ = new QPushButton(kSearchText, this);
-    refresh_ = new QPushButton(QStringLiteral("&Refresh Drives"), this);
-    next_ = new QPushButton(QStringLiteral("&Next >"), this);
-    exit_ = new QPushButton(QStringLiteral("&Exit"), this);
-    next_->setEnabled(false);
-    for (QPushButton* button : {openImage_, search_, refresh_, exit_}) button->setAutoDefault(false);
-    next_->setDefault(true);
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(heading);
-    right->addWidget(panel_);
-    right->addWidget(treeLabel);
-    right->addWidget(tree_, 1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(picture);
-    top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(help_);
-    buttons->addWidget(openImage_);
-    buttons->addWidget(recent_);
-    buttons->addStretch();
-    buttons->addWidget(search_);
-    buttons->addWidget(refresh_);
-    buttons->addWidget(next_);
-    buttons->addWidget(exit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
-
-    connect(next_, &QPushButton::clicked, this, &DrivePage::next);
-    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(refresh_, &QPushButton::clicked, this, [this] { rebuild(); });
-    connect(search_, &QPushButton::clicked, this, &DrivePage::searchOrViewExisting);
-    connect(openImage_, &QPushButton::clicked, this, &DrivePage::openImage);
-    connect(help_, &QPushButton::clicked, this,
+    connect(ui_.next, &QPushButton::clicked, this, &DrivePage::next);
+    connect(ui_.exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_.refresh, &QPushButton::clicked, this, [this] { rebuild(); });
+    connect(ui_.search, &QPushButton::clicked, this, &DrivePage::searchOrViewExisting);
+    connect(ui_.openImage, &QPushButton::clicked, this, &DrivePage::openImage);
+    connect(ui_.help, &HoverButton::clicked, this,
             [this] { ShowHelpTopic(this, QLatin1String(kHelpDrivePage)); });
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, help_,
-            &QPushButton::click);
-    connect(tree_, &DriveTree::marked, this, [this](int index) {
-        next_->setEnabled(true);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, ui_.help,
+            &HoverButton::click);
+    connect(ui_.tree, &DriveTree::marked, this, [this](int index) {
+        ui_.next->setEnabled(ui_.tree->currentItem() != ui_.tree->root());
         showRecord(index);
     });
-    connect(recentMenu_, &QMenu::aboutToShow, this, &DrivePage::fillRecentMenu);
+    // Next opens the marked drive, never "My Computer": it is off while the
+    // root is the current item.
+    connect(ui_.tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        ui_.next->setEnabled(current != ui_.tree->root() && ui_.tree->markedIndex() >= 0);
+    });
+    connect(ui_.recentMenu, &QMenu::aboutToShow, this, &DrivePage::fillRecentMenu);
     setPanel(QStringLiteral("Information"));
     setHighlight(true);
     resize(650, 500);
@@ -195,18 +142,28 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
     fillRecentMenu();
 }
 
-// The panel is as tall as its tallest text needs at its narrowest, so that
-// marking a drive never moves the list under the pointer.
+// The panel is as tall as its tallest text needs at the width it has, so
+// that marking a drive never moves the list under the pointer, and no taller:
+// the list keeps the rest of the page.
 void DrivePage::fixPanelHeight() {
     LogicalDriveRecord longest;
     longest.name = longest.serial = longest.fileSystem = longest.sizeText = longest.label = "0000000000000000";
+    const int width = std::max(kPanelMinimumWidth, ui_.panel->width());
+    const QString shown = ui_.panel->text();
     int height = 0;
-    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText), DetailsText(longest, true)};
+    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText),
+                             DetailsText(longest, true, CutShortText(VolumeCutShort{1ull << 40, false}))};
     for (const QString& text : texts) {
-        panel_->setText(text);
-        height = std::max(height, panel_->heightForWidth(kPanelMinimumWidth));
+        ui_.panel->setText(text);
+        height = std::max(height, ui_.panel->heightForWidth(width));
     }
-    panel_->setFixedHeight(height);
+    ui_.panel->setText(shown);
+    ui_.panel->setFixedHeight(height);
+}
+
+void DrivePage::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fixPanelHeight();
 }
 
 QStringList DrivePage::takeImages(const QStringList& paths) {
@@ -237,13 +194,13 @@ void DrivePage::reportImageProblems(const QStringList& problems) {
 }
 
 void DrivePage::fillRecentMenu() {
-    recentMenu_->clear();
+    ui_.recentMenu->clear();
     for (const QString& path : RecentImages()) {
         if (images_.contains(path)) continue;
-        QAction* action = recentMenu_->addAction(path);
+        QAction* action = ui_.recentMenu->addAction(path);
         connect(action, &QAction::triggered, this, [this, path] { addImages({path}); });
     }
-    recent_->setEnabled(!recentMenu_->isEmpty());
+    ui_.recent->setEnabled(!ui_.recentMenu->isEmpty());
 }
 
 void DrivePage::showEvent(QShowEvent* event) {
@@ -256,17 +213,17 @@ void DrivePage::showEvent(QShowEvent* event) {
 
 void DrivePage::loadDrives() {
     loaded_ = true;
-    next_->setEnabled(false);
+    ui_.next->setEnabled(false);
     setPanel(QStringLiteral("Loading drive list"));
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    search_->setEnabled(false);
-    refresh_->setEnabled(false);
+    ui_.search->setEnabled(false);
+    ui_.refresh->setEnabled(false);
     // With nothing listed the page still says what it offers, not that it is loading.
     if (!rebuild()) setPanel(PanelText(kWelcomeText));
     setHighlight(false);
-    search_->setEnabled(true);
-    refresh_->setEnabled(true);
+    ui_.search->setEnabled(true);
+    ui_.refresh->setEnabled(true);
     QApplication::restoreOverrideCursor();
     reportImageProblems(startProblems_);
     startProblems_.clear();
@@ -290,17 +247,17 @@ bool DrivePage::rebuild() {
     setPanel(panel);
     QStringList texts;
     for (const LogicalDriveRecord& record : records_) texts << ItemText(record);
-    tree_->rebuild(texts, QStringLiteral("drive.svg"));
-    tree_->scrollToTop();
-    next_->setEnabled(false);
+    ui_.tree->rebuild(texts, QStringLiteral("drive.svg"));
+    ui_.tree->scrollToTop();
+    ui_.next->setEnabled(false);
     return true;
 }
 
-void DrivePage::setPanel(const QString& text) { panel_->setText(text); }
+void DrivePage::setPanel(const QString& text) { ui_.panel->setText(text); }
 
 // While highlighted, the panel's text is blue.
 void DrivePage::setHighlight(bool on) {
-    panel_->setStyleSheet(on ? QStringLiteral("color: #0000ff;") : QString());
+    ui_.panel->setStyleSheet(on ? QStringLiteral("color: #0000ff;") : QString());
 }
 
 void DrivePage::showRecord(int index) {
@@ -308,7 +265,7 @@ void DrivePage::showRecord(int index) {
     const LogicalDriveRecord& record = records_[static_cast<size_t>(index)];
     const VolumeCutShort cut = showingLostDrives_ ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
                                                   : CutShortOfImage(record.name);
-    setPanel(DetailsText(record, showingLostDrives_) + QString::fromStdString(CutShortText(cut)));
+    setPanel(DetailsText(record, showingLostDrives_, CutShortText(cut)));
 }
 
 void DrivePage::addImages(const QStringList& paths) {
@@ -333,7 +290,7 @@ void DrivePage::searchOrViewExisting() {
         showingLostDrives_ = false;
         FreeFoundDrives(ctx_);
         QTimer::singleShot(0, this, &DrivePage::loadDrives);
-        search_->setText(kSearchText);
+        ui_.search->setText(kSearchText);
         setPanel(QStringLiteral("Information"));
         return;
     }
@@ -346,11 +303,11 @@ void DrivePage::searchOrViewExisting() {
         rebuild();
         return;
     }
-    search_->setText(kViewExistingText);
+    ui_.search->setText(kViewExistingText);
 }
 
 void DrivePage::refuseDrive(bool rebuildList) {
-    next_->setEnabled(false);
+    ui_.next->setEnabled(false);
     if (rebuildList) rebuild();
 }
 
@@ -377,8 +334,8 @@ bool DrivePage::openFoundDrive(int index) {
 }
 
 void DrivePage::next() {
-    const int index = tree_->markedIndex();
-    if (index < 0 || tree_->currentItem() == tree_->root()) return;
+    const int index = ui_.tree->markedIndex();
+    if (index < 0 || ui_.tree->currentItem() == ui_.tree->root()) return;
     const LogicalDriveRecord record = records_[static_cast<size_t>(index)];
     driveSource_ = showingLostDrives_ ? DriveSource::Found : DriveSource::Mounted;
     const bool opened = showingLostDrives_ ? openFoundDrive(index) : openMountedDrive(record);

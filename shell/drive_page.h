@@ -12,17 +12,12 @@
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
 #include "search/logical_drives.h"
+#include "shell/drive_page_layout.h"
 #include "shell/qt_frontend.h"
-
-class QLabel;
-class QMenu;
-class QPushButton;
-class QToolButton;
 
 namespace rekovo {
 
 struct RecoveryContext;
-class DriveTree;
 
 extern const char* const kWelcomeText;
 extern const char* const kFoundDrivesText;
@@ -48,15 +43,7 @@ public:
     // After Next: DriveSource::Mounted or DriveSource::Found, for the scan.
     DriveSource driveSource() const { return driveSource_; }
 
-    // For tests and the scripted run.
-    DriveTree* tree() const { return tree_; }
-    QLabel* panel() const { return panel_; }
-    QPushButton* nextButton() const { return next_; }
-    QPushButton* searchButton() const { return search_; }
-    QPushButton* refreshButton() const { return refresh_; }
-    QPushButton* openImageButton() const { return openImage_; }
-    // Offers the images opened before that are not listed now.
-    QToolButton* recentButton() const { return recent_; }
+    // For tests and the scripted runs.
     const std::vector<LogicalDriveRecord>& records() const { return records_; }
 
 public slots:
@@ -68,6 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool rebuild();
@@ -97,16 +85,7 @@ private:
     DriveSource driveSource_ = DriveSource::Mounted;
     QPoint dragStart_;
 
-    DriveTree* tree_;
-    QLabel* panel_;
-    QPushButton* next_;
-    QPushButton* exit_;
-    QPushButton* refresh_;
-    QPushButton* search_;
-    QPushButton* openImage_;
-    QToolButton* recent_;
-    QMenu* recentMenu_;
-    QPushButton* help_;
+    DrivePageWidgets ui_;
 };
 
 }  // namespace rekovo

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/bold_label.h"
 #include "engine/name_escape.h"
 #include "output/new_name.h"
 
@@ -16,11 +17,9 @@ RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, 
     setWindowTitle(QStringLiteral("Rename"));
     // The name as it is stays for the new name; it is shown with its hidden
     // characters made visible.
-    header_ = new QLabel(
+    header_ = new BoldLabel(
         QString::fromStdString(EscapedText(conflictName.toStdString(), NameEscaping::Display)), this);
-    QFont bold = header_->font();
-    bold.setBold(true);
-    header_->setFont(bold);
+    header_->setBold(true);
     header_->setTextFormat(Qt::PlainText);
     auto* reason = new QLabel(QString::fromUtf8(kRenameReasonText), this);
     auto* label = new QLabel(QStringLiteral("&New Name"), this);
@@ -45,10 +44,10 @@ RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, 
     grid->addLayout(buttons, 3, 0, 1, 2);
 
     connect(name_, &QLineEdit::textEdited, this, &RenameDialog::nameEdited);
-    connect(skip_, &QPushButton::clicked, this, [this] { close(RenameAnswer::Kind::Skip); });
-    connect(skipAll_, &QPushButton::clicked, this, [this] { close(RenameAnswer::Kind::SkipAll); });
+    connect(skip_, &QPushButton::clicked, this, [this] { answerWith(RenameAnswer::Kind::Skip); });
+    connect(skipAll_, &QPushButton::clicked, this, [this] { answerWith(RenameAnswer::Kind::SkipAll); });
     connect(renameAll_, &QPushButton::clicked, this,
-            [this] { close(RenameAnswer::Kind::RenameAll); });
+            [this] { answerWith(RenameAnswer::Kind::RenameAll); });
     connect(rename_, &QPushButton::clicked, this, [this] {
         answer_.kind = RenameAnswer::Kind::Rename;
         answer_.newName = CompleteNewName(conflictName_.toStdString(), name_->text().toStdString());
@@ -57,7 +56,7 @@ RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, 
     name_->setFocus();
 }
 
-void RenameDialog::close(RenameAnswer::Kind kind) {
+void RenameDialog::answerWith(RenameAnswer::Kind kind) {
     answer_.kind = kind;
     reject();
 }

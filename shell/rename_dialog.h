@@ -8,11 +8,12 @@
 #include "frontend/frontend.h"
 #include "shell/qt_frontend.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace rekovo {
+
+class BoldLabel;
 
 class RenameDialog : public QDialog {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     // The button the user pressed; Skip when the window was closed otherwise.
     RenameAnswer answer() const { return answer_; }
 
-    QLabel* header() const { return header_; }
+    BoldLabel* header() const { return header_; }
     QLineEdit* nameField() const { return name_; }
     QPushButton* skipButton() const { return skip_; }
     QPushButton* skipAllButton() const { return skipAll_; }
@@ -32,12 +33,13 @@ public:
 
 private:
     void nameEdited(const QString& text);
-    void close(RenameAnswer::Kind kind);
+    // Ends the window with an answer that needs no name.
+    void answerWith(RenameAnswer::Kind kind);
 
     QString conflictName_;
     MessageBoxRunner boxes_;
     RenameAnswer answer_;
-    QLabel* header_;
+    BoldLabel* header_;
     QLineEdit* name_;
     QPushButton* skip_;
     QPushButton* skipAll_;

@@ -107,8 +107,8 @@ struct RecoveryContext {
     // process's working folder is never changed), and its full path.
     int workingFolder = -1;
     std::string currentFolderPath;
-    uint32_t skipAllExisting = 0;
-    uint32_t renameAllExisting = 0;
+    bool skipAllExisting = false;
+    bool renameAllExisting = false;
     std::shared_ptr<ArchiveWriter> currentArchive;
     uint32_t archiveNumber = 1;
     uint64_t archiveBytes = 0;

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal sizes pass neither rule; folders never pass.
         FindCase{"AtLeastIsAbove", Sized(SizeRule::AtLeast, 1024), kAll, "ABC"},
         FindCase{"AtMostIsBelow", Sized(SizeRule::AtMost, 1024), kAll, "a.doc.old abcd"},
-        FindCase{"AtMostLargestBound", Sized(SizeRule::AtMost, MAX_FIND_KILOBYTES), kAll,
+        FindCase{"AtMostLargestBound", Sized(SizeRule::AtMost, kMaxFindKilobytes), kAll,
                  "letter.docx a.doc.old ABC abcd"},
         FindCase{"LastDateRange", Dated(DateField::LastDate, Date(2020, 1, 1), Date(2021, 3, 1)),
                  kAll, "letter.docx abcd"},

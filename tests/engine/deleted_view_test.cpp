@@ -18,7 +18,7 @@ TEST(MarkDeletedItems, MarksDeletedItemsAndEveryFolderAboveThem) {
         n->flags = flags;
         if (n->isFolder()) FindOrInsertFolder(ctx, n);
         AttachToParent(ctx, n);
-        n->deletedMark = 1;  // stale marks from an earlier fill must go
+        n->deletedMark = true;  // stale marks from an earlier fill must go
         return n;
     };
     ItemNode* a = make(10, 5, 3);
@@ -29,11 +29,11 @@ TEST(MarkDeletedItems, MarksDeletedItemsAndEveryFolderAboveThem) {
     ItemNode* otherFile = make(15, 14, 1);
     ItemNode* deletedFolder = make(16, 5, 2);
     ItemNode* inside = make(17, 16, 1);
-    ctx.rootItem->deletedMark = 0;
+    ctx.rootItem->deletedMark = false;
     MarkDeletedItems(ctx.rootItem);
-    EXPECT_EQ(ctx.rootItem->deletedMark, 1);
-    for (ItemNode* n : {a, b, gone, deletedFolder, LostFolder(ctx)}) EXPECT_EQ(n->deletedMark, 1);
-    for (ItemNode* n : {kept, other, otherFile, inside}) EXPECT_EQ(n->deletedMark, 0);
+    EXPECT_TRUE(ctx.rootItem->deletedMark);
+    for (ItemNode* n : {a, b, gone, deletedFolder, LostFolder(ctx)}) EXPECT_TRUE(n->deletedMark);
+    for (ItemNode* n : {kept, other, otherFile, inside}) EXPECT_FALSE(n->deletedMark);
 }
 
 }  // namespace

@@ -153,12 +153,12 @@ void OnResults(int round) {
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
             return;
         }
-        results->viewButton()->click();
-        QTreeView* tree = results->treeView();
+        test::Widget<QPushButton>(results, "view")->click();
+        QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, results->treeModel()->rootIndex()));
-        runLog.check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(), "Save is enabled once something is ticked");
         OnSheet(round);
-        results->saveButton()->click();
+        test::Widget<QPushButton>(results, "save")->click();
     });
 }
 
@@ -177,13 +177,13 @@ int main(int argc, char** argv) {
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()}, std::move(kit));
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
     const int code = app.run({image});
     runLog.check(code == 0, "the program ends normally after Exit");

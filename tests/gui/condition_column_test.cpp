@@ -123,13 +123,13 @@ void ConditionColumnTest::findLooksForACondition() {
     QCOMPARE(OpenVolume(ctx, test::Fixture(image).toStdString()).status, OpenStatus::Opened);
     QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     FindDialog dialog;
-    dialog.patternEdit()->setText(QStringLiteral("*"));
-    QVERIFY(!dialog.conditionList()->isEnabled());
-    dialog.conditionCheck()->setChecked(true);
-    QVERIFY(dialog.conditionList()->isEnabled());
-    dialog.conditionList()->setCurrentIndex(
-        dialog.conditionList()->findText(QStringLiteral("partly overwritten")));
-    dialog.searchButton()->click();
+    test::Widget<QLineEdit>(dialog, "pattern")->setText(QStringLiteral("*"));
+    QVERIFY(!test::Widget<QComboBox>(dialog, "condition")->isEnabled());
+    test::Widget<QCheckBox>(dialog, "conditionOn")->setChecked(true);
+    QVERIFY(test::Widget<QComboBox>(dialog, "condition")->isEnabled());
+    test::Widget<QComboBox>(dialog, "condition")->setCurrentIndex(
+        test::Widget<QComboBox>(dialog, "condition")->findText(QStringLiteral("partly overwritten")));
+    test::Widget<QPushButton>(dialog, "search")->click();
     QVERIFY(dialog.criteria().conditionOn);
     ItemNode* hit = FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems);
     QVERIFY(hit);
@@ -178,11 +178,11 @@ void ConditionColumnTest::resultsWindowShowsTheColumn() {
     dialog.resize(900, 600);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
-    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
-    QHeaderView* header = dialog.listView()->header();
+    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
+    QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
+    QHeaderView* header = test::Widget<StripedListView>(dialog, "list")->header();
     const int condition = static_cast<int>(ListColumn::Condition);
-    QVERIFY(header->sectionSize(condition) >= dialog.listView()->fontMetrics().horizontalAdvance(
+    QVERIFY(header->sectionSize(condition) >= test::Widget<StripedListView>(dialog, "list")->fontMetrics().horizontalAdvance(
                                                   QStringLiteral("partly overwritten")) +
                                                   16);
     dialog.sortByColumn(condition);  // ascending first, then descending

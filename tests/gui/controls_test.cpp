@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "controls/bold_label.h"
-#include "controls/hinted_edit.h"
+#include "gui_support.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "results/find_dialog.h"
@@ -44,15 +44,21 @@ private slots:
         QApplication::sendEvent(&button, &leave);
         QVERIFY(!button.hovered());
     }
-    void hintedEditEmptiesOnFirstClick() {
-        HintedEdit edit(QStringLiteral("Choose a folder"));
-        QVERIFY(edit.hintShown());
-        QCOMPARE(edit.text(), QStringLiteral("Choose a folder"));
-        QTest::mouseClick(&edit, Qt::LeftButton);
-        QVERIFY(!edit.hintShown());
-        QCOMPARE(edit.text(), QString());
-        QTest::keyClicks(&edit, QStringLiteral("/tmp"));
-        QCOMPARE(edit.text(), QStringLiteral("/tmp"));
+    // Tab onto a hover button shows: its picture has no focus look of its own.
+    void hoverButtonShowsTheFocus() {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        HoverButton* button = MakeHoverButton(QIcon(), QStringLiteral("Help"), &window);
+        button->move(0, before->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        const QImage plain = button->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(button->grab().toImage() != plain);
     }
     void boldLabel() {
         BoldLabel label(QStringLiteral("a.txt"));
@@ -65,7 +71,7 @@ private slots:
     }
     void stripedRowsAndHighlightedHit() {
         QStandardItemModel model(4, 1);
-        model.setData(model.index(3, 0), true, HighlightRole);
+        model.setData(model.index(3, 0), true, kHighlightRole);
         StripedListView view;
         view.setModel(&model);
         struct Probe : StripedRowDelegate {
@@ -85,15 +91,15 @@ private slots:
     }
     void findDialogPickersKeepToFatDates() {
         FindDialog dialog;
-        QCOMPARE(dialog.fromPicker()->minimumDate(), QDate(1980, 1, 1));
-        QCOMPARE(dialog.toPicker()->maximumDate(), QDate(2107, 12, 31));
-        dialog.fromPicker()->setDate(QDate(1970, 6, 1));
-        QCOMPARE(dialog.fromPicker()->date(), QDate(1980, 1, 1));
-        dialog.toPicker()->setDate(QDate(2200, 1, 1));
-        QCOMPARE(dialog.toPicker()->date(), QDate(2107, 12, 31));
-        QVERIFY(!dialog.fromPicker()->isEnabled());
-        dialog.dateCheck()->setChecked(true);
-        QVERIFY(dialog.fromPicker()->isEnabled());
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "from")->minimumDate(), QDate(1980, 1, 1));
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "to")->maximumDate(), QDate(2107, 12, 31));
+        test::Widget<QDateEdit>(dialog, "from")->setDate(QDate(1970, 6, 1));
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "from")->date(), QDate(1980, 1, 1));
+        test::Widget<QDateEdit>(dialog, "to")->setDate(QDate(2200, 1, 1));
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "to")->date(), QDate(2107, 12, 31));
+        QVERIFY(!test::Widget<QDateEdit>(dialog, "from")->isEnabled());
+        test::Widget<QCheckBox>(dialog, "dateOn")->setChecked(true);
+        QVERIFY(test::Widget<QDateEdit>(dialog, "from")->isEnabled());
     }
     // A date reads the same in the pickers as in the list's date columns.
     void findDialogDatesReadAsTheListShowsThem() {
@@ -101,30 +107,41 @@ private slots:
         const QDate days[] = {QDate(2023, 11, 14), QDate(1980, 1, 1), QDate(2107, 12, 31),
                               QDate(2024, 2, 9)};
         for (const QDate& day : days) {
-            dialog.fromPicker()->setDate(day);
+            test::Widget<QDateEdit>(dialog, "from")->setDate(day);
             const uint16_t dosDate = DosDateOf(day.year(), day.month(), day.day()).value_or(0);
-            QCOMPARE(dialog.fromPicker()->text(), ListDateText(dosDate));
+            QCOMPARE(test::Widget<QDateEdit>(dialog, "from")->text(), ListDateText(dosDate));
         }
-        QCOMPARE(dialog.toPicker()->displayFormat(), dialog.fromPicker()->displayFormat());
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "to")->displayFormat(), test::Widget<QDateEdit>(dialog, "from")->displayFormat());
+    }
+    // The dialog as it first opens and with its options shown, for a look.
+    void findDialogScreenshots() {
+        FindDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::Screenshot(&dialog, QStringLiteral("find-dialog"));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Options>>")) button->click();
+        QTest::qWait(50);
+        test::Screenshot(&dialog, QStringLiteral("find-dialog-options"));
     }
     void findDialogChecksTheSize() {
         QString shown;
         FindDialog dialog(KeepLastBox(&shown));
-        QVERIFY(!dialog.searchButton()->isEnabled());
-        QTest::keyClicks(dialog.patternEdit(), QStringLiteral("*.doc"));
-        QVERIFY(dialog.searchButton()->isEnabled());
-        QCOMPARE(dialog.sizeRuleList()->currentText(), QStringLiteral("At most"));
-        QCOMPARE(dialog.sizeEdit()->text(), QStringLiteral("1024"));
-        dialog.sizeCheck()->setChecked(true);
-        dialog.sizeEdit()->setText(QStringLiteral("4194305"));
-        dialog.searchButton()->click();
+        QVERIFY(!test::Widget<QPushButton>(dialog, "search")->isEnabled());
+        QTest::keyClicks(test::Widget<QLineEdit>(dialog, "pattern"), QStringLiteral("*.doc"));
+        QVERIFY(test::Widget<QPushButton>(dialog, "search")->isEnabled());
+        QCOMPARE(test::Widget<QComboBox>(dialog, "sizeRule")->currentText(), QStringLiteral("At most"));
+        QCOMPARE(test::Widget<QLineEdit>(dialog, "size")->text(), QStringLiteral("1024"));
+        test::Widget<QCheckBox>(dialog, "sizeOn")->setChecked(true);
+        test::Widget<QLineEdit>(dialog, "size")->setText(QStringLiteral("4194305"));
+        test::Widget<QPushButton>(dialog, "search")->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in range 1 KB to 4 GB."));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        dialog.sizeEdit()->clear();
-        dialog.searchButton()->click();
+        test::Widget<QLineEdit>(dialog, "size")->clear();
+        test::Widget<QPushButton>(dialog, "search")->click();
         QCOMPARE(shown, QStringLiteral("Please provide file size in KB."));
-        dialog.sizeEdit()->setText(QStringLiteral("4194304"));
-        dialog.searchButton()->click();
+        test::Widget<QLineEdit>(dialog, "size")->setText(QStringLiteral("4194304"));
+        test::Widget<QPushButton>(dialog, "search")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.criteria().sizeBound, uint64_t{4294967296});
         QCOMPARE(dialog.criteria().sizeRule, SizeRule::AtMost);

@@ -8,6 +8,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QToolButton>
 #include <QProcess>
 #include <QtTest>
@@ -44,13 +48,13 @@ struct Page {
     ~Page() { FreeItemTree(ctx); }
     QStringList itemTexts() const {
         QStringList texts;
-        for (int i = 0; i < page.tree()->root()->childCount(); ++i)
-            texts << page.tree()->root()->child(i)->text(0);
+        for (int i = 0; i < test::Widget<DriveTree>(page, "tree")->root()->childCount(); ++i)
+            texts << test::Widget<DriveTree>(page, "tree")->root()->child(i)->text(0);
         return texts;
     }
     void markAndFocus(int index) {
-        page.tree()->setCurrentItem(page.tree()->item(index));
-        page.tree()->mark(index);
+        test::Widget<DriveTree>(page, "tree")->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
+        test::Widget<DriveTree>(page, "tree")->mark(index);
     }
 };
 
@@ -116,7 +120,40 @@ QString UnreadableImage() {
 }
 
 // The top of the tree in the page's coordinates.
-int TreeTop(const Page& p) { return p.page.tree()->mapTo(&p.page, QPoint(0, 0)).y(); }
+int TreeTop(const Page& p) { return test::Widget<DriveTree>(p.page, "tree")->mapTo(&p.page, QPoint(0, 0)).y(); }
+
+// The panel's details as the page shows them: each line's label and value
+// (without the places a long value may break at), and the text after them.
+struct PanelDetails {
+    QMap<QString, QString> values;
+    QStringList labels;
+    QStringList colons;  // the column between labels and values
+    QString after;
+};
+PanelDetails DetailsShown(const QLabel* panel) {
+    QTextDocument shown;
+    shown.setHtml(panel->text());
+    PanelDetails details;
+    for (QTextFrame* frame : shown.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            const auto cell = [&](int column) {
+                QTextCursor text = table->cellAt(row, column).firstCursorPosition();
+                text.setPosition(table->cellAt(row, column).lastPosition(), QTextCursor::KeepAnchor);
+                return text.selectedText().remove(QChar(0x200B));
+            };
+            details.labels << cell(0);
+            details.colons << cell(1).trimmed();
+            details.values.insert(cell(0), cell(2));
+        }
+        QTextCursor rest(&shown);
+        rest.setPosition(table->lastPosition() + 1);
+        rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        details.after = rest.selectedText().trimmed();
+    }
+    return details;
+}
 
 }  // namespace
 
@@ -148,15 +185,15 @@ private slots:
         QtFrontend frontend;
         ctx.frontend = &frontend;
         DrivePage page(ctx, frontend, {Fixture("sample")}, DeviceFolders{NoDevices(), NoDevices()});
-        QCOMPARE(page.panel()->text(), QStringLiteral("Information"));
-        QCOMPARE(page.panel()->styleSheet(), QStringLiteral("color: #0000ff;"));  // blue until loaded
+        QCOMPARE(test::Widget<QLabel>(page, "panel")->text(), QStringLiteral("Information"));
+        QCOMPARE(test::Widget<QLabel>(page, "panel")->styleSheet(), QStringLiteral("color: #0000ff;"));  // blue until loaded
         QVERIFY(page.records().empty());
         page.show();
         QTRY_COMPARE(page.records().size(), size_t{1});
-        QCOMPARE(page.panel()->styleSheet(), QString());
-        QCOMPARE(page.panel()->text(), PanelText(kWelcomeText));
-        QVERIFY(page.searchButton()->isEnabled());
-        QVERIFY(page.refreshButton()->isEnabled());
+        QCOMPARE(test::Widget<QLabel>(page, "panel")->styleSheet(), QString());
+        QCOMPARE(test::Widget<QLabel>(page, "panel")->text(), PanelText(kWelcomeText));
+        QVERIFY(test::Widget<QPushButton>(page, "search")->isEnabled());
+        QVERIFY(test::Widget<QPushButton>(page, "refresh")->isEnabled());
     }
 
     void nothingToList() {
@@ -164,7 +201,7 @@ private slots:
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.boxes.shown[0].icon, Icon::Error);
-        QVERIFY(!p.page.nextButton()->isEnabled());
+        QVERIFY(!test::Widget<QPushButton>(p.page, "next")->isEnabled());
     }
 
     void eachKindOfDrive_data() {
@@ -182,27 +219,28 @@ private slots:
         const QString path = Fixture(image);
         Page p({path});
         QVERIFY(p.boxes.shown.empty());
-        QCOMPARE(p.page.tree()->root()->text(0), QStringLiteral("My Computer"));
-        QVERIFY(p.page.tree()->root()->isExpanded());
+        QCOMPARE(test::Widget<DriveTree>(p.page, "tree")->root()->text(0), QStringLiteral("My Computer"));
+        QVERIFY(test::Widget<DriveTree>(p.page, "tree")->root()->isExpanded());
         QCOMPARE(p.itemTexts(), QStringList{"Local Disk (" + path + ")  " + fileSystem});
-        QCOMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
-        QVERIFY(!p.page.nextButton()->isEnabled());
-        QVERIFY(p.page.searchButton()->isEnabled());
-        QVERIFY(p.page.refreshButton()->isEnabled());
-        QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
+        QVERIFY(!test::Widget<QPushButton>(p.page, "next")->isEnabled());
+        QVERIFY(test::Widget<QPushButton>(p.page, "search")->isEnabled());
+        QVERIFY(test::Widget<QPushButton>(p.page, "refresh")->isEnabled());
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
 
         p.markAndFocus(0);
-        QVERIFY(p.page.nextButton()->isEnabled());
+        QVERIFY(test::Widget<QPushButton>(p.page, "next")->isEnabled());
         const LogicalDriveRecord& record = p.page.records()[0];
-        const QString details = p.page.panel()->text();
-        QVERIFY(details.startsWith("Name                                   :  " + path + "\n\n"));
-        QVERIFY(details.contains(QStringLiteral("Media type                           :  ") +
-                                 (record.mediaType == 12 ? "Fixed hard disk media" : "Removable media")));
-        QVERIFY(details.contains("Size                                     :  " +
-                                 QString::fromStdString(record.sizeText) + "\n\n"));
-        QVERIFY(details.contains("Volume serial number         :  " +
-                                 QString::fromStdString(record.serial) + "\n\n"));
-        QVERIFY(details.contains("File system                          :  " + fileSystem + "\n\n"));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.labels.mid(0, 5),
+                 QStringList({"Name", "Media type", "Size", "Volume serial number", "File system"}));
+        QCOMPARE(details.colons, QStringList(details.labels.size(), QStringLiteral(":")));
+        QCOMPARE(details.values["Name"], path);
+        QCOMPARE(details.values["Media type"],
+                 QString(record.mediaType == 12 ? "Fixed hard disk media" : "Removable media"));
+        QCOMPARE(details.values["Size"], QString::fromStdString(record.sizeText));
+        QCOMPARE(details.values["Volume serial number"], QString::fromStdString(record.serial));
+        QCOMPARE(details.values["File system"], fileSystem);
         if (image == QLatin1String("sample")) Screenshot(&p.page, QStringLiteral("drive-page"));
     }
 
@@ -214,14 +252,20 @@ private slots:
         const QString cut = ScratchFile(QStringLiteral("fat16-cut.img"), source.read(4 << 20));
         Page p({cut, Fixture("fat16-16m")});
         p.markAndFocus(0);
-        QVERIFY2(p.page.panel()->text().endsWith(
-                     QStringLiteral("File system                          :  FAT16\n\n"
-                                    "Volume label                        :  REKOVO\n\n"
-                                    "The volume runs 12.0 MB past the end of the image: items there cannot be read.")),
-                 qPrintable(p.page.panel()->text()));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.labels.mid(details.labels.size() - 2), QStringList({"File system", "Volume label"}));
+        QCOMPARE(details.values["File system"], QStringLiteral("FAT16"));
+        QCOMPARE(details.values["Volume label"], QStringLiteral("REKOVO"));
+        QCOMPARE(details.after,
+                 QStringLiteral("The volume runs 12.0 MB past the end of the image: items there cannot be read."));
+        // The panel has the room for the note.
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QLabel* panel = test::Widget<QLabel>(p.page, "panel");
+        QVERIFY(panel->heightForWidth(panel->width()) <= panel->height());
         Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));
         p.markAndFocus(1);
-        QVERIFY(!p.page.panel()->text().contains(QStringLiteral("past the end")));
+        QVERIFY(!test::Widget<QLabel>(p.page, "panel")->text().contains(QStringLiteral("past the end")));
     }
 
     // A whole-disk image with a partition table is listed as its partitions,
@@ -246,11 +290,11 @@ private slots:
         QCOMPARE(p.itemTexts(), expected);
 
         p.markAndFocus(1);
-        const QString details = p.page.panel()->text();
-        QVERIFY(details.contains("Volume label                        :  SECOND\n\n"));
-        QVERIFY(details.contains("Start sector                          :  10240\n\n"));
+        const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
+        QCOMPARE(details.values["Volume label"], QStringLiteral("SECOND"));
+        QCOMPARE(details.values["Start sector"], QStringLiteral("10240"));
         Screenshot(&p.page, QStringLiteral("drive-page-image-partitions"));
-        p.page.nextButton()->click();
+        test::Widget<QPushButton>(p.page, "next")->click();
         QVERIFY(p.boxes.shown.empty());
         QCOMPARE(p.page.result(), int(QDialog::Accepted));
         QCOMPARE(QString::fromStdString(p.ctx.partitionName), mbr + ", partition 2");
@@ -272,7 +316,7 @@ private slots:
             dialog->selectFile(added);
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        p.page.openImageButton()->click();
+        test::Widget<QPushButton>(p.page, "openImage")->click();
         QCOMPARE(p.page.images(), (QStringList{Fixture("sample"), added}));
         QCOMPARE(p.itemTexts().size(), 2);
         QCOMPARE(p.itemTexts()[1], "Local Disk (" + added + ")  FAT16");
@@ -281,15 +325,41 @@ private slots:
         QCOMPARE(p.itemTexts().size(), 2);
     }
 
+    // Moving onto a drive with the keys marks it, as a click does; while My
+    // Computer is the current item, Next is off.
+    void theKeysMarkAndTheRootTurnsNextOff() {
+        Page p({Fixture("sample"), Fixture("fat16-16m")});
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        DriveTree* tree = test::Widget<DriveTree>(p.page, "tree");
+        QPushButton* next = test::Widget<QPushButton>(p.page, "next");
+        tree->setFocus();
+        tree->setCurrentItem(tree->root());
+        QVERIFY(!next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem(), tree->item(0));
+        QCOMPARE(tree->markedIndex(), 0);
+        QVERIFY(next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->markedIndex(), 1);
+        QTest::keyClick(tree, Qt::Key_Home);
+        QCOMPARE(tree->currentItem(), tree->root());
+        QCOMPARE(tree->markedIndex(), 1);
+        QVERIFY(!next->isEnabled());
+        QTest::keyClick(tree, Qt::Key_End);
+        QCOMPARE(tree->markedIndex(), 1);
+        QVERIFY(next->isEnabled());
+    }
+
     void markingMovesTheStateImage() {
         Page p({Fixture("sample"), Fixture("fat16-16m")});
         p.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.page));
-        DriveTree* tree = p.page.tree();
+        DriveTree* tree = test::Widget<DriveTree>(p.page, "tree");
         // A click on the state image marks the drive, and one on its name too.
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(1).center());
         QCOMPARE(tree->markedIndex(), 1);
-        QVERIFY(p.page.nextButton()->isEnabled());
+        QVERIFY(test::Widget<QPushButton>(p.page, "next")->isEnabled());
         const QRect row = tree->visualItemRect(tree->item(0));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 5, row.center().y()));
         QCOMPARE(tree->markedIndex(), 0);
@@ -304,7 +374,7 @@ private slots:
         QTest::keyClick(tree, Qt::Key_Space);
         QCOMPARE(tree->markedIndex(), 1);
         // With the focus on the root, Next does nothing.
-        p.page.nextButton()->click();
+        test::Widget<QPushButton>(p.page, "next")->click();
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
         QVERIFY(p.boxes.shown.empty());
     }
@@ -331,7 +401,7 @@ private slots:
             return;
         }
         p.markAndFocus(0);
-        p.page.nextButton()->click();
+        test::Widget<QPushButton>(p.page, "next")->click();
         if (opens) {
             QVERIFY(p.boxes.shown.empty());
             QCOMPARE(p.page.result(), int(QDialog::Accepted));
@@ -352,8 +422,8 @@ private slots:
         QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
-        QVERIFY(!p.page.nextButton()->isEnabled());
-        QCOMPARE(p.page.tree()->markedIndex(), -1);  // list rebuilt
+        QVERIFY(!test::Widget<QPushButton>(p.page, "next")->isEnabled());
+        QCOMPARE(test::Widget<DriveTree>(p.page, "tree")->markedIndex(), -1);  // list rebuilt
     }
 
     void searchListsTheLostDrives() {
@@ -367,15 +437,15 @@ private slots:
                                              "Local Disk (Lost logical drive 2)  FAT32",
                                              "Local Disk (Lost logical drive 3)  NTFS",
                                              "Local Disk (Lost logical drive 4)  NTFS"}));
-        QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&View existing partitions"));
-        QCOMPARE(p.page.panel()->text(), PanelText(kFoundDrivesText));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&View existing partitions"));
+        QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
-        QVERIFY(p.page.panel()->text().contains("Size                                     :  33.00 MB"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Size"], QStringLiteral("33.00 MB"));
         // Found drives alike in all else differ in where they start.
-        QVERIFY(p.page.panel()->text().contains("Start sector                          :  20480\n\n"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Start sector"], QStringLiteral("20480"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
-        p.page.nextButton()->click();
+        test::Widget<QPushButton>(p.page, "next")->click();
         QCOMPARE(p.page.result(), int(QDialog::Accepted));
         QCOMPARE(p.page.driveSource(), DriveSource::Found);
         QCOMPARE(p.ctx.partitionName, std::string("Lost logical drive 1"));
@@ -389,9 +459,9 @@ private slots:
         p.page.searchOrViewExisting();
         QVERIFY(!p.page.showingLostDrives());
         QVERIFY(p.ctx.foundDrives.empty());
-        QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&Search lost partitions"));
-        QCOMPARE(p.page.panel()->text(), QStringLiteral("Information"));
-        QTRY_COMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), QStringLiteral("Information"));
+        QTRY_COMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
         QCOMPARE(p.itemTexts().size(), 1);
         QVERIFY(p.itemTexts()[0].startsWith("Local Disk (" + Fixture("disk-lost")));
     }
@@ -401,8 +471,8 @@ private slots:
         SearchDisk(p, 0);
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
         QVERIFY(!p.page.showingLostDrives());
-        QCOMPARE(p.page.searchButton()->text(), QStringLiteral("&Search lost partitions"));
-        QCOMPARE(p.page.panel()->text(), PanelText(kWelcomeText));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
     }
 
     void cancellingTheDiskListChangesNothing() {
@@ -426,12 +496,12 @@ private slots:
         SearchDisk(p, 0);
         QCOMPARE(p.page.records().size(), size_t{5});
         p.markAndFocus(3);
-        p.page.nextButton()->click();
+        test::Widget<QPushButton>(p.page, "next")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kCorruptFoundDriveText)});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
-        QVERIFY(!p.page.nextButton()->isEnabled());
-        QCOMPARE(p.page.tree()->markedIndex(), -1);
+        QVERIFY(!test::Widget<QPushButton>(p.page, "next")->isEnabled());
+        QCOMPARE(test::Widget<DriveTree>(p.page, "tree")->markedIndex(), -1);
     }
 
     void theSearchDialogCannotBeClosedWhileItRuns() {
@@ -536,11 +606,11 @@ private slots:
         Page p({Fixture("sample"), Fixture("ntfs-512")});
         p.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.page));
-        const int panelHeight = p.page.panel()->height();
+        const int panelHeight = test::Widget<QLabel>(p.page, "panel")->height();
         const int treeTop = TreeTop(p);
         p.markAndFocus(0);
         QApplication::processEvents();
-        QCOMPARE(p.page.panel()->height(), panelHeight);
+        QCOMPARE(test::Widget<QLabel>(p.page, "panel")->height(), panelHeight);
         QCOMPARE(TreeTop(p), treeTop);
         p.markAndFocus(1);  // a longer name
         QApplication::processEvents();
@@ -549,7 +619,7 @@ private slots:
         p.page.resize(1, 1);
         QApplication::processEvents();
         QCOMPARE(p.page.size(), p.page.minimumSizeHint().expandedTo(p.page.minimumSize()));
-        QLabel* panel = p.page.panel();
+        QLabel* panel = test::Widget<QLabel>(p.page, "panel");
         for (const QString& text : {PanelText(kWelcomeText), PanelText(kFoundDrivesText)}) {
             panel->setText(text);
             QVERIFY2(panel->heightForWidth(panel->width()) <= panel->height(), qPrintable(text));
@@ -568,10 +638,10 @@ private slots:
         Page p(images);
         p.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.page));
-        QScrollBar* bar = p.page.tree()->verticalScrollBar();
+        QScrollBar* bar = test::Widget<DriveTree>(p.page, "tree")->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        p.page.refreshButton()->click();
+        test::Widget<QPushButton>(p.page, "refresh")->click();
         QCOMPARE(bar->value(), 0);
         bar->setValue(bar->maximum());
         p.page.addImages({Fixture("sample")});
@@ -589,7 +659,7 @@ private slots:
         QVERIFY(QFile::remove(goneLater));
 
         Page later({});
-        QToolButton* recent = later.page.recentButton();
+        QToolButton* recent = test::Widget<QToolButton>(later.page, "recent");
         QVERIFY(recent->isEnabled());
         emit recent->menu()->aboutToShow();
         QStringList offered;

@@ -26,6 +26,19 @@
 
 namespace rekovo::test {
 
+// The widget of `owner` named `name`, as the window's layout names it; a
+// missing one ends the test program with its name.
+template <class W>
+W* Widget(const QObject* owner, const char* name) {
+    W* widget = owner->findChild<W*>(QLatin1String(name));
+    if (!widget) qFatal("no widget named %s", name);
+    return widget;
+}
+template <class W>
+W* Widget(const QObject& owner, const char* name) {
+    return Widget<W>(&owner, name);
+}
+
 // The folder the fixtures are unpacked into; removed when the program ends.
 inline QTemporaryDir& ScratchFolder() {
     static QTemporaryDir folder;

@@ -106,16 +106,16 @@ void ItemModelsTest::modelsKeepTheModelRules() {
     QVERIFY(tree->flags(root) & Qt::ItemIsUserCheckable);
     QCOMPARE(CheckOf(root), Qt::Unchecked);
     // The root's tick box, clicked: every folder of the tree is ticked.
-    QTest::mouseClick(dialog.treeView()->viewport(), Qt::LeftButton, {}, test::TickBoxOf(dialog.treeView(), root));
+    QTest::mouseClick(test::Widget<QTreeView>(dialog, "tree")->viewport(), Qt::LeftButton, {}, test::TickBoxOf(test::Widget<QTreeView>(dialog, "tree"), root));
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
     QModelIndexList folders;
     CollectFolders(*tree, QModelIndex(), folders);
     for (const QModelIndex& folder : folders) QCOMPARE(CheckOf(folder), Qt::Checked);
     // Each folder's rows in the list, each one checkable and ticked.
     for (const QModelIndex& folder : folders) {
-        dialog.treeView()->setCurrentIndex(folder);
-        QTest::mouseClick(dialog.treeView()->viewport(), Qt::LeftButton, {},
-                          dialog.treeView()->visualRect(folder).center());
+        test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(folder);
+        QTest::mouseClick(test::Widget<QTreeView>(dialog, "tree")->viewport(), Qt::LeftButton, {},
+                          test::Widget<QTreeView>(dialog, "tree")->visualRect(folder).center());
         QCOMPARE(list->folder(), FolderTreeModel::nodeOf(folder));
         for (int row = 0; row < list->rowCount({}); ++row) {
             QVERIFY(list->flags(list->index(row, 0)) & Qt::ItemIsUserCheckable);
@@ -128,8 +128,8 @@ void ItemModelsTest::modelsKeepTheModelRules() {
     // and every folder above it are partly ticked.
     int file = -1;
     for (const QModelIndex& folder : folders) {
-        QTest::mouseClick(dialog.treeView()->viewport(), Qt::LeftButton, {},
-                          dialog.treeView()->visualRect(folder).center());
+        QTest::mouseClick(test::Widget<QTreeView>(dialog, "tree")->viewport(), Qt::LeftButton, {},
+                          test::Widget<QTreeView>(dialog, "tree")->visualRect(folder).center());
         for (int row = 0; row < list->rowCount({}) && file < 0; ++row)
             if (!list->nodeAt(row)->isFolder()) file = row;
         if (file >= 0) break;
@@ -170,14 +170,14 @@ void ItemModelsTest::picturesAtThePixelRatio() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const qreal ratio = dialog.devicePixelRatio();
     QCOMPARE(ratio, dialog.screen()->devicePixelRatio());
-    QTreeView* treeView = dialog.treeView();
+    QTreeView* treeView = test::Widget<QTreeView>(dialog, "tree");
     const QModelIndex root = dialog.treeModel()->rootIndex();
     QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, test::TickBoxOf(treeView, root));
 
     ItemImages images;
     std::vector<qreal> asked;
     for (auto* delegate : {qobject_cast<CheckImageDelegate*>(treeView->itemDelegate()),
-                           static_cast<CheckImageDelegate*>(dialog.listView()->rowDelegate())}) {
+                           static_cast<CheckImageDelegate*>(test::Widget<StripedListView>(dialog, "list")->rowDelegate())}) {
         QVERIFY(delegate);
         delegate->setCheckImages([&](Qt::CheckState state, qreal at) {
             asked.push_back(at);
@@ -185,7 +185,7 @@ void ItemModelsTest::picturesAtThePixelRatio() {
         });
     }
     const QImage shot = treeView->viewport()->grab().toImage();
-    dialog.listView()->viewport()->grab();
+    test::Widget<StripedListView>(dialog, "list")->viewport()->grab();
     QVERIFY(!asked.empty());
     for (qreal at : asked) QCOMPARE(at, ratio);
 

@@ -95,7 +95,7 @@ void DoubleClick(QWidget* widget, QPoint at) {
 
 // Opens the folder at `path` (names from the root) with clicks in the tree.
 bool OpenFolder(ResultsDialog* results, const QStringList& path) {
-    QTreeView* tree = results->treeView();
+    QTreeView* tree = test::Widget<QTreeView>(results, "tree");
     QModelIndex index = results->treeModel()->rootIndex();
     for (const QString& name : path) {
         QModelIndex child;
@@ -116,8 +116,8 @@ QPoint RowOf(ResultsDialog* results, const QString& name) {
     ItemListModel* model = results->listModel();
     for (int row = 0; row < model->rowCount({}); ++row)
         if (model->index(row, 0).data().toString() == name) {
-            results->listView()->scrollTo(model->index(row, 0));
-            return results->listView()->visualRect(model->index(row, 0)).center();
+            test::Widget<StripedListView>(results, "list")->scrollTo(model->index(row, 0));
+            return test::Widget<StripedListView>(results, "list")->visualRect(model->index(row, 0)).center();
         }
     return {-1, -1};
 }
@@ -125,7 +125,7 @@ QPoint RowOf(ResultsDialog* results, const QString& name) {
 void PictureByDoubleClick(ResultsDialog* results) {
     runLog.check(OpenFolder(results, {QStringLiteral("Photos"), QStringLiteral("Summer Holiday")}),
                  "the holiday photos are listed");
-    StripedListView* list = results->listView();
+    StripedListView* list = test::Widget<StripedListView>(results, "list");
     const QPoint photo = RowOf(results, QStringLiteral("Beach at Sunset.jpg"));
     DoubleClick(list->viewport(), photo);
     ImageView* view = WaitFor<ImageView>();
@@ -147,7 +147,7 @@ void PictureByDoubleClick(ResultsDialog* results) {
 
 void CharactersFromTheMenu(ResultsDialog* results) {
     runLog.check(OpenFolder(results, {QStringLiteral("Documents")}), "the documents are listed");
-    StripedListView* list = results->listView();
+    StripedListView* list = test::Widget<StripedListView>(results, "list");
     const QString letter = QStringLiteral("Letter to Landlord.txt");
     ItemNode* node = nullptr;
     for (int row = 0; row < results->listModel()->rowCount({}); ++row)
@@ -186,10 +186,10 @@ void CharactersFromTheMenu(ResultsDialog* results) {
 }
 
 void DeletedPicture(ResultsDialog* results) {
-    results->viewButton()->click();
+    test::Widget<QPushButton>(results, "view")->click();
     runLog.check(OpenFolder(results, {QStringLiteral("Photos"), QStringLiteral("Summer Holiday")}),
                  "the deleted holiday photo is listed");
-    DoubleClick(results->listView()->viewport(), RowOf(results, QStringLiteral("Group Photo.jpg")));
+    DoubleClick(test::Widget<StripedListView>(results, "list")->viewport(), RowOf(results, QStringLiteral("Group Photo.jpg")));
     ImageView* view = WaitFor<ImageView>();
     runLog.check(view && ShowsItsPicture(view), "the deleted photo shows");
     runLog.shot("deleted-picture-window");
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()});
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"),
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
     const int code = app.run({Fixture(QStringLiteral("sample"))});
     runLog.check(code == 0, "the program ends normally after Exit");

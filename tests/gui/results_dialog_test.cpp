@@ -2,6 +2,8 @@
 
 #include "gui_support.h"
 
+#include <QMap>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,7 +88,7 @@ QStringList ListNames(ResultsDialog& dialog) {
 }
 
 QString CurrentTreeName(ResultsDialog& dialog) {
-    return dialog.treeView()->currentIndex().data().toString();
+    return test::Widget<QTreeView>(dialog, "tree")->currentIndex().data().toString();
 }
 
 // A box runner that keeps the text of the last box and answers OK.
@@ -112,6 +114,7 @@ class ResultsDialogTest : public QObject {
 private slots:
     void opensOnTheRootWithNothingTicked();
     void viewSwitchShowsDeletedItemsOnly();
+    void everyAltKeyIsOnce();
     void sortingFlipsAndStartsDescendingOnName();
     void sortingOtherColumnsBothWays();
     void findHitInCollapsedFolderIsHighlightedAndScrolledIntoView();
@@ -141,13 +144,13 @@ void ResultsDialogTest::opensOnTheRootWithNothingTicked() {
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
     QCOMPARE(dialog.size(), QSize(650, 500));
     QCOMPARE(CurrentTreeName(dialog), QStringLiteral("Root"));
-    QVERIFY(!dialog.saveButton()->isEnabled());
-    QVERIFY(!dialog.findNextButton()->isEnabled());
+    QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
+    QVERIFY(!test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
     QCOMPARE(dialog.totalsLine(4), QStringLiteral("Selected Folder(s) : [0]"));
     QCOMPARE(dialog.totalsLine(5), QStringLiteral("Selected Data        : [0.00 KB]"));
     QVERIFY(ListNames(dialog).contains(QStringLiteral("Documents")));
-    QVERIFY(!dialog.partialLine()->isVisibleTo(&dialog));
-    QCOMPARE(dialog.listView()->header()->count(), 5);
+    QVERIFY(!test::Widget<QLabel>(dialog, "partialLine")->isVisibleTo(&dialog));
+    QCOMPARE(test::Widget<StripedListView>(dialog, "list")->header()->count(), 5);
     QCOMPARE(dialog.listModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Access Date"));
 }
@@ -159,20 +162,39 @@ void ResultsDialogTest::viewSwitchShowsDeletedItemsOnly() {
     ResultsDialog dialog(ctx);
     QStringList all = ListNames(dialog);
     QVERIFY(all.contains(QStringLiteral("Music")));
-    QTest::mouseClick(dialog.viewButton(), Qt::LeftButton);
+    QTest::mouseClick(test::Widget<QPushButton>(dialog, "view"), Qt::LeftButton);
     QCOMPARE(dialog.view(), ViewMode::DeletedOnly);
-    QCOMPARE(dialog.viewButton()->text(), QStringLiteral("&Show All"));
+    QCOMPARE(test::Widget<QPushButton>(dialog, "view")->text(), QStringLiteral("Show &All"));
     QStringList deleted = ListNames(dialog);
     QVERIFY(!deleted.contains(QStringLiteral("Music")));  // nothing deleted in it
     QVERIFY(deleted.contains(QStringLiteral("Old Projects")));
     QVERIFY(deleted.contains(QStringLiteral("Documents")));  // holds deleted files
     for (int row = 0; row < dialog.listModel()->rowCount({}); ++row)
         QVERIFY(dialog.listModel()->nodeAt(row)->deletedMark);
-    QTest::mouseClick(dialog.viewButton(), Qt::LeftButton);
+    QTest::mouseClick(test::Widget<QPushButton>(dialog, "view"), Qt::LeftButton);
     QCOMPARE(dialog.view(), ViewMode::AllItems);
-    QCOMPARE(dialog.viewButton()->text(), QStringLiteral("&Show Deleted"));
+    QCOMPARE(test::Widget<QPushButton>(dialog, "view")->text(), QStringLiteral("Show &Deleted"));
     QCOMPARE(ListNames(dialog), all);
-    QVERIFY(!dialog.findNextButton()->isEnabled());
+    QVERIFY(!test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
+}
+
+// Every Alt key of the window belongs to one control, so Alt+S reaches Save.
+void ResultsDialogTest::everyAltKeyIsOnce() {
+    QTemporaryDir dir;
+    RecoveryContext ctx;
+    QVERIFY(ScanSample(ctx, dir));
+    ResultsDialog dialog(ctx);
+    QMap<QChar, QString> owners;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        const QString text = button->text();
+        for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(QLatin1Char('&'), at + 2)) {
+            const QChar key = text.at(at + 1).toLower();
+            QVERIFY2(!owners.contains(key), qPrintable(owners.value(key) + " and " + text));
+            owners.insert(key, text);
+        }
+    }
+    QCOMPARE(owners.value(QLatin1Char('s')), QStringLiteral("&Save "));
 }
 
 void ResultsDialogTest::sortingFlipsAndStartsDescendingOnName() {
@@ -180,7 +202,7 @@ void ResultsDialogTest::sortingFlipsAndStartsDescendingOnName() {
     RecoveryContext ctx;
     QVERIFY(ScanSample(ctx, dir));
     ResultsDialog dialog(ctx);
-    QHeaderView* header = dialog.listView()->header();
+    QHeaderView* header = test::Widget<StripedListView>(dialog, "list")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
     QStringList names = ListNames(dialog);
@@ -207,8 +229,8 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
         if (dialog.listModel()->index(row, 0).data().toString() == QStringLiteral("Documents"))
             documents = dialog.listModel()->nodeAt(row);
     QVERIFY(documents);
-    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(documents));
-    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(documents));
+    QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     ItemListModel* model = dialog.listModel();
     QVERIFY(model->rowCount({}) > 3);
     auto sizes = [&] {
@@ -228,9 +250,9 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
         QVERIFY(model->nodeAt(row - 1)->lastDate <= model->nodeAt(row)->lastDate);
     // Each row keeps its own tick after sorting.
     ItemNode* first = model->nodeAt(0);
-    QTest::keyClick(dialog.listView(), Qt::Key_Down);
-    dialog.listView()->setCurrentIndex(model->index(0, 0));
-    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    QTest::keyClick(test::Widget<StripedListView>(dialog, "list"), Qt::Key_Down);
+    test::Widget<StripedListView>(dialog, "list")->setCurrentIndex(model->index(0, 0));
+    QTest::keyClick(test::Widget<StripedListView>(dialog, "list"), Qt::Key_Space);
     QCOMPARE(first->ticked, uint8_t{1});
     dialog.sortByColumn(2);
     QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
@@ -247,20 +269,20 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     criteria.pattern = u"needle.*";
     dialog.runSearch(criteria);
     QCOMPARE(CurrentTreeName(dialog), QStringLiteral("Deep"));
-    QVERIFY(dialog.treeView()->isExpanded(dialog.treeView()->currentIndex().parent()));
-    QVERIFY(dialog.findNextButton()->isEnabled());
+    QVERIFY(test::Widget<QTreeView>(dialog, "tree")->isExpanded(test::Widget<QTreeView>(dialog, "tree")->currentIndex().parent()));
+    QVERIFY(test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
     ItemListModel* model = dialog.listModel();
     QCOMPARE(model->rowCount({}), 301);
     int row = model->rowOf(dialog.findHit());
     QCOMPARE(model->index(row, 0).data().toString(), QStringLiteral("needle.doc"));
-    QVERIFY(model->index(row, 0).data(HighlightRole).toBool());
-    QVERIFY(!model->index(0, 0).data(HighlightRole).toBool());
-    QRect shown = dialog.listView()->visualRect(model->index(row, 0));
-    QVERIFY(dialog.listView()->viewport()->rect().contains(shown.center()));
+    QVERIFY(model->index(row, 0).data(kHighlightRole).toBool());
+    QVERIFY(!model->index(0, 0).data(kHighlightRole).toBool());
+    QRect shown = test::Widget<StripedListView>(dialog, "list")->visualRect(model->index(row, 0));
+    QVERIFY(test::Widget<StripedListView>(dialog, "list")->viewport()->rect().contains(shown.center()));
     SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
     // Sorting keeps the hit highlighted wherever it goes.
     dialog.sortByColumn(0);
-    QVERIFY(model->index(model->rowOf(dialog.findHit()), 0).data(HighlightRole).toBool());
+    QVERIFY(model->index(model->rowOf(dialog.findHit()), 0).data(kHighlightRole).toBool());
 }
 
 void ResultsDialogTest::tickHintGreetsOnlyWhenAsked_data() {
@@ -298,10 +320,10 @@ void ResultsDialogTest::findNextToTheEndSaysNotFound() {
     FindCriteria criteria;
     criteria.pattern = u"*.doc";
     dialog.runSearch(criteria);
-    QVERIFY(dialog.findNextButton()->isEnabled());
+    QVERIFY(test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
     dialog.findNext();
     QCOMPARE(shown, QStringLiteral("Search item not found"));
-    QVERIFY(!dialog.findNextButton()->isEnabled());
+    QVERIFY(!test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
     QCOMPARE(dialog.findHit(), nullptr);
     dialog.findNext();  // disabled: nothing happens, no box
 }
@@ -313,11 +335,11 @@ void ResultsDialogTest::keyboardNavigation() {
     ResultsDialog dialog(ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTreeView* tree = dialog.treeView();
+    QTreeView* tree = test::Widget<QTreeView>(dialog, "tree");
     tree->setFocus();
     QStringList rootRows = ListNames(dialog);
     QTest::keyClick(tree, Qt::Key_Space);  // on the root: nothing
-    QVERIFY(!dialog.saveButton()->isEnabled());
+    QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QTest::keyClick(tree, Qt::Key_Down);
     QString selected = CurrentTreeName(dialog);
     QVERIFY(selected != QStringLiteral("Root"));
@@ -327,17 +349,17 @@ void ResultsDialogTest::keyboardNavigation() {
     QVERIFY(ListNames(dialog) != rootRows);
     QTest::keyClick(tree, Qt::Key_Space);  // all-items rule on a folder
     QVERIFY(FolderTreeModel::nodeOf(tree->currentIndex())->ticked);
-    QVERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QTest::keyClick(tree, Qt::Key_Space);
-    QVERIFY(!dialog.saveButton()->isEnabled());
+    QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QCOMPARE(dialog.totalsLine(3), QStringLiteral("Selected File(s)      : [0]"));
     // Space in the list toggles the selected row.
-    dialog.listView()->setFocus();
-    dialog.listView()->setCurrentIndex(dialog.listModel()->index(0, 0));
-    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    test::Widget<StripedListView>(dialog, "list")->setFocus();
+    test::Widget<StripedListView>(dialog, "list")->setCurrentIndex(dialog.listModel()->index(0, 0));
+    QTest::keyClick(test::Widget<StripedListView>(dialog, "list"), Qt::Key_Space);
     QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
-    QVERIFY(dialog.saveButton()->isEnabled());
-    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    QVERIFY(test::Widget<QPushButton>(dialog, "save")->isEnabled());
+    QTest::keyClick(test::Widget<StripedListView>(dialog, "list"), Qt::Key_Space);
     QVERIFY(!dialog.listModel()->nodeAt(0)->ticked);
 }
 
@@ -348,25 +370,25 @@ void ResultsDialogTest::tickBoxClicksAndSave() {
     ResultsDialog dialog(ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTreeView* tree = dialog.treeView();
+    QTreeView* tree = test::Widget<QTreeView>(dialog, "tree");
     QModelIndex root = dialog.treeModel()->rootIndex();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, ctx.totalFolderCount);
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
-    QVERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, root));
     QCOMPARE(ctx.tickedFolderCount, uint64_t{0});
-    QVERIFY(!dialog.saveButton()->isEnabled());
+    QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QModelIndex row = dialog.listModel()->index(0, 0);
-    QTest::mouseClick(dialog.listView()->viewport(), Qt::LeftButton, {},
-                      test::TickBoxOf(dialog.listView(), row));
+    QTest::mouseClick(test::Widget<StripedListView>(dialog, "list")->viewport(), Qt::LeftButton, {},
+                      test::TickBoxOf(test::Widget<StripedListView>(dialog, "list"), row));
     QVERIFY(dialog.listModel()->nodeAt(0)->ticked);
     bool asked = false;
     connect(&dialog, &ResultsDialog::saveRequested, this, [&] {
         asked = true;
         dialog.acceptSave();
     });
-    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QTest::mouseClick(test::Widget<QPushButton>(dialog, "save"), Qt::LeftButton);
     QVERIFY(asked);
     QCOMPARE(dialog.outcome(), ResultsDialog::Outcome::Save);
 }
@@ -382,14 +404,14 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     int row = 0;
     while (!model->nodeAt(row)->isFolder()) ++row;
     ItemNode* folder = model->nodeAt(row);
-    QAbstractItemView* list = dialog.listView();
+    QAbstractItemView* list = test::Widget<StripedListView>(dialog, "list");
     QPoint onName = list->visualRect(model->index(row, 0)).center() + QPoint(20, 0);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
     QVERIFY(model->folder() != folder);  // on the name: nothing
     QPoint onIcon = test::CellPartOf(list, model->index(row, 0), QStyle::SE_ItemViewItemDecoration);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
-    QCOMPARE(FolderTreeModel::nodeOf(dialog.treeView()->currentIndex()), folder);
+    QCOMPARE(FolderTreeModel::nodeOf(test::Widget<QTreeView>(dialog, "tree")->currentIndex()), folder);
 }
 
 void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
@@ -404,7 +426,7 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
         if (dialog.listModel()->index(row, 0).data().toString() == QStringLiteral("Documents"))
             documents = dialog.listModel()->nodeAt(row);
     QVERIFY(documents);
-    QTreeView* tree = dialog.treeView();
+    QTreeView* tree = test::Widget<QTreeView>(dialog, "tree");
     QModelIndex index = dialog.treeModel()->indexOf(documents);
     QVERIFY(dialog.treeModel()->hasChildren(index));
     QVERIFY(!tree->isExpanded(index));
@@ -418,7 +440,7 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
     QVERIFY(!tree->isExpanded(index));
     // Each click toggles, as a check box's does: ticked, then unticked.
     QCOMPARE(documents->ticked, uint8_t{0});
-    QVERIFY(!dialog.saveButton()->isEnabled());
+    QVERIFY(!test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, test::TickBoxOf(tree, index));
     QCOMPARE(documents->ticked, uint8_t{1});
     // On the name a double click still opens the folder, and ticks nothing.
@@ -449,9 +471,9 @@ void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
     ResultsDialog dialog(ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(ctx.rootItem->firstChild));
-    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
-    StripedListView* list = dialog.listView();
+    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(ctx.rootItem->firstChild));
+    QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
+    StripedListView* list = test::Widget<StripedListView>(dialog, "list");
     QHeaderView* header = list->header();
     QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
     // Name keeps its first width at least; the room a wider window gives
@@ -540,7 +562,7 @@ QStringList MenuOf(ResultsDialog& dialog, int row, const QString& pick, bool* pr
         menu->close();
         if (chosen) chosen->trigger();
     });
-    QAbstractItemView* list = dialog.listView();
+    QAbstractItemView* list = test::Widget<StripedListView>(dialog, "list");
     QPoint at = list->visualRect(dialog.listModel()->index(row, 1)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
@@ -561,13 +583,13 @@ void ResultsDialogTest::contextMenuSelectsAndGreysPreview() {
     QCOMPARE(MenuOf(dialog, folder, QStringLiteral("&Select Item"), &preview),
              QStringList{QStringLiteral("&Select Item")});
     QVERIFY(model->nodeAt(folder)->ticked);
-    QVERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(test::Widget<QPushButton>(dialog, "save")->isEnabled());
     QCOMPARE(MenuOf(dialog, folder, QStringLiteral("&Deselect Item"), &preview),
              QStringList{QStringLiteral("&Deselect Item")});
     QVERIFY(!model->nodeAt(folder)->ticked);
     // A file row offers a preview, greyed while a preview window is open.
-    dialog.treeView()->setCurrentIndex(dialog.treeModel()->indexOf(model->nodeAt(folder)));
-    QTest::keyClick(dialog.treeView(), Qt::Key_Return);
+    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(model->nodeAt(folder)));
+    QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     int file = 0;
     while (file < model->rowCount({}) && model->nodeAt(file)->isFolder()) ++file;
     QVERIFY(file < model->rowCount({}));
@@ -586,7 +608,7 @@ void ResultsDialogTest::emptyViewShowsTheEmptyText() {
     RecoveryContext ctx;
     ResultsDialog dialog(ctx);  // no tree at all
     QCOMPARE(dialog.listModel()->rowCount({}), 0);
-    QCOMPARE(dialog.listView()->emptyText(), QStringLiteral("No item to display in this view"));
+    QCOMPARE(test::Widget<StripedListView>(dialog, "list")->emptyText(), QStringLiteral("No item to display in this view"));
     QCOMPARE(dialog.totalsLine(1), QStringLiteral("Total Folder(s) : [1]"));
     QCOMPARE(dialog.totalsLine(0), QStringLiteral("Total File(s)      : [0]"));
 }
@@ -598,10 +620,10 @@ void ResultsDialogTest::screenshotsOfTheSample() {
     ResultsDialog dialog(ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.treeView()->expandAll();
+    test::Widget<QTreeView>(dialog, "tree")->expandAll();
     SaveScreenshot(dialog, QStringLiteral("results-all.png"));
     dialog.switchView();
-    dialog.treeView()->expandAll();
+    test::Widget<QTreeView>(dialog, "tree")->expandAll();
     SaveScreenshot(dialog, QStringLiteral("results-deleted.png"));
     dialog.switchView();
     FindCriteria criteria;
@@ -609,8 +631,8 @@ void ResultsDialogTest::screenshotsOfTheSample() {
     dialog.runSearch(criteria);
     QVERIFY(dialog.findHit());
     QModelIndex any = dialog.listModel()->index(0, 0);
-    dialog.listView()->setCurrentIndex(any);
-    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    test::Widget<StripedListView>(dialog, "list")->setCurrentIndex(any);
+    QTest::keyClick(test::Widget<StripedListView>(dialog, "list"), Qt::Key_Space);
     SaveScreenshot(dialog, QStringLiteral("results-find.png"));
 }
 
@@ -631,12 +653,12 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     for (const QString& name : names)
         for (QChar c : name) QVERIFY2(!IsHiddenCharacter(c.unicode()), qPrintable(name));
 
-    QAbstractItemModel* tree = dialog.treeView()->model();
+    QAbstractItemModel* tree = test::Widget<QTreeView>(dialog, "tree")->model();
     const QModelIndex root = tree->index(0, 0);
     QStringList folders;
     for (int row = 0; row < tree->rowCount(root); ++row) folders << tree->index(row, 0, root).data().toString();
     QVERIFY2(folders.contains(QStringLiteral("rlo\\u202edir")), qPrintable(folders.join(u'|')));
-    dialog.treeView()->expandAll();
+    test::Widget<QTreeView>(dialog, "tree")->expandAll();
     SaveScreenshot(dialog, QStringLiteral("results-hidden-marks.png"));
 
     ItemListModel* model = dialog.listModel();
@@ -688,8 +710,8 @@ void ResultsDialogTest::partialListIsSaidAboveIt() {
         ResultsDialog dialog(ctx);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.partialLine()->isVisible());
-        QCOMPARE(dialog.partialLine()->text(),
+        QVERIFY(test::Widget<QLabel>(dialog, "partialLine")->isVisible());
+        QCOMPARE(test::Widget<QLabel>(dialog, "partialLine")->text(),
                  stop ? QStringLiteral("Scanning was stopped: the list is partial.\n") + cutLine : cutLine);
         if (stop) SaveScreenshot(dialog, QStringLiteral("results-partial.png"));
         FreeItemTree(ctx);
@@ -710,19 +732,19 @@ void ResultsDialogTest::streamsShowOnlyWhenAsked() {
         if (c->name == u"Docs") docs = c;
     QVERIFY(docs);
     dialog.listModel()->setFolder(docs);
-    QCOMPARE(dialog.streamsBox()->text(), QStringLiteral("Show alternate data streams"));
-    QVERIFY(!dialog.streamsBox()->isChecked());
+    QCOMPARE(test::Widget<QCheckBox>(dialog, "streams")->text(), QStringLiteral("Show alternate data streams"));
+    QVERIFY(!test::Widget<QCheckBox>(dialog, "streams")->isChecked());
     QStringList plain = ListNames(dialog);
     plain.sort();
     QCOMPARE(plain, (QStringList{"Gone.txt", "Note.txt"}));
-    QTest::mouseClick(dialog.streamsBox(), Qt::LeftButton);
-    QVERIFY(dialog.streamsBox()->isChecked());
+    QTest::mouseClick(test::Widget<QCheckBox>(dialog, "streams"), Qt::LeftButton);
+    QVERIFY(test::Widget<QCheckBox>(dialog, "streams")->isChecked());
     QStringList all = ListNames(dialog);
     all.sort();
     QCOMPARE(all, (QStringList{"Gone.txt", "Gone.txt:Secret", "Note.txt", "Note.txt:Big",
                                "Note.txt:Zone.Identifier"}));
     SaveScreenshot(dialog, QStringLiteral("results-streams-shown.png"));
-    QTest::mouseClick(dialog.streamsBox(), Qt::LeftButton);
+    QTest::mouseClick(test::Widget<QCheckBox>(dialog, "streams"), Qt::LeftButton);
     QStringList again = ListNames(dialog);
     again.sort();
     QCOMPARE(again, plain);

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "controls/bold_label.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/results_dialog.h"
@@ -135,15 +136,15 @@ void OnResults(int round) {
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
             return;
         }
-        results->viewButton()->click();
+        test::Widget<QPushButton>(results, "view")->click();
         runLog.shot(round == 0 ? "deleted-view" : "deleted-view-again");
-        QTreeView* tree = results->treeView();
+        QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           TickBoxOf(tree, results->treeModel()->rootIndex()));
-        runLog.check(results->saveButton()->isEnabled(), "Save is enabled once something is ticked");
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(), "Save is enabled once something is ticked");
         runLog.shot(round == 0 ? "ticked" : "ticked-again");
         OnSheet(round);
-        results->saveButton()->click();
+        test::Widget<QPushButton>(results, "save")->click();
     });
 }
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     WhenModal<DrivePage>([](DrivePage* page) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
         runLog.shot("drive-page");
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
     const int code = app.run({image});
     runLog.check(code == 0, "the program ends normally after Exit");

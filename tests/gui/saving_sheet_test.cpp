@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "controls/bold_label.h"
 #include "engine/context/recovery_context.h"
 #include "gui_support.h"
 #include "output/burn/fake_burn_kit.h"

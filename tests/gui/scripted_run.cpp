@@ -41,15 +41,15 @@ void OnDrivePage(int round) {
         }
         runLog.check(page->records().size() == 1, "the sample image is listed");
         // Help first: its window opens beside the page.
-        for (QPushButton* button : page->findChildren<QPushButton*>())
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
             if (button->toolTip() == QStringLiteral("Help")) button->click();
         runLog.check(HelpWindow() && HelpWindow()->isVisible(), "the help window opens");
         runLog.shot("help");
         if (HelpWindow()) HelpWindow()->close();
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         runLog.check(tree->markedIndex() == 0, "a click on the state image marks the drive");
-        runLog.check(page->nextButton()->isEnabled(), "Next is enabled once a drive is marked");
+        runLog.check(test::Widget<QPushButton>(page, "next")->isEnabled(), "Next is enabled once a drive is marked");
         runLog.shot("drive-marked");
         WhenModal<QMessageBox>([](QMessageBox* box) {
             runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
@@ -59,7 +59,7 @@ void OnDrivePage(int round) {
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
 }
 

@@ -83,8 +83,8 @@ int IndexOf(const DrivePage& page, const QString& name) {
 }
 
 void Mark(DrivePage& page, int index) {
-    page.tree()->setCurrentItem(page.tree()->item(index));
-    page.tree()->mark(index);
+    test::Widget<DriveTree>(page, "tree")->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
+    test::Widget<DriveTree>(page, "tree")->mark(index);
 }
 
 void WithService() {
@@ -106,11 +106,11 @@ void WithService() {
     Check(locked.fileSystem == "NTFS" && locked.label == "LOCKEDNTFS",
           "the unreadable one with its file system and label, unopened");
     Mark(page, unreadable);
-    Check(page.panel()->text().contains(QStringLiteral("LOCKEDNTFS")), "the panel shows its label");
+    Check(test::Widget<QLabel>(page, "panel")->text().contains(QStringLiteral("LOCKEDNTFS")), "the panel shows its label");
     page.show();
     QTest::qWait(50);
     Screenshot(&page, QStringLiteral("udisks-drive-page"));
-    page.nextButton()->click();
+    test::Widget<QPushButton>(page, "next")->click();
     Check(boxes.shown.empty(), "Next shows no box: " + boxes.texts().join(QStringLiteral(" | ")));
     Check(page.result() == QDialog::Accepted && ctx.deviceHandle != nullptr,
           "Next opens the unreadable volume through the service");
@@ -147,7 +147,7 @@ void WithoutService() {
     Mark(page, index);
     page.show();
     boxes.during = [&page](const QString&) { Screenshot(&page, QStringLiteral("udisks-absent")); };
-    page.nextButton()->click();
+    test::Widget<QPushButton>(page, "next")->click();
     const QString text = boxes.texts().value(0);
     Check(text.startsWith(image + QStringLiteral(": Permission denied; ")) &&
               text.contains(QStringLiteral("UDisks2, which could give access, is not running")) &&

@@ -167,7 +167,7 @@ void OnResults() {
             QTest::qWait(10);
         }
         // A double click on the first file of the root folder previews it.
-        StripedListView* list = results->listView();
+        StripedListView* list = test::Widget<StripedListView>(results, "list");
         int fileRow = -1;
         for (int row = 0; row < results->listModel()->rowCount({}); ++row)
             if (!results->listModel()->nodeAt(row)->isFolder())
@@ -190,14 +190,14 @@ void OnResults() {
             if (preview) preview->close();
         }
         OpenResultsHelp(results);
-        QTreeView* tree = results->treeView();
+        QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           TickBoxOf(tree, results->treeModel()->rootIndex()));
-        runLog.check(results->saveButton()->isEnabled(),
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(),
                      "Save is enabled once everything is ticked");
         runLog.shot("ticked");
         OnSheet();
-        results->saveButton()->click();
+        test::Widget<QPushButton>(results, "save")->click();
     });
 }
 
@@ -217,13 +217,13 @@ void OnDrivePage() {
             runLog.shot("disk-list");
             dialog->okButton()->click();
         });
-        page->searchButton()->click();
+        test::Widget<QPushButton>(page, "search")->click();
         runLog.check(page->showingLostDrives(),
                      "the disk was opened through the service and searched");
         runLog.shot("lost-drives");
-        DriveTree* tree = page->tree();
+        DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
-        runLog.check(page->panel()->text().contains(QStringLiteral("2048")),
+        runLog.check(test::Widget<QLabel>(page, "panel")->text().contains(QStringLiteral("2048")),
                      "the panel shows the start sector");
         runLog.shot("lost-drive-marked");
         WhenBox(QStringLiteral("Information"), [](QMessageBox* box) {
@@ -233,7 +233,7 @@ void OnDrivePage() {
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });
-        page->nextButton()->click();
+        test::Widget<QPushButton>(page, "next")->click();
     });
 }
 

@@ -200,7 +200,7 @@ TEST_F(SaveRun, SkipAllAndRenameAllCarryOverToLaterSaves) {
     EXPECT_EQ(ui.renameQuestions.size(), 1u);
     EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"a.txt"});
 
-    ctx.skipAllExisting = 0;
+    ctx.skipAllExisting = false;
     ui.renameAnswers.push_back({Kind::RenameAll, ""});
     EXPECT_EQ(save(), SaveResult::Completed);  // Rename All: 10a.txt
     EXPECT_EQ(save(), SaveResult::Completed);  // silently, and the prefix again: 1010a.txt
@@ -213,7 +213,7 @@ TEST_F(SaveRun, RenameAllPrefixPastTheLengthLimitShortensTheName) {
     tree.file(tree.root(), longName, 123, 5);
     tree.file(tree.root(), longName, 123, 5);
     tree.tickAll();
-    ctx.renameAllExisting = 1;
+    ctx.renameAllExisting = true;
     EXPECT_EQ(save(), SaveResult::Completed);  // 123 + 252 = 255: fits
     EXPECT_EQ(test::TreeListing(out).size(), 2u);
     EXPECT_EQ(save(), SaveResult::Completed);  // 123123 + 252: shortened, each its own name

@@ -488,9 +488,8 @@ def save_first_folder(display, program, results, destination):
                   str(int(size.get("HEIGHT", "500")) * 3 // 4), "click", "1"])
     display.keys(results, "Down", "space")
     display.shot("folder-ticked")
-    # "&Show Deleted" and "&Save " share Alt+S: the first press goes to
-    # Show Deleted, the second to Save, and Space presses it.
-    display.keys(results, "alt+s", "alt+s", "space")
+    # Alt+S is Save's alone, so it presses Save.
+    display.keys(results, "alt+s")
     sheet = display.wait_window("Saving Options", program, timeout=10)
     check(sheet is not None, "Save opens the saving options")
     if sheet is None:

@@ -1,0 +1,2 @@
+#include "disk/block_device.h"
+#include "engine/context/recovery_context.h"
