@@ -6,7 +6,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev zlib1g-dev xz-utils libblkid-dev \
             libminizip-dev libsystemd-dev unzip python3 fusefat ntfs-3g qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xauth \
-            desktop-file-utils appstream dbus-daemon python3-dbus fdisk e2fsprogs xdotool imagemagick libburn-dev libisofs-dev xorriso
+            desktop-file-utils appstream dbus-daemon python3-dbus fdisk e2fsprogs xdotool imagemagick libburn-dev libisofs-dev xorriso \
+            dosfstools mtools ghostscript zip exfatprogs exfat-fuse
 
 .PHONY: deps build test run cli-demo clean
 

@@ -77,14 +77,16 @@ int RekovoApp::run(const QStringList& images) {
     QStringList listed = images;
     for (;;) {
         DriveSource driveSource = DriveSource::Mounted;
+        ScanDepth depth = ScanDepth::Normal;
         {
             DrivePage page(ctx_, frontend_, listed, folders_);
             if (page.exec() != QDialog::Accepted) return 0;
             listed = page.images();
             driveSource = page.driveSource();
+            depth = page.scanDepth();
         }
         {
-            OperationWindow scan(ctx_, frontend_, ScanOperation(ctx_, driveSource));
+            OperationWindow scan(ctx_, frontend_, ScanOperation(ctx_, driveSource, depth));
             scan.run();
         }
         if (!showResults()) return 0;

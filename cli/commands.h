@@ -35,7 +35,8 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
 int ScanExitCode(const RecoveryContext& ctx, OperationOutcome outcome);
 
 // OpenAndScanFound when the arguments hold --found N, else OpenAndScan;
-// --found and --partition together are a usage error.
+// --found and --partition together are a usage error. With --deep the deep
+// scan follows, and a SOURCE that holds no volume is deep-scanned whole.
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode);
 

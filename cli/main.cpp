@@ -38,18 +38,20 @@ const Verb kVerbs[] = {
      0, kAny, "", {{"--json"}, {}, {}}},
     {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
      1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand, "SOURCE [--found N | --partition N] [--deleted] [--streams] [--condition] [--json]",
+    {"scan", ScanCommand,
+     "SOURCE [--found N | --partition N] [--deep] [--deleted] [--streams] [--condition]\n"
+     "                [--json]",
      "list every found item", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--streams", "--condition", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
-    {"cat", CatCommand, "SOURCE PATH [--found N | --partition N]", "write one found file to stdout",
-     2, 2, "needs SOURCE and PATH", {{}, {"--found", "--partition", "--sector-size"}, {}}},
+     {{"--deep", "--deleted", "--streams", "--condition", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
+    {"cat", CatCommand, "SOURCE PATH [--found N | --partition N] [--deep]", "write one found file to stdout",
+     2, 2, "needs SOURCE and PATH", {{"--deep"}, {"--found", "--partition", "--sector-size"}, {}}},
     {"recover", RecoverCommand,
      "SOURCE (--to DIR | --burn DEVICE [--label TEXT] [--cache DIR])\n"
-     "                   [--found N | --partition N] [--deleted] [--select PATTERN]...\n"
+     "                   [--found N | --partition N] [--deep] [--deleted] [--select PATTERN]...\n"
      "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
      "                   [--skip-overwritten]",
      "save found items into the folder DIR, or burn them to a CD/DVD/BD", 1, 1, "needs one SOURCE",
-     {{"--deleted", "--zip", "--skip-overwritten"},
+     {{"--deep", "--deleted", "--zip", "--skip-overwritten"},
       {"--to", "--burn", "--label", "--cache", "--found", "--partition", "--on-collision", "--sector-size"},
       {"--select", "--exclude"}}},
     {"burners", BurnersCommand, "[stdio:FILE...]",
@@ -67,6 +69,11 @@ const OptionHelp kOptionHelp[] = {
                     "                lists it (its partition table's number)"},
     {"--sector-size", "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
                       "                default), 1024, 2048 or 4096"},
+    {"--deep", "--deep        after the scan, look in the clusters no found item holds:\n"
+               "                folders whose entries are gone go under Lost/, files found\n"
+               "                by their content under Carved/TYPE/ (fSECTOR.TYPE; a name\n"
+               "                with -size-guessed where the file's end was not found);\n"
+               "                a SOURCE with no volume is read whole"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
     {"--streams", "--streams     also the named data streams of NTFS files, as FILE:STREAM"},
     {"--condition", "--condition   a seventh field: a deleted file's condition (good, partly\n"

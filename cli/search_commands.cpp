@@ -12,6 +12,7 @@
 #include "cli/terminal_frontend.h"
 #include "disk/read_only_open.h"
 #include "engine/context/recovery_context.h"
+#include "engine/deep/deep_scan.h"
 #include "engine/name_escape.h"
 #include "engine/listing_facts.h"
 #include "engine/open_volume.h"
@@ -217,15 +218,41 @@ bool OpenAndScanFound(RecoveryContext& ctx, TerminalFrontend& ui, const std::str
     return true;
 }
 
+namespace {
+
+// A source that holds no volume this program reads (or none at all, as a
+// card whose table and boot sector were wiped) is opened whole.
+bool OpenUnrecognisedWhole(RecoveryContext& ctx, const std::string& source) {
+    std::string problem;
+    if (OpenWholeDevice(ctx, source, problem)) {
+        std::fprintf(stderr, "rekovo-cli: deep scan of all of %s\n", source.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "rekovo-cli: %s\n", problem.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode) {
     if (args.values.count("--found") && args.values.count("--partition")) {
         exitCode = Usage("--found is for a whole disk, --partition for one partition of it: give one");
         return false;
     }
-    if (args.values.count("--found"))
-        return OpenAndScanFound(ctx, ui, source, args, exitCode);
-    return OpenAndScan(ctx, ui, source, args, exitCode);
+    const bool opened = args.values.count("--found") ? OpenAndScanFound(ctx, ui, source, args, exitCode)
+                                                     : OpenAndScan(ctx, ui, source, args, exitCode);
+    if (!args.has("--deep")) return opened;
+    if (!opened) {
+        if (exitCode != EXIT_SOURCE || args.values.count("--found") || args.values.count("--partition") ||
+            !OpenUnrecognisedWhole(ctx, source))
+            return false;
+        exitCode = EXIT_DONE;
+    }
+    if (exitCode != EXIT_DONE) return true;
+    ui.beginPhase(Phase::DeepScan, ctx);
+    exitCode = ScanExitCode(ctx, RunDeepScan(ctx));
+    return true;
 }
 
 }  // namespace rekovo::cli

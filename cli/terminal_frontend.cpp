@@ -90,6 +90,9 @@ std::string TerminalFrontend::progressText(uint32_t done, uint32_t total) const 
             }
             return text + Format("  %d%%", percent);
         }
+        case Phase::DeepScan:
+            return Format("Deep scan: %d%% of the unclaimed clusters read, %lu items found", percent,
+                          FoundItems(ctx));
         case Phase::Save: {
             // Files and folders are saved one by one; the root is not one of them.
             const uint64_t folders = ctx.tickedFolderCount > 0 ? ctx.tickedFolderCount - 1 : 0;

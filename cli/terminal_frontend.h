@@ -21,7 +21,7 @@ namespace rekovo::cli {
 enum class CollisionPolicy { Ask, Skip, Rename };
 
 // The operation whose progress is shown; it names the line and its counts.
-enum class Phase { Scan, Search, Save };
+enum class Phase { Scan, Search, Save, DeepScan };
 
 // A Yes/No answer: read from stdin when it is a terminal (ended by a stop
 // of the operation on ctx, when given), Yes otherwise.

@@ -4,6 +4,7 @@
 #include "engine/context/abort.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/deep/deep_scan.h"
 #include "engine/exfat/exfat_folder.h"
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
@@ -83,8 +84,11 @@ void ScanWithCondition(RecoveryContext& ctx, DriveSource driveSource) {
 
 }  // namespace
 
-OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource) {
-    const OperationOutcome outcome = RunOperation(ctx, [&] { ScanWithCondition(ctx, driveSource); });
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, ScanDepth depth) {
+    const OperationOutcome outcome = RunOperation(ctx, [&] {
+        if (depth != ScanDepth::DeepOnly) ScanWithCondition(ctx, driveSource);
+        if (depth != ScanDepth::Normal && ctx.running() && !ctx.operationFailed) DeepScanOpenedDrive(ctx);
+    });
     ctx.scanFacts = {CutShortOfLoadedVolume(ctx), outcome == OperationOutcome::Stopped};
     return outcome;
 }

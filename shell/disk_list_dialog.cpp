@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@
 #include "res/artwork.h"
 #include "controls/drive_tree.h"
 #include "help/help.h"
+#include "engine/deep/deep_scan.h"
+#include "search/size_text.h"
 #include "shell/lost_drive_search.h"
 
 namespace rekovo {
@@ -30,9 +33,12 @@ DiskListDialog::DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend,
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setEnabled(false);
+    // A disk whose partitions are gone past finding is read whole instead.
+    deep_ = new QCheckBox(QStringLiteral("Dee&p scan the whole disk instead (no usable partition)"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(tree_, 1);
+    layout->addWidget(deep_);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &DiskListDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -60,6 +66,19 @@ void DiskListDialog::accept() {
     const PhysicalDiskRecord& disk = disks_[static_cast<size_t>(index)];
     ctx_.partitionName.clear();
     if (ctx_.deviceHandle) CloseDevice(ctx_);
+    if (deep_->isChecked()) {
+        std::string problem;
+        if (!OpenWholeDevice(ctx_, disk.devicePath, problem)) {
+            frontend_.message(problem, "Error", Icon::Error, Buttons::Ok);
+            reject();
+            return;
+        }
+        ctx_.partitionName = disk.displayName;
+        chosenSizeText_ = FoundDriveSizeText(disk.sizeBytes);
+        wholeDiskOpened_ = true;
+        QDialog::accept();
+        return;
+    }
     if (!OpenDiskForSearch(ctx_, disk)) {
         reject();
         return;

@@ -10,6 +10,7 @@
 #include "search/physical_disks.h"
 #include "shell/qt_frontend.h"
 
+class QCheckBox;
 class QPushButton;
 
 namespace rekovo {
@@ -29,6 +30,11 @@ public:
     bool listed() const { return !disks_.empty(); }
     DriveTree* tree() const { return tree_; }
     QPushButton* okButton() const { return ok_; }
+    QCheckBox* deepScanBox() const { return deep_; }
+    // After OK with "Deep scan" ticked: the disk is open whole, with an empty
+    // tree, for the deep scan instead of the search.
+    bool wholeDiskOpened() const { return wholeDiskOpened_; }
+    std::string chosenSizeText() const { return chosenSizeText_; }
     const std::vector<PhysicalDiskRecord>& disks() const { return disks_; }
 
     int exec() override;
@@ -43,6 +49,9 @@ private:
     std::vector<PhysicalDiskRecord> disks_;
     DriveTree* tree_;
     QPushButton* ok_;
+    QCheckBox* deep_;
+    bool wholeDiskOpened_ = false;
+    std::string chosenSizeText_;
 };
 
 }  // namespace rekovo

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -297,6 +298,16 @@ void DrivePage::searchOrViewExisting() {
     setHighlight(false);
     DiskListDialog disks(ctx_, frontend_, folders_.classBlock, folders_.dev, imagePaths(), this);
     if (disks.exec() != QDialog::Accepted) return;
+    if (disks.wholeDiskOpened()) {
+        // The disk is open whole for the deep scan: nothing to pick here.
+        setHighlight(true);
+        wholeDisk_ = true;
+        driveSource_ = DriveSource::Mounted;
+        ctx_.fileSystemText = "None";
+        ctx_.sizeText = disks.chosenSizeText();
+        accept();
+        return;
+    }
     showingLostDrives_ = true;
     if (!rebuild()) {
         showingLostDrives_ = false;
@@ -333,9 +344,15 @@ bool DrivePage::openFoundDrive(int index) {
     return true;
 }
 
+ScanDepth DrivePage::scanDepth() const {
+    if (wholeDisk_) return ScanDepth::DeepOnly;
+    return ui_.deepScan->isChecked() ? ScanDepth::Deep : ScanDepth::Normal;
+}
+
 void DrivePage::next() {
     const int index = ui_.tree->markedIndex();
     if (index < 0 || ui_.tree->currentItem() == ui_.tree->root()) return;
+    wholeDisk_ = false;
     const LogicalDriveRecord record = records_[static_cast<size_t>(index)];
     driveSource_ = showingLostDrives_ ? DriveSource::Found : DriveSource::Mounted;
     const bool opened = showingLostDrives_ ? openFoundDrive(index) : openMountedDrive(record);

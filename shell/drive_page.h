@@ -42,6 +42,9 @@ public:
     bool showingLostDrives() const { return showingLostDrives_; }
     // After Next: DriveSource::Mounted or DriveSource::Found, for the scan.
     DriveSource driveSource() const { return driveSource_; }
+    // After Next: what the scan window runs ("Deep scan" ticked, or a whole
+    // disk chosen for the deep scan on the disk list).
+    ScanDepth scanDepth() const;
 
     // For tests and the scripted runs.
     const std::vector<LogicalDriveRecord>& records() const { return records_; }
@@ -83,6 +86,7 @@ private:
     bool showingLostDrives_ = false;
     bool loaded_ = false;
     DriveSource driveSource_ = DriveSource::Mounted;
+    bool wholeDisk_ = false;
     QPoint dragStart_;
 
     DrivePageWidgets ui_;

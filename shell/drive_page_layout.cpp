@@ -1,5 +1,6 @@
 #include "shell/drive_page_layout.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,9 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     w.recent->setMenu(w.recentMenu);
     w.search = Named(new QPushButton(QString::fromUtf8(kSearchLostText), page), "search");
     w.refresh = Named(new QPushButton(QStringLiteral("&Refresh Drives"), page), "refresh");
+    w.deepScan = Named(new QCheckBox(QStringLiteral("Dee&p scan"), page), "deepScan");
+    w.deepScan->setToolTip(QStringLiteral("After the scan, look in the free space for folders whose entries are gone "
+                                          "and for files by their content"));
     w.next = Named(new QPushButton(QStringLiteral("&Next >"), page), "next");
     w.exit = Named(new QPushButton(QStringLiteral("&Exit"), page), "exit");
     w.next->setEnabled(false);
@@ -87,6 +91,7 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     buttons->addStretch();
     buttons->addWidget(w.search);
     buttons->addWidget(w.refresh);
+    buttons->addWidget(w.deepScan);
     buttons->addWidget(w.next);
     buttons->addWidget(w.exit);
     auto* layout = new QVBoxLayout(page);

@@ -3,6 +3,7 @@
 // behaviour. Each widget's object name is its member's name, by which tests
 // reach it.
 
+class QCheckBox;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -28,6 +29,8 @@ struct DrivePageWidgets {
     QMenu* recentMenu;
     QPushButton* search;
     QPushButton* refresh;
+    // "Deep scan": the deep scan follows the scan.
+    QCheckBox* deepScan;
     QPushButton* next;
     QPushButton* exit;
 };

@@ -10,7 +10,7 @@ const char* const kScanExplanation =
     "upon type of scan selected and media (size, speed and physical condition of storage media). "
     "\n\nAt any instance you can press [STOP] button to stop the scan.";
 
-OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource) {
+OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource, ScanDepth depth) {
     OperationDescription scan;
     scan.stopWord = QStringLiteral("scanning");
     scan.status = QStringLiteral("Scanning is in progress");
@@ -20,10 +20,12 @@ OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource
                                  QString::fromStdString(ctx.sizeText));
     scan.explanation = QString::fromUtf8(kScanExplanation);
     // On the worker: everything it shows goes through the Frontend.
-    scan.work = [&ctx, driveSource] {
+    if (depth != ScanDepth::Normal)
+        scan.firstDetail = QStringLiteral("Reading file system attributes, then the free space (deep scan)");
+    scan.work = [&ctx, driveSource, depth] {
         ctx.totalFileCount = 0;
         ctx.totalFolderCount = 0;
-        const OperationOutcome outcome = RunScan(ctx, driveSource);
+        const OperationOutcome outcome = RunScan(ctx, driveSource, depth);
         if (outcome == OperationOutcome::Completed) {
             ctx.frontend->status("Process completed");
             ctx.frontend->progress(1, 1);

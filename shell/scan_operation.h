@@ -10,8 +10,10 @@ struct RecoveryContext;
 
 extern const char* const kScanExplanation;
 
-// Scans the drive ctx has open, from DriveSource::Mounted or DriveSource::Found;
-// a completed scan says so in a box owned by the window.
-OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource);
+// Scans the drive ctx has open, from DriveSource::Mounted or DriveSource::Found,
+// with the deep scan after it as `depth` says; a completed scan says so in a
+// box owned by the window.
+OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource,
+                                   ScanDepth depth = ScanDepth::Normal);
 
 }  // namespace rekovo

@@ -1,6 +1,7 @@
 #pragma once
 // The volume's allocation as one bit per cluster, loaded once per scan.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

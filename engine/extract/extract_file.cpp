@@ -2,6 +2,7 @@
 
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "engine/extract/carved_extract.h"
 #include "engine/extract/exfat_extract.h"
 #include "engine/extract/fat_extract.h"
 #include "engine/extract/ntfs_extract.h"
@@ -9,6 +10,7 @@
 namespace rekovo {
 
 ExtractResult ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
+    if (node.flags & ITEM_CARVED) return ExtractCarvedFile(ctx, node, output);
     if (ctx.volume.kind == VolumeKind::None || ctx.volume.kind == VolumeKind::Ntfs)
         return ExtractNtfsFile(ctx, node, output);
     if (ctx.volume.kind == VolumeKind::Exfat) return ExtractExfatFile(ctx, node, output);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -306,6 +307,31 @@ private slots:
                              {mbr.toStdString(), gpt.toStdString(), ext.toStdString()});
         QCOMPARE(disks.disks().size(), size_t{3});
         QCOMPARE(QString::fromStdString(DiskTreeText(disks.disks()[0])), "Disk # " + mbr + " [(10.00 MB) ]");
+    }
+
+    // "Deep scan" beside Next asks the scan window for the deep scan after
+    // the scan; on the disk list it opens the disk whole for the deep scan
+    // alone, with no search and no drive to pick.
+    void deepScanChoices() {
+        Page p({Fixture("sample"), Fixture("disk-lost")});
+        QVERIFY(p.page.scanDepth() == ScanDepth::Normal);
+        test::Widget<QCheckBox>(&p.page, "deepScan")->click();
+        QVERIFY(p.page.scanDepth() == ScanDepth::Deep);
+        test::Widget<QCheckBox>(&p.page, "deepScan")->click();
+        WhenModal<DiskListDialog>([](DiskListDialog* dialog) {
+            dialog->tree()->mark(1);
+            dialog->deepScanBox()->click();
+            Screenshot(dialog, QStringLiteral("disk-list-deep-scan"));
+            dialog->okButton()->click();
+        });
+        p.page.searchOrViewExisting();
+        QCOMPARE(p.page.result(), int(QDialog::Accepted));
+        QVERIFY(p.page.scanDepth() == ScanDepth::DeepOnly);
+        QVERIFY(p.ctx.deviceHandle != nullptr);
+        QVERIFY(p.ctx.rootItem != nullptr);
+        QCOMPARE(p.ctx.volume.kind, VolumeKind::None);
+        QCOMPARE(QString::fromStdString(p.ctx.sourcePath), Fixture("disk-lost"));
+        QVERIFY(p.boxes.shown.empty());
     }
 
     void openImageAddsAnImageToTheList() {

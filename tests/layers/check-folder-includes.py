@@ -63,12 +63,14 @@ def table_cycle():
 
 
 def source_files(root):
-    for path in sorted(root.rglob("*")):
-        relative = path.relative_to(root)
-        if relative.parts[0] in OUTSIDE or relative.parts[0].startswith("build"):
+    # Only the program's own folders are walked: build trees hold files that
+    # running tests make and remove meanwhile.
+    for top in sorted(root.iterdir()):
+        if not top.is_dir() or top.name in OUTSIDE or top.name.startswith("build"):
             continue
-        if path.suffix in (".h", ".cpp") and path.is_file():
-            yield relative
+        for path in sorted(top.rglob("*")):
+            if path.suffix in (".h", ".cpp") and path.is_file():
+                yield path.relative_to(root)
 
 
 def offences(root):
