@@ -19,9 +19,24 @@ namespace rekovo::cli {
 const char* const kListingHeader = "kind\tstate\tsize\tcreated\taccessed\tpath";
 const char* const kConditionHeader = "\tcondition";
 
-std::string JsonString(const std::u16string& text) {
-    std::string out = "\"";
+namespace {
+
+// Printable ASCII that a JSON string holds as it is.
+bool IsPlainJson(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
+
+// The inside of a JSON string literal of `text`, appended.
+void AppendJsonText(std::string& out, const std::u16string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of plain ASCII goes in whole, a unit a byte.
+        size_t end = i;
+        while (end < text.size() && IsPlainJson(text[end])) ++end;
+        if (end > i) {
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            i = end;
+            if (i == text.size()) break;
+        }
         const char32_t c = CodePointAt(text, i);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -34,6 +49,32 @@ std::string JsonString(const std::u16string& text) {
             AppendCodePoint(out, c);
         }
     }
+}
+
+// One name of a path, as the inside of a JSON string: as it is, or as the
+// listing writes it. The listed form holds nothing hidden (it is escaped
+// already), so only its quotes and backslashes take a backslash.
+void AppendJsonName(std::string& out, const std::u16string& name) { AppendJsonText(out, name); }
+void AppendJsonListedName(std::string& out, const std::u16string& name) {
+    const size_t at = out.size();
+    AppendEscapedName(out, name, NameEscaping::Listed);
+    size_t extra = 0;
+    for (size_t i = at; i < out.size(); ++i) extra += out[i] == '"' || out[i] == '\\';
+    if (extra == 0) return;
+    size_t from = out.size();
+    out.resize(out.size() + extra);
+    for (size_t to = out.size(); from > at;) {
+        const char c = out[--from];
+        out[--to] = c;
+        if (c == '"' || c == '\\') out[--to] = '\\';
+    }
+}
+
+}  // namespace
+
+std::string JsonString(const std::u16string& text) {
+    std::string out = "\"";
+    AppendJsonText(out, text);
     return out + "\"";
 }
 
@@ -84,32 +125,36 @@ void AppendJsonCondition(std::string& out, const RecoveryContext& ctx, const Ite
     }
 }
 
-// One item as a tab-separated line or a JSON object; `names` is its path of
-// names as they are, for JSON only.
-void AppendItem(std::string& out, const RecoveryContext& ctx, const ItemNode& node,
-                const std::string& listed, const std::u16string* names, bool withCondition) {
-    const char* kind = node.isFolder() ? "d" : "f";
-    const char* state = node.isPresent() ? "existing" : "deleted";
-    if (names) {
-        out += "{\"kind\":\"";
-        out += kind;
-        out += "\",\"state\":\"";
-        out += state;
-        out += "\",\"size\":";
-        AppendNumber(out, node.size);
-        out += ",\"created\":" + JsonString(FatDateText(node.creationDate));
-        out += ",\"accessed\":" + JsonString(FatDateText(node.lastDate));
-        out += ",\"path\":" + JsonString(*names);
-        out += ",\"key\":";
-        AppendNumber(out, node.key);
-        out += ",\"listed\":" + JsonString(listed);
-        AppendJsonCondition(out, ctx, node);
-        out += "}";
-        return;
-    }
-    out += kind;
+// The fields of one item up to its path, and after it, as a JSON object;
+// `path` and `listed` are the insides of JSON strings.
+void AppendJsonItem(std::string& out, const RecoveryContext& ctx, const ItemNode& node, const std::string& path,
+                    const std::string& listed) {
+    out += "{\"kind\":\"";
+    out += node.isFolder() ? "d" : "f";
+    out += "\",\"state\":\"";
+    out += node.isPresent() ? "existing" : "deleted";
+    out += "\",\"size\":";
+    AppendNumber(out, node.size);
+    out += ",\"created\":\"";
+    AppendFatDate(out, node.creationDate);
+    out += "\",\"accessed\":\"";
+    AppendFatDate(out, node.lastDate);
+    out += "\",\"path\":\"";
+    out += path;
+    out += "\",\"key\":";
+    AppendNumber(out, node.key);
+    out += ",\"listed\":\"";
+    out += listed;
+    out += '"';
+    AppendJsonCondition(out, ctx, node);
+    out += '}';
+}
+
+// One item as a tab-separated line.
+void AppendTsvItem(std::string& out, const ItemNode& node, const std::string& listed, bool withCondition) {
+    out += node.isFolder() ? 'd' : 'f';
     out += '\t';
-    out += state;
+    out += node.isPresent() ? "existing" : "deleted";
     out += '\t';
     AppendNumber(out, node.size);
     out += '\t';
@@ -139,10 +184,14 @@ ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice)
     const ListingFormat format = choice.format;
     const bool json = format == ListingFormat::Json;
     ListedCounts counts;
-    constexpr size_t kFlushBytes = 1 << 16;
+    constexpr size_t kFlushBytes = 1 << 18;
     std::string text;
+    text.reserve(kFlushBytes + 4096);
+    // Each name is converted once, when the walk reaches it; the paths below
+    // it reuse it.
     ItemPathBuilder<std::string, AppendListedName> listedPaths;
-    ItemPathBuilder<std::u16string> namePaths;
+    ItemPathBuilder<std::string, AppendJsonName> jsonPaths;
+    ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths;
     bool first = true;
     const ItemNode* lost = LastChild(root);
     if (json) text += "[";
@@ -150,11 +199,13 @@ ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice)
         if (choice.deletedOnly && !node->deletedMark) return false;
         if (node->isStream() && !choice.streams) return false;
         if (node == lost && !node->firstChild) return false;
-        const std::string& listed = listedPaths.at(*node, depth);
-        if (json) text += first ? "\n" : ",\n";
-        first = false;
-        AppendItem(text, ctx, *node, listed, json ? &namePaths.at(*node, depth) : nullptr,
-                   format == ListingFormat::TsvWithCondition);
+        if (json) {
+            text += first ? "\n" : ",\n";
+            first = false;
+            AppendJsonItem(text, ctx, *node, jsonPaths.at(*node, depth), jsonListedPaths.at(*node, depth));
+        } else {
+            AppendTsvItem(text, *node, listedPaths.at(*node, depth), format == ListingFormat::TsvWithCondition);
+        }
         ++counts.items;
         if (!node->isPresent()) ++counts.deleted;
         if (text.size() >= kFlushBytes) {

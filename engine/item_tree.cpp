@@ -1,5 +1,7 @@
 #include "engine/item_tree.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/sector_reader.h"
@@ -40,11 +42,39 @@ const std::vector<ItemNode*>& ItemTree::children(const ItemNode* folder) {
     return entry->second;
 }
 
+void ItemTree::reserveRuns(size_t nodes) {
+    runBlockNodes_ = std::clamp(nodes, kChunkNodes, kMaxRunBlockNodes);
+}
+
+ItemNode* ItemTree::takeRun(size_t count) {
+    if (runBlocks_.empty() || runBlocks_.back().capacity - runBlocks_.back().taken < count) {
+        const size_t capacity = std::max(count, runBlockNodes_);
+        auto* nodes = static_cast<ItemNode*>(::operator new(capacity * sizeof(ItemNode), std::align_val_t{alignof(ItemNode)}));
+        runBlocks_.push_back({nodes, capacity, 0, 0});
+    }
+    RunBlock& block = runBlocks_.back();
+    ItemNode* run = block.nodes + block.taken;
+    block.taken += count;
+    return run;
+}
+
+void ItemTree::runMade(size_t count) {
+    runBlocks_.back().made += count;
+    madeInRuns_ += count;
+}
+
 void ItemTree::clear() {
     children_.clear();
     free_.clear();
     chunks_.clear();
     handedOut_ = 0;
+    for (RunBlock& block : runBlocks_) {
+        std::destroy_n(block.nodes, block.made);
+        ::operator delete(block.nodes, std::align_val_t{alignof(ItemNode)});
+    }
+    runBlocks_.clear();
+    runBlockNodes_ = kChunkNodes;
+    madeInRuns_ = 0;
 }
 
 void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -18,10 +19,26 @@ struct RecoveryContext;
 // are reused by the same tree, and everything goes at once in clear().
 class ItemTree {
 public:
+    ItemTree() = default;
+    ItemTree(const ItemTree&) = delete;
+    ItemTree& operator=(const ItemTree&) = delete;
+    ~ItemTree() { clear(); }
+
     ItemNode* newNode();
     void freeNode(ItemNode* node);
     void clear();
-    size_t liveNodes() const { return handedOut_ - free_.size(); }
+    size_t liveNodes() const { return handedOut_ + madeInRuns_ - free_.size(); }
+
+    // Sizes the next block of node runs for `nodes` nodes (a scan's record
+    // count), so that a scan's nodes come from one allocation whose memory is
+    // touched only as nodes are made.
+    void reserveRuns(size_t nodes);
+    // `count` nodes side by side, not made yet: the caller makes each with
+    // MakeNodeInRun (on any thread, each once) and then hands the run back
+    // with runMade(); only then are they the tree's, freed and reused as any.
+    ItemNode* takeRun(size_t count);
+    void runMade(size_t count);
+    static ItemNode* MakeNodeInRun(ItemNode* slot) { return new (slot) ItemNode{}; }
 
     // The children of `folder` in chain order, indexable, for views that
     // show one row per child. Built the first time a folder is asked for and
@@ -34,6 +51,19 @@ private:
     static constexpr size_t kChunkNodes = 4096;
     std::vector<std::unique_ptr<ItemNode[]>> chunks_;
     size_t handedOut_ = 0;
+    // Raw blocks for runs; made_ of each holds live nodes from its start.
+    struct RunBlock {
+        ItemNode* nodes = nullptr;
+        size_t capacity = 0;
+        size_t taken = 0;
+        size_t made = 0;
+    };
+    // A run block never reserves more than this many nodes at once, whatever
+    // record count a damaged volume claims.
+    static constexpr size_t kMaxRunBlockNodes = size_t{1} << 22;
+    std::vector<RunBlock> runBlocks_;
+    size_t runBlockNodes_ = kChunkNodes;
+    size_t madeInRuns_ = 0;
     std::vector<ItemNode*> free_;
     std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
 };

@@ -27,9 +27,25 @@ void AppendEscape(String& out, char32_t c) {
         out.push_back(static_cast<typename String::value_type>(*at));
 }
 
+// Printable ASCII that `how` keeps as it is: the most of nearly every name.
+bool IsPlainAscii(char16_t unit, NameEscaping how) {
+    if (unit < 0x20 || unit >= 0x7F) return false;
+    return how != NameEscaping::Listed || (unit != u'\\' && unit != u'/');
+}
+
 template <class String>
 void AppendEscaped(String& out, const std::u16string& name, NameEscaping how) {
     for (size_t i = 0; i < name.size(); ++i) {
+        // A run of plain ASCII goes in whole, a unit a byte.
+        size_t end = i;
+        while (end < name.size() && IsPlainAscii(name[end], how)) ++end;
+        if (end > i) {
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<typename String::value_type>(name[k]);
+            i = end;
+            if (i == name.size()) break;
+        }
         const char32_t c = CodePointAt(name, i);
         if (NeedsEscape(c, how))
             AppendEscape(out, c);

@@ -1,8 +1,7 @@
 #include "engine/ntfs/index_names.h"
 
 #include <algorithm>
-#include <optional>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/sector_reader.h"
@@ -14,7 +13,6 @@
 #include "engine/ntfs/data_streams.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/index_block.h"
-#include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_time.h"
 #include "engine/ntfs/run_list.h"
@@ -66,14 +64,11 @@ uint16_t NextSequence(uint16_t sequence) {
 
 // Whether the entry's record now holds another file (or a later one that
 // was removed too). A record that does not check tells nothing.
-bool RecordReused(RecoveryContext& ctx, const IndexEntry& e) {
-    std::optional<uint64_t> lba = RecordSectorOf(ctx, e.record);
-    std::vector<uint8_t> record;
-    if (!lba || !ReadFileRecord(ctx, *lba, record)) return false;
-    LeReader header(record.data(), record.size());
-    const uint16_t sequence = header.u16(kRecordSequence);
-    if (header.u16(kRecordFlags) & RECORD_IN_USE) return sequence != e.sequence;
-    return !SequenceFollows(e.sequence, sequence);
+bool RecordReused(const std::vector<RecordState>& records, const IndexEntry& e) {
+    if (e.record >= records.size() || !records[e.record].checked) return false;
+    const RecordState& record = records[e.record];
+    if (record.inUse) return record.sequence != e.sequence;
+    return !SequenceFollows(e.sequence, record.sequence);
 }
 
 void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
@@ -132,10 +127,10 @@ bool SequenceFollows(uint16_t entry, uint16_t record) {
 }
 
 void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
-    std::set<std::pair<uint32_t, uint16_t>> seen;
+    std::unordered_set<uint64_t> seen;  // record and sequence of the entries met
     for (const IndexEntry& e : names.entries) {
         if (!ctx.running()) return;
-        if (e.folder || !seen.insert({e.record, e.sequence}).second) continue;
+        if (e.folder || !seen.insert(uint64_t{e.record} << 16 | e.sequence).second) continue;
         auto nameless = names.nameless.find(e.record);
         if (nameless != names.nameless.end() &&
             SequenceFollows(e.sequence, nameless->second.sequence)) {
@@ -143,7 +138,7 @@ void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
             names.nameless.erase(nameless);
             continue;
         }
-        if (e.size > 0 && RecordReused(ctx, e)) AddOverwritten(ctx, e);
+        if (e.size > 0 && RecordReused(names.records, e)) AddOverwritten(ctx, e);
     }
 }
 

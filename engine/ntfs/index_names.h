@@ -18,8 +18,19 @@ namespace rekovo {
 struct ItemNode;
 struct RecoveryContext;
 
+// What the scan saw of one record of the $MFT: whether it checked, and then
+// its in-use flag and sequence.
+struct RecordState {
+    uint16_t sequence = 0;
+    bool checked = false;
+    bool inUse = false;
+};
+
 struct IndexNames {
     std::vector<IndexEntry> entries;
+    // Every record of the $MFT by number, so that an entry's record is judged
+    // without reading it again.
+    std::vector<RecordState> records;
     // Deleted files found without a name, by record number, with the
     // sequence number their record has now.
     struct Nameless {

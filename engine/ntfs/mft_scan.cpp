@@ -1,6 +1,8 @@
 #include "engine/ntfs/mft_scan.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 #include <array>
 #include <optional>
 #include <set>
@@ -21,6 +23,7 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/worker_pool.h"
 #include "frontend/frontend.h"
 
 namespace rekovo {
@@ -85,6 +88,10 @@ bool ApplyAttributeList(RecoveryContext& ctx, const std::vector<AttrListEntry>& 
 enum class Step { Next, Finish };
 
 struct RecordParse {
+    // Null while records are parsed on several threads: nothing is read from
+    // the volume then, and a record that needs more reads says so.
+    RecoveryContext* ctx = nullptr;
+    bool needsReads = false;
     bool result = false;
     bool unnamedDataSeen = false;
     std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
@@ -109,8 +116,8 @@ Step ParseData(const uint8_t* record, size_t size, const Attribute& a, ItemNode&
     return parse.streams ? Step::Next : Step::Finish;
 }
 
-Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, const Attribute& a,
-                    uint8_t recordFlags, ItemNode& node, RecordParse& parse) {
+Step ParseAttribute(const uint8_t* record, size_t size, const Attribute& a, uint8_t recordFlags,
+                    ItemNode& node, RecordParse& parse) {
     // Past the data attributes nothing more is wanted of a file.
     if (parse.unnamedDataSeen && a.type > ATTR_DATA) return Step::Finish;
     LeReader value = ResidentValue(record, size, a);
@@ -120,9 +127,13 @@ Step ParseAttribute(RecoveryContext& ctx, const uint8_t* record, size_t size, co
             node.flags = recordFlags;
             return Step::Next;
         case ATTR_ATTRIBUTE_LIST:
+            if (!parse.ctx) {
+                parse.needsReads = true;
+                return Step::Finish;
+            }
             parse.result =
-                ApplyAttributeList(ctx, ReadAttributeListOf(ctx, record, size, a), parse.number,
-                                   node, node.isFolder() ? nullptr : parse.streams);
+                ApplyAttributeList(*parse.ctx, ReadAttributeListOf(*parse.ctx, record, size, a),
+                                   parse.number, node, node.isFolder() ? nullptr : parse.streams);
             return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
             if (!IsDosName(value) && !node.hasName()) {
@@ -168,86 +179,17 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
     AttachToParent(ctx, folder);  // moves a folder met twice out of its old list
 }
 
-void ScanRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint64_t lba, uint32_t n,
-                IndexNames& names) {
-    LeReader header(record, size);
-    if (header.u64(kRecordBaseReference) != 0) return;
-    if (!ValidateFileRecord({record, size})) return;
-    ItemNode* node = ctx.itemTree.newNode();
-    std::vector<FoundStream> streams;
-    if (!ParseFileRecord(ctx, record, size, *node, &streams)) {
-        ctx.itemTree.freeNode(node);
-        return;
-    }
-    if (header.u16(kRecordUsaOffset) == kUsaOffsetNew)
-        node->key = header.u32(kRecordOwnNumber);
-    else if (node->key == 0)
-        node->key = n;
-    const bool nameless = !node->hasName();
-    if (nameless) node->name = PlaceholderName(node->key);
-    if (header.u16(kRecordFlags) & RECORD_DIRECTORY) {
-        GatherIndexSlack(ctx, record, size, names);
-        PlaceFolder(ctx, node);
-        return;
-    }
-    node->recordLba = lba;
-    AttachStreams(ctx, *node, streams);
-    if (node->size == 0) {
-        ctx.itemTree.freeNode(node);
-        return;
-    }
-    AttachToParent(ctx, node);
-    if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
-    if (nameless && !node->isPresent())
-        names.nameless[node->key] = {node, header.u16(kRecordSequence)};
-}
-
-// Records in table order, read a block at a time from the $MFT's runs taken
-// as one stream, so a record that spans two runs is read whole and every
-// record after it keeps its number.
-void ScanRecords(RecoveryContext& ctx, std::vector<uint8_t>& block, IndexNames& names) {
-    const VolumeInfo& v = ctx.volume;
-    const size_t recordBytes = v.mftRecordBytes;
-    const uint64_t perRecord = v.sectorsPerMftRecord;
-    const uint64_t blockRecords = block.size() / recordBytes;
-    const uint64_t records = MftStreamSectors(ctx) / perRecord;
-    std::vector<uint64_t> lbas;
-    uint64_t n = 0;
-    while (n < records && ctx.running()) {
-        uint64_t k = std::min(records - n, blockRecords);
-        ReadMftSectors(ctx, n * perRecord, block.data(), k * perRecord, &lbas);
-        ctx.frontend->progress(static_cast<uint32_t>(n), ctx.mftRecordCount);
-        for (uint64_t i = 0; i < k; ++i, ++n)
-            ScanRecord(ctx, block.data() + i * recordBytes, recordBytes, lbas[i * perRecord],
-                       static_cast<uint32_t>(n), names);
-    }
-}
-
-}  // namespace
-
-void ScanMft(RecoveryContext& ctx) {
-    const VolumeInfo& v = ctx.volume;
-    if (!UsableNtfsGeometry(v) || !ctx.rootItem)
-        return;
-    std::vector<uint8_t> block(size_t{kMftBlockSectors / v.sectorsPerMftRecord} * v.mftRecordBytes);
-    IndexNames names;
-    try {
-        ScanRecords(ctx, block, names);
-        ApplyIndexNames(ctx, names);
-    } catch (const AbortException&) {
-    }
-}
-
-bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node,
-                     std::vector<FoundStream>* streams) {
+// Fills `node` from a checked base record; false when it yields no item (or,
+// without a context, when it needs reads: parse.needsReads).
+bool ParseRecord(const uint8_t* record, size_t size, ItemNode& node, std::vector<FoundStream>* streams,
+                 RecordParse& parse) {
     LeReader header(record, size);
     uint8_t recordFlags = header.u16(kRecordFlags) & (RECORD_IN_USE | RECORD_DIRECTORY);
-    RecordParse parse;
     parse.streams = streams;
     if (header.u16(kRecordUsaOffset) == kUsaOffsetNew) parse.number = header.u32(kRecordOwnNumber);
     AttributeWalk walk(record, size);
     while (auto a = walk.next())
-        if (ParseAttribute(ctx, record, size, *a, recordFlags, node, parse) == Step::Finish) break;
+        if (ParseAttribute(record, size, *a, recordFlags, node, parse) == Step::Finish) break;
     bool selfParent = node.key != 0 && node.key == node.parentKey;
     if ((node.hasName() && IsSystemName(node.name)) || selfParent) {
         node.name.clear();
@@ -256,6 +198,244 @@ bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, I
     }
     if (!parse.result && streams) streams->clear();
     return parse.result;
+}
+
+// What a worker made of one record, for the join into the tree.
+enum class RecordYield : uint8_t { Nothing, Item, NeedsReads };
+
+struct PreparedRecord {
+    RecordYield yield = RecordYield::Nothing;
+    bool nameless = false;
+    std::vector<FoundStream> streams;
+};
+
+// The key and, for a file without a name, the "#N" placeholder name.
+void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, PreparedRecord& out) {
+    if (header.u16(kRecordUsaOffset) == kUsaOffsetNew)
+        node.key = header.u32(kRecordOwnNumber);
+    else if (node.key == 0)
+        node.key = n;
+    out.nameless = !node.hasName();
+    if (out.nameless) node.name = PlaceholderName(node.key);
+    out.yield = RecordYield::Item;
+}
+
+// Checks record `n` in place and parses what needs no read of the volume;
+// touches nothing shared, so records are prepared on several threads.
+void PrepareRecord(uint8_t* record, size_t size, uint32_t n, ItemNode& node, PreparedRecord& out,
+                   RecordState& state) {
+    out.yield = RecordYield::Nothing;
+    out.nameless = false;
+    out.streams.clear();
+    LeReader header(record, size);
+    const bool extension = header.u64(kRecordBaseReference) != 0;
+    state.checked = ValidateFileRecord({record, size});
+    state.sequence = header.u16(kRecordSequence);
+    state.inUse = (header.u16(kRecordFlags) & RECORD_IN_USE) != 0;
+    if (extension || !state.checked) return;
+    RecordParse parse;
+    const bool item = ParseRecord(record, size, node, &out.streams, parse);
+    if (parse.needsReads) {
+        out.yield = RecordYield::NeedsReads;
+        return;
+    }
+    if (item) NameAndKeyItem(header, n, node, out);
+}
+
+// Puts a prepared record's item into the tree, in record order: this part
+// reads the volume (attribute lists, folder indexes, deleted files' clusters)
+// and changes the tree.
+void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64_t lba, uint32_t n,
+                ItemNode* node, PreparedRecord& prepared, IndexNames& names) {
+    if (prepared.yield == RecordYield::NeedsReads) {
+        *node = ItemNode{};
+        prepared.streams.clear();
+        if (ParseFileRecord(ctx, record, size, *node, &prepared.streams))
+            NameAndKeyItem(LeReader(record, size), n, *node, prepared);
+        else
+            prepared.yield = RecordYield::Nothing;
+    }
+    if (prepared.yield != RecordYield::Item) {
+        ctx.itemTree.freeNode(node);
+        return;
+    }
+    LeReader header(record, size);
+    if (header.u16(kRecordFlags) & RECORD_DIRECTORY) {
+        GatherIndexSlack(ctx, record, size, names);
+        PlaceFolder(ctx, node);
+        return;
+    }
+    node->recordLba = lba;
+    AttachStreams(ctx, *node, prepared.streams);
+    if (node->size == 0) {
+        ctx.itemTree.freeNode(node);
+        return;
+    }
+    AttachToParent(ctx, node);
+    if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
+    if (prepared.nameless && !node->isPresent())
+        names.nameless[node->key] = {node, header.u16(kRecordSequence)};
+}
+
+// The $MFT is read this much at a time: large sequential reads, and enough
+// records per piece to keep every worker busy.
+constexpr size_t kPieceBytes = 1u << 20;
+// Records a worker takes at once.
+constexpr size_t kRecordBatch = 64;
+
+// One piece of the $MFT: its bytes, the LBA of each sector, a node per record.
+struct MftPiece {
+    std::vector<uint8_t> bytes;
+    std::vector<uint64_t> lbas;
+    std::vector<PreparedRecord> prepared;
+    ItemNode* nodes = nullptr;
+    uint64_t first = 0;  // number of its first record
+    uint64_t count = 0;
+};
+
+// The nodes of a piece's records from `first` on, made but not joined.
+void FreeUnjoined(ItemTree& tree, MftPiece& piece, uint64_t first) {
+    for (uint64_t i = first; i < piece.count; ++i) tree.freeNode(piece.nodes + i);
+    piece.count = 0;
+}
+
+// Prepares one piece at a time on the workers while the scan thread reads the
+// next and joins the last; whatever happens, a piece's nodes are the tree's
+// once its workers are done.
+class PiecePreparer {
+public:
+    PiecePreparer(ItemTree& tree, std::vector<RecordState>& states, size_t recordBytes)
+        : tree_(tree), states_(states), recordBytes_(recordBytes), pool_(DefaultWorkerThreads()) {}
+    PiecePreparer(const PiecePreparer&) = delete;
+    PiecePreparer& operator=(const PiecePreparer&) = delete;
+    ~PiecePreparer() {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+
+    void start(MftPiece& piece) {
+        piece.nodes = tree_.takeRun(piece.count);
+        states_.resize(piece.first + piece.count);
+        piece.prepared.resize(piece.count);
+        inFlight_ = piece.count;
+        pool_.start(piece.count, kRecordBatch, [&piece, states = states_.data(), bytes = recordBytes_](size_t a, size_t b) {
+            // Every node of the batch is made first, so the run is whole
+            // even when a parse throws.
+            for (size_t i = a; i < b; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
+            for (size_t i = a; i < b; ++i) {
+                const uint64_t n = piece.first + i;
+                PrepareRecord(piece.bytes.data() + i * bytes, bytes, static_cast<uint32_t>(n), piece.nodes[i],
+                              piece.prepared[i], states[n]);
+            }
+        });
+    }
+
+    void finish() {
+        if (inFlight_ == 0) return;
+        struct Made {
+            ItemTree& tree;
+            size_t count;
+            ~Made() { tree.runMade(count); }
+        } made{tree_, std::exchange(inFlight_, 0)};
+        pool_.wait();
+    }
+
+private:
+    ItemTree& tree_;
+    std::vector<RecordState>& states_;
+    const size_t recordBytes_;
+    size_t inFlight_ = 0;
+    WorkerPool pool_;
+};
+
+// Records in table order, read a piece at a time from the $MFT's runs taken
+// as one stream, so a record that spans two runs is read whole and every
+// record after it keeps its number. While the workers check and parse one
+// piece, this thread reads the next; the items join the tree in record order.
+void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
+    const VolumeInfo& v = ctx.volume;
+    const size_t recordBytes = v.mftRecordBytes;
+    const uint64_t perRecord = v.sectorsPerMftRecord;
+    const uint64_t blockRecords = kMftBlockSectors / perRecord;
+    const uint64_t pieceRecords = std::max<uint64_t>(kPieceBytes / recordBytes / blockRecords, 1) * blockRecords;
+    const uint64_t records = MftStreamSectors(ctx) / perRecord;
+    if (records == 0 || !ctx.running()) return;
+    ctx.itemTree.reserveRuns(records);
+    MftPiece pieces[2];
+    for (MftPiece& piece : pieces) piece.bytes.resize(pieceRecords * recordBytes);
+    uint64_t next = 0;  // the first record not read yet
+    std::exception_ptr readFailure;
+    // A piece is read a block at a time: a read that ends the scan leaves the
+    // records of the blocks before it, which still join the tree.
+    auto read = [&](MftPiece& piece) {
+        piece.first = next;
+        piece.count = 0;
+        piece.lbas.clear();
+        std::vector<uint64_t> blockLbas;
+        const uint64_t wanted = std::min(records - next, pieceRecords);
+        try {
+            while (piece.count < wanted) {
+                const uint64_t k = std::min(wanted - piece.count, blockRecords);
+                ReadMftSectors(ctx, next * perRecord, piece.bytes.data() + piece.count * recordBytes,
+                               k * perRecord, &blockLbas);
+                piece.lbas.insert(piece.lbas.end(), blockLbas.begin(), blockLbas.end());
+                piece.count += k;
+                next += k;
+            }
+        } catch (const AbortException&) {
+            readFailure = std::current_exception();
+        }
+    };
+    PiecePreparer preparer(ctx.itemTree, names.records, recordBytes);
+    read(pieces[0]);
+    if (pieces[0].count > 0) preparer.start(pieces[0]);
+    for (size_t k = 0; pieces[k].count > 0; k ^= 1) {
+        MftPiece& piece = pieces[k];
+        MftPiece& ahead = pieces[k ^ 1];
+        ahead.count = 0;
+        if (!readFailure && next < records && ctx.running()) read(ahead);
+        preparer.finish();
+        if (ahead.count > 0) preparer.start(ahead);
+        for (uint64_t i = 0; i < piece.count; ++i) {
+            // A block at a time, as the scan is paused or stopped (running()
+            // holds it at the gate while paused).
+            if (i % blockRecords == 0) {
+                if (!ctx.running()) {
+                    FreeUnjoined(ctx.itemTree, piece, i);
+                    preparer.finish();
+                    FreeUnjoined(ctx.itemTree, ahead, 0);
+                    return;
+                }
+                ctx.frontend->progress(static_cast<uint32_t>(piece.first + i), ctx.mftRecordCount);
+            }
+            JoinRecord(ctx, piece.bytes.data() + i * recordBytes, recordBytes, piece.lbas[i * perRecord],
+                       static_cast<uint32_t>(piece.first + i), piece.nodes + i, piece.prepared[i], names);
+        }
+    }
+    if (readFailure) std::rethrow_exception(readFailure);
+}
+
+}  // namespace
+
+void ScanMft(RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    if (!UsableNtfsGeometry(v) || !ctx.rootItem)
+        return;
+    IndexNames names;
+    try {
+        ScanRecords(ctx, names);
+        ApplyIndexNames(ctx, names);
+    } catch (const AbortException&) {
+    }
+}
+
+bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node,
+                     std::vector<FoundStream>* streams) {
+    RecordParse parse;
+    parse.ctx = &ctx;
+    return ParseRecord(record, size, node, streams, parse);
 }
 
 bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& node,

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Backslash", u"back\\slash", "back\\\\slash", "back\\slash", "\"back\\\\slash\""},
         NameCase{"EscapeLookalike", u"\\x1b", "\\\\x1b", "\\x1b", "\"\\\\x1b\""},
         NameCase{"SlashInAName", u"a/b", "a\\x2fb", "a/b", "\"a/b\""},
+        NameCase{"QuotesInAName", u"say \"hi\".txt", "say \"hi\".txt", "say \"hi\".txt",
+                 "\"say \\\"hi\\\".txt\""},
         NameCase{"RightToLeftOverride", u"photo\u202Egpj.exe", "photo\\u202egpj.exe",
                  "photo\\u202egpj.exe", "\"photo\\u202egpj.exe\""},
         NameCase{

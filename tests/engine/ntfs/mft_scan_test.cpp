@@ -8,6 +8,7 @@
 
 #include "engine/item_tree.h"
 #include "engine/unreachable_folders.h"
+#include "engine/utf8.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
 
@@ -250,6 +251,94 @@ TEST(ScanMft, AbsurdGeometryScansNothing) {
     s.v.ctx.volume.sectorsPerMftRecord = 0;
     s.scan();
     EXPECT_TRUE(s.v.ui.progressCalls.empty());
+}
+
+}  // namespace
+}  // namespace rekovo
+
+namespace rekovo {
+namespace {
+
+// An $MFT of several pieces: files early, their folders only in the last
+// piece, every seventh file deleted. Parsed on several threads, the items
+// still join the tree as one pass in record order would make them.
+struct ManyPieces {
+    static constexpr uint32_t kRecords = 4000;
+    static constexpr uint32_t kFirstFolder = 3900;
+    static constexpr uint32_t kFolders = 10;
+    test::NtfsTestVolume v{16384, 1, 16, kRecords};
+    std::map<std::string, const ItemNode*> items;
+    ManyPieces() {
+        for (uint32_t f = 0; f < kFolders; ++f)
+            v.putRecord(kFirstFolder + f, Folder(kFirstFolder + f, kRoot, u"dir" + Utf8ToUtf16(std::to_string(f))).build());
+        for (uint32_t n = 16; n < kFirstFolder; ++n)
+            v.putRecord(n, File(n, kFirstFolder + n % kFolders, u"f" + Utf8ToUtf16(std::to_string(n)), n % 7 ? 1 : 0)
+                               .residentData(Bytes(5, 1))
+                               .build());
+    }
+    void scan() {
+        ScanMft(v.ctx);
+        MoveOrphansToLost(v.ctx);
+        MoveUnreachableFoldersToLost(v.ctx);
+        items = test::ItemsByPath(v.ctx.rootItem);
+    }
+    static std::string PathOf(uint32_t n) {
+        return "dir" + std::to_string(n % kFolders) + "/f" + std::to_string(n);
+    }
+};
+
+TEST(ScanMftPieces, EveryRecordJoinsUnderItsFolderInRecordOrder) {
+    ManyPieces s;
+    s.scan();
+    EXPECT_EQ(s.items.size(), 1 + ManyPieces::kFolders + (ManyPieces::kFirstFolder - 16));
+    for (uint32_t n = 16; n < ManyPieces::kFirstFolder; ++n) {
+        auto item = s.items.find(ManyPieces::PathOf(n));
+        ASSERT_NE(item, s.items.end()) << n;
+        EXPECT_EQ(item->second->isPresent(), n % 7 != 0) << n;
+        EXPECT_EQ(item->second->key, n);
+    }
+    // Children are prepended as records join: the last record comes first.
+    const ItemNode* dir0 = s.items.at("dir0");
+    ASSERT_NE(dir0->firstChild, nullptr);
+    EXPECT_EQ(dir0->firstChild->key, 3890u);
+    EXPECT_EQ(s.v.ctx.itemTree.liveNodes(), s.items.size() + 1);
+}
+
+TEST(ScanMftPieces, ReadErrorInALaterPieceKeepsTheBlocksBeforeIt) {
+    ManyPieces s;
+    s.v.faults->failSector(s.v.recordLba(2500), EACCES);
+    s.scan();
+    ASSERT_EQ(s.v.ui.messages.size(), 1u);
+    // Records are read 64 at a time: the block holding record 2500 starts at 2496.
+    for (uint32_t n = 16; n < ManyPieces::kFirstFolder; ++n)
+        EXPECT_EQ(s.items.count("Lost/#" + std::to_string(ManyPieces::kFirstFolder + n % ManyPieces::kFolders) + "/f" +
+                                std::to_string(n)),
+                  n < 2496 ? 1u : 0u)
+            << n;
+}
+
+// Stops the scan when the progress reaches a record.
+struct StoppingFrontend : RecordingFrontend {
+    RecoveryContext* ctx = nullptr;
+    uint32_t stopAt = 0;
+    void progress(uint32_t done, uint32_t total) override {
+        RecordingFrontend::progress(done, total);
+        if (done >= stopAt) ctx->keepRunning = 0;
+    }
+};
+
+TEST(ScanMftPieces, AStopInsideAPieceJoinsNothingAfterItAndLeavesNoStrayNodes) {
+    ManyPieces s;
+    StoppingFrontend ui;
+    ui.ctx = &s.v.ctx;
+    ui.stopAt = 1088;  // the second block of the second piece
+    s.v.ctx.frontend = &ui;
+    s.scan();
+    ASSERT_EQ(ui.progressCalls.back().first, 1088u);
+    // The block the stop came in still joins (16..1151), under placeholders of
+    // the folders not reached; nothing after it.
+    EXPECT_EQ(s.items.size(), 1 + ManyPieces::kFolders + (1152 - 16));
+    EXPECT_EQ(s.v.ctx.itemTree.liveNodes(), s.items.size() + 1);
 }
 
 }  // namespace
