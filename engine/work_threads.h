@@ -77,7 +77,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The cores this process may run on (its CPU affinity, as `taskset` sets it).
-unsigned UsableCores();
-
 }  // namespace rekovo

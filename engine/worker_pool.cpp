@@ -1,20 +1,13 @@
 #include "engine/worker_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "engine/usable_cores.h"
+
 namespace rekovo {
 
-unsigned DefaultWorkerThreads() {
-    // The cores this process may run on (taskset narrows them), not the machine's.
-    cpu_set_t cores;
-    const unsigned usable = sched_getaffinity(0, sizeof cores, &cores) == 0
-                                ? static_cast<unsigned>(CPU_COUNT(&cores))
-                                : std::thread::hardware_concurrency();
-    return std::clamp(usable, 1u, 8u);
-}
+unsigned DefaultWorkerThreads() { return std::clamp(UsableCores(), 1u, 8u); }
 
 WorkerPool::WorkerPool(unsigned threads) {
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) threads_.emplace_back([this] { work(); });

@@ -16,6 +16,7 @@
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "frontend/frontend.h"
+#include "engine/usable_cores.h"
 #include "engine/work_threads.h"
 #include "search/search_block.h"
 

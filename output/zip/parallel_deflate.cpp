@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/usable_cores.h"
 #include "engine/work_threads.h"
 
 namespace rekovo {

@@ -1,6 +1,9 @@
-#include "engine/work_threads.h"
+#include "engine/usable_cores.h"
 
 #include <sched.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace rekovo {
 
