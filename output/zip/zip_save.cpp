@@ -121,7 +121,7 @@ public:
             if (entry) {
                 entry->finish(false);
                 ctx.archiveBytes = bytesBefore_;
-                archivedSizes_[OutputPath(ctx)] = result.writtenBytes;
+                noteSize(ctx, result.writtenBytes);
             }
             report_.notSaved.push_back({FoundPath(item), NotArchivedReason(item, result)});
             return;
@@ -142,22 +142,15 @@ public:
             report_.notSaved.push_back(
                 {FoundPath(item), EntryNameFits(entryName, false) ? notAdded : kNameTooLongReason});
         }
-        LeaveEmpty(ctx, name, item.size);
+        noteSize(ctx, item.size);
     }
 
 private:
-    // An archived file's staged file is kept empty, not deleted, so a later
-    // item of the same name in that folder collides with it as in a plain
-    // save instead of adding a second entry of that name.
-    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
-        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            unlinkat(ctx.workingFolder, name.c_str(), 0);
-            return;
-        }
-        close(fd);
-        archivedSizes_[OutputPath(ctx)] = size;
-    }
+    // The staged file of a file that went (or failed to go) into the archive
+    // stays, empty, so a later item of the same name in that folder collides
+    // with it as in a plain save instead of adding a second entry of that
+    // name; the collision rules are told the size it stands for.
+    void noteSize(const RecoveryContext& ctx, uint64_t size) { archivedSizes_[OutputPath(ctx)] = size; }
 
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
