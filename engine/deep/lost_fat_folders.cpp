@@ -26,20 +26,7 @@ void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint
     if (!IsFolderStart(start) || EntryCluster(start, 0) != cluster) return;
     const uint32_t parent = EntryCluster(start, kDirEntryBytes);
     const uint32_t rootKey = FatRootKey(ctx.volume);
-    ItemNode* node = ctx.itemTree.newNode();
-    node->flags = ITEM_FOLDER;
-    node->creationDate = LeReader(start).u16(dir_entry::kCreationDate);
-    node->key = cluster;
-    node->parentKey = parent == 0 || parent == rootKey || parent == cluster ? KEY_UNKNOWN : parent;
-    node->name = PlaceholderName(cluster);
-    ItemNode* folder = FindOrInsertFolder(ctx, node);
-    if (folder != node) {
-        // A placeholder made for a child met earlier: now the folder itself.
-        folder->creationDate = node->creationDate;
-        folder->parentKey = node->parentKey;
-        ctx.itemTree.freeNode(node);
-    }
-    if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
+    AddFolderFromStart(ctx, start, cluster, parent == 0 || parent == rootKey || parent == cluster ? KEY_UNKNOWN : parent);
 }
 
 // A lost folder's chain is gone with the FAT: like a card's files, its

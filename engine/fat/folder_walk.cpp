@@ -111,6 +111,22 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     WalkFolderTree(ctx, folder, [&](ItemNode* f) { return ReadDirectory(ctx, f, mode); });
 }
 
+void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster, uint32_t parentKey) {
+    ItemNode* node = ctx.itemTree.newNode();
+    node->flags = ITEM_FOLDER;
+    node->creationDate = LeReader(start).u16(dir_entry::kCreationDate);
+    node->key = cluster;
+    node->parentKey = parentKey;
+    node->name = PlaceholderName(cluster);
+    ItemNode* folder = FindOrInsertFolder(ctx, node);
+    if (folder != node) {
+        folder->creationDate = node->creationDate;
+        folder->parentKey = node->parentKey;
+        ctx.itemTree.freeNode(node);
+    }
+    if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
+}
+
 void FindDirectoryClusters(RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     if (v.bytesPerSector == 0) return;
@@ -125,21 +141,8 @@ void FindDirectoryClusters(RecoveryContext& ctx) {
             ReadSectors(ctx, sector.data(), sector.size(), FatClusterLba(v, n));
             if (!IsFolderStart(sector)) continue;
             if (EntryCluster(sector, 0) != n) continue;
-            uint32_t parent = EntryCluster(sector, kDirEntryBytes);
-            const LeReader r(sector);
-            ItemNode* node = ctx.itemTree.newNode();
-            node->flags = ITEM_FOLDER;
-            node->creationDate = r.u16(dir_entry::kCreationDate);
-            node->key = n;
-            node->parentKey = parent == 0 ? rootKey : parent;
-            node->name = PlaceholderName(n);
-            ItemNode* folder = FindOrInsertFolder(ctx, node);
-            if (folder != node) {
-                folder->creationDate = node->creationDate;
-                folder->parentKey = node->parentKey;
-                ctx.itemTree.freeNode(node);
-            }
-            if (folder->parentKey != KEY_UNKNOWN) AttachToParent(ctx, folder);
+            const uint32_t parent = EntryCluster(sector, kDirEntryBytes);
+            AddFolderFromStart(ctx, sector, n, parent == 0 ? rootKey : parent);
         }
     } catch (const AbortException&) {
         // The search ends; the scan goes on with what it found.

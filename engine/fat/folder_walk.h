@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "engine/fat/directory_buffer.h"
 
@@ -26,6 +27,11 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode);
 // taken as its own.
 void WalkFolderTree(RecoveryContext& ctx, ItemNode* folder,
                     const std::function<bool(ItemNode*)>& readFolder);
+
+// Lists the folder whose first cluster `cluster` holds `start` (its "." and
+// ".." entries) under `parentKey`, as the placeholder made for it earlier
+// when a child named it first.
+void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster, uint32_t parentKey);
 
 // Found drives: searches the whole data area for clusters that start a
 // folder and hangs each under the folder its ".." names.

@@ -12,26 +12,12 @@
 #include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
+#include "support/listings.h"
 
 namespace rekovo {
 namespace {
 
 using test::DirEntry;
-
-// Every item's path mapped to its flags.
-std::map<std::string, int> Listing(const ItemNode* root) {
-    std::map<std::string, int> items;
-    std::vector<std::string> names;
-    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
-        names.resize(depth);
-        names.push_back(Utf16ToUtf8(node->name));
-        std::string path;
-        for (const std::string& n : names) path += (path.empty() ? "" : "/") + n;
-        items[path] = node->flags;
-        return true;
-    });
-    return items;
-}
 
 // FAT32: root (cluster 2) holds DOCS (10) and the deleted folder OLD (20);
 // DOCS holds a file and SUB (11). OLD's cluster was reused by NEW (21's
@@ -70,7 +56,7 @@ TEST(RunScan, MountedFat32Walk) {
         {"Documents", 3},          {"Documents/REPORT.TXT", 1}, {"Documents/SUB", 3},
         {"Documents/SUB/XEEP.TXT", 0}, {"XLD", 2},               {"OTHER", 3},
         {"OTHER/NEW", 3},          {"OTHER/NEW/NEWFILE.TXT", 1}, {"Lost", 2}};
-    EXPECT_EQ(Listing(ctx.rootItem), expected);
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), expected);
     EXPECT_TRUE(ctx.itemIndex.empty());
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_FALSE(ui.progressCalls.empty());
@@ -101,7 +87,7 @@ TEST(RunScan, StopEndsTheWalkKeepingWhatWasFound) {
     EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Stopped);
     // The root's children come newest first: OTHER was entered, its child
     // NEW listed, and the stop came before NEW or Documents were read.
-    std::map<std::string, int> listing = Listing(ctx.rootItem);
+    std::map<std::string, int> listing = test::ItemFlagsByPath(ctx.rootItem);
     EXPECT_EQ(listing.count("OTHER/NEW"), 1u);
     EXPECT_EQ(listing.count("OTHER/NEW/NEWFILE.TXT"), 0u);
     EXPECT_EQ(listing.count("Documents"), 1u);
@@ -119,7 +105,7 @@ TEST(RunScan, ReadErrorDuringWalkEndsItWithOneBox) {
     EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::EndedByError);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
-    std::map<std::string, int> listing = Listing(ctx.rootItem);
+    std::map<std::string, int> listing = test::ItemFlagsByPath(ctx.rootItem);
     EXPECT_EQ(listing.count("Documents/REPORT.TXT"), 1u);
     EXPECT_EQ(listing.count("Documents/SUB/XEEP.TXT"), 0u);
     EXPECT_TRUE(ctx.itemIndex.empty());
@@ -148,7 +134,7 @@ TEST(RunScan, FoundDriveFindsFoldersWhoseEntriesAreGone) {
         {"Lost/#25", 2},
         {"Lost/#25/#30", 2},
         {"Lost/#25/#30/LOST.TXT", 0}};
-    EXPECT_EQ(Listing(ctx.rootItem), expected);
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), expected);
     EXPECT_TRUE(ctx.itemIndex.empty());
     // The data-area search reports each cluster it looks at.
     EXPECT_EQ(ui.progressCalls.front(), (std::pair<uint32_t, uint32_t>{2, 100}));

@@ -40,30 +40,6 @@ namespace {
 ScriptedRunLog runLog("burn-run");
 QString disc;
 
-QPushButton* ButtonTexted(QWidget* window, const QString& text) {
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
-template <class Act>
-void WhenBox(const QString& caption, const QString& text, Act act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-            return;
-        }
-    });
-    poll->start();
-}
-
 // The disc's tree, extracted with xorriso into a new folder.
 QString ExtractDisc(const QString& name) {
     const QString folder = ScratchFolder().filePath(name);

@@ -10,7 +10,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScreen>
@@ -196,6 +198,39 @@ void WhenModal(Act act) {
         }
     });
     poll->start();
+}
+
+// Runs `act` on the first message box captioned `caption` whose text starts
+// with `text` to show from now on; other boxes (the results window's hint)
+// are left alone.
+template <class Act>
+void WhenBox(const QString& caption, const QString& text, Act act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+            return;
+        }
+    });
+    poll->start();
+}
+
+template <class Act>
+void WhenBox(const QString& caption, Act act) {
+    WhenBox(caption, QString(), act);
+}
+
+// The push button of `window` that reads `text`, mnemonic included.
+inline QPushButton* ButtonTexted(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
 }
 
 // The checks and whole-screen shots of a scripted run under Xvfb, which

@@ -38,12 +38,6 @@ namespace {
 ScriptedRunLog runLog("save-run");
 QString destination;
 
-QPushButton* ButtonTexted(QWidget* window, const QString& text) {
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
 // Every deleted file of the sample's record, byte for byte, in the destination.
 void CheckSavedFiles() {
     int checked = 0;
@@ -57,27 +51,6 @@ void CheckSavedFiles() {
 }
 
 void OnResults(int round);
-
-// Runs `act` on the first message box captioned `caption` whose text starts
-// with `text` to show from now on; other boxes (the results window's hint)
-// are left alone.
-template <class Act>
-void WhenBox(const QString& caption, const QString& text, Act act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-            return;
-        }
-    });
-    poll->start();
-}
 
 // The sheet: the folder chosen with "...", then OK and the disclaimer.
 void OnSheet(int round) {

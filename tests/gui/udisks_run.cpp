@@ -47,24 +47,6 @@ QString destination;
 RecoveryContext* context = nullptr;
 QtFrontend* frontend = nullptr;
 
-// Runs `act` on the first message box captioned `caption` to show from now on.
-template <class Act>
-void WhenBox(const QString& caption, Act act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, caption, act] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->windowTitle() != caption) continue;
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-            return;
-        }
-    });
-    poll->start();
-}
-
 QWidget* WindowTitled(const QString& title) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget->windowTitle() == title) return widget;

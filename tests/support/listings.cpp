@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/item_node.h"
+#include "engine/item_walk.h"
+#include "engine/utf8.h"
 #include "support/test_paths.h"
 
 namespace rekovo::test {
@@ -60,6 +63,20 @@ std::vector<RecordLine> ReadRecordFile(const std::string& path) {
         records.push_back({f[0], f[1], std::stoull(f[2]), f[3], f[4]});
     }
     return records;
+}
+
+std::map<std::string, int> ItemFlagsByPath(const ItemNode* root) {
+    std::map<std::string, int> items;
+    std::vector<std::string> names;
+    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
+        names.resize(depth);
+        names.push_back(Utf16ToUtf8(node->name));
+        std::string path;
+        for (const std::string& n : names) path += (path.empty() ? "" : "/") + n;
+        items[path] = node->flags;
+        return true;
+    });
+    return items;
 }
 
 }  // namespace rekovo::test

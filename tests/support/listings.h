@@ -2,8 +2,13 @@
 // What rekovo-cli scan prints, and the fixture records, read back.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+namespace rekovo {
+struct ItemNode;
+}
 
 namespace rekovo::test {
 
@@ -30,5 +35,9 @@ struct RecordLine {
 std::vector<RecordLine> ReadFixtureRecord(const std::string& name);
 // A record in the same format from any file.
 std::vector<RecordLine> ReadRecordFile(const std::string& path);
+
+// Every item of the tree below `root`, by its path from the root, mapped to
+// its flags.
+std::map<std::string, int> ItemFlagsByPath(const ItemNode* root);
 
 }  // namespace rekovo::test

@@ -18,25 +18,12 @@
 #include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
+#include "support/listings.h"
 
 namespace rekovo {
 namespace {
 
 using test::DirEntry;
-
-std::map<std::string, int> Listing(const ItemNode* root) {
-    std::map<std::string, int> items;
-    std::vector<std::string> names;
-    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
-        names.resize(depth);
-        names.push_back(Utf16ToUtf8(node->name));
-        std::string path;
-        for (const std::string& n : names) path += (path.empty() ? "" : "/") + n;
-        items[path] = node->flags;
-        return true;
-    });
-    return items;
-}
 
 // A FAT32 card formatted again: the FATs hold only the new root (cluster 2),
 // which lists one new folder NEW (20). The old folders survive in the data
@@ -80,9 +67,9 @@ TEST(DeepScan, FindsFormattedFoldersUnderLostWithTheirNames) {
     RecoveryContext& ctx = run.ctx;
     ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     // The normal scan sees only the new folder: the deep scan runs when asked.
-    EXPECT_EQ(Listing(ctx.rootItem), (std::map<std::string, int>{{"NEW", 3}, {"Lost", 2}}));
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), (std::map<std::string, int>{{"NEW", 3}, {"Lost", 2}}));
     EXPECT_EQ(RunDeepScan(ctx), OperationOutcome::Completed);
-    EXPECT_EQ(Listing(ctx.rootItem), kDeepListing);
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), kDeepListing);
     EXPECT_TRUE(ctx.itemIndex.empty());
     EXPECT_TRUE(run.ui.messages.empty());
     ASSERT_FALSE(run.ui.progressCalls.empty());
@@ -94,7 +81,7 @@ TEST(DeepScan, FollowsTheScanInOneOperation) {
     test::FatVolumeBuilder volume = FormattedCard();
     test::VolumeContext run(volume);
     EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted, ScanDepth::Deep), OperationOutcome::Completed);
-    EXPECT_EQ(Listing(run.ctx.rootItem), kDeepListing);
+    EXPECT_EQ(test::ItemFlagsByPath(run.ctx.rootItem), kDeepListing);
     ASSERT_EQ(run.ui.endings.size(), 1u);
     EXPECT_EQ(run.ui.endings[0].outcome, OperationOutcome::Completed);
 }
@@ -129,7 +116,7 @@ TEST(DeepScan, FolderClustersAfterTheFirstKeepTheirFilesByName) {
     test::VolumeContext run(v);
     ASSERT_EQ(RunScan(run.ctx, DriveSource::Mounted), OperationOutcome::Completed);
     EXPECT_EQ(RunDeepScan(run.ctx), OperationOutcome::Completed);
-    const std::map<std::string, int> listing = Listing(run.ctx.rootItem);
+    const std::map<std::string, int> listing = test::ItemFlagsByPath(run.ctx.rootItem);
     EXPECT_EQ(listing.count("Lost/#13/FILE10.TXT"), 1u);
     EXPECT_EQ(listing.count("Lost/#13/FILE23.TXT"), 1u);
     EXPECT_EQ(listing.count("Lost/#13/NEXT.TXT"), 1u);
@@ -163,7 +150,7 @@ TEST(DeepScan, StopKeepsWhatWasFoundAndGoesNoFurther) {
     ctx.frontend = &ui;
     EXPECT_EQ(RunDeepScan(ctx), OperationOutcome::Stopped);
     // The first read held every folder start: they are kept, unwalked.
-    const std::map<std::string, int> listing = Listing(ctx.rootItem);
+    const std::map<std::string, int> listing = test::ItemFlagsByPath(ctx.rootItem);
     EXPECT_EQ(listing.count("Lost/#10/#11"), 1u);
     EXPECT_EQ(listing.count("Lost/#10/Report.txt"), 0u);
     EXPECT_EQ(ui.progressCalls.size(), 1u);
@@ -190,7 +177,7 @@ TEST_P(DeepScanBadSector, IsToleratedOrEndsTheDeepScanWithOneBox) {
     run.device->failSector(FatClusterLba(ctx.volume, 11), GetParam().error);
     EXPECT_EQ(RunDeepScan(ctx), GetParam().outcome);
     EXPECT_EQ(run.ui.messages.size(), GetParam().boxes);
-    const std::map<std::string, int> listing = Listing(ctx.rootItem);
+    const std::map<std::string, int> listing = test::ItemFlagsByPath(ctx.rootItem);
     if (GetParam().error == EIO) {
         EXPECT_EQ(listing.count("Lost/#10/Report.txt"), 1u);
         EXPECT_EQ(listing.count("Lost/#50/#12/CAT.JPG"), 1u);
@@ -241,7 +228,7 @@ TEST(DeepScan, PausedGoesNoFurtherUntilResumed) {
     ResumeOperation(ctx);
     worker.join();
     EXPECT_EQ(outcome, OperationOutcome::Completed);
-    EXPECT_EQ(Listing(ctx.rootItem), kDeepListing);
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), kDeepListing);
 }
 
 struct CarvedNameCase {
@@ -272,7 +259,7 @@ TEST(CarvedItems, AreReadAsOneRunOfSectorsAndKeepLostLast) {
     const uint64_t lba = FatClusterLba(ctx.volume, 60);
     AddCarvedItem(ctx, "jpg", lba, 1000, false);
     AddCarvedItem(ctx, "jpg", lba + 1, 10, true);
-    const std::map<std::string, int> listing = Listing(ctx.rootItem);
+    const std::map<std::string, int> listing = test::ItemFlagsByPath(ctx.rootItem);
     const std::string name = Utf16ToUtf8(CarvedFileName(lba, "jpg", false));
     EXPECT_EQ(listing.at("Carved/jpg/" + name), ITEM_CARVED);
     EXPECT_EQ(listing.count("Carved/jpg/" + Utf16ToUtf8(CarvedFileName(lba + 1, "jpg", true))), 1u);
