@@ -70,10 +70,11 @@ void Leave(RecoveryContext& ctx, const Level& level) {
 // AbortException on the way is recorded and passed on. False when
 // extraction failed.
 bool WriteFile(RecoveryContext& ctx, const ItemNode& item, SaveSteps& steps) {
-    FdOutputSink sink(ctx.currentOutputFile, OutputPath(ctx), Holes::Left);
     ctx.currentFileBytes = 0;
     ctx.currentFileUnreadableBytes = 0;
     FileResult result;
+    std::unique_ptr<OutputSink> opened = steps.openSink(ctx, item);
+    OutputSink& sink = *opened;
     try {
         result.extracted = ExtractFile(ctx, item, sink) == ExtractResult::Written;
         if (int error = sink.finish(); error != 0)
@@ -151,6 +152,10 @@ void RecordUnreached(SaveReport& report, const ItemNode* first, const char* reas
 }
 
 }  // namespace
+
+std::unique_ptr<OutputSink> SaveSteps::openSink(RecoveryContext& ctx, const ItemNode&) {
+    return std::make_unique<FdOutputSink>(ctx.currentOutputFile, OutputPath(ctx), Holes::Left);
+}
 
 bool FileResult::whole(const ItemNode& item) const {
     return extracted && !aborted && writtenBytes >= item.size;

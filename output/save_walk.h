@@ -3,6 +3,7 @@
 // the compressed save; what differs is behind SaveSteps.
 
 #include <cstdint>
+#include <memory>
 
 #include "output/output_item.h"
 
@@ -11,6 +12,7 @@ namespace rekovo {
 struct RecoveryContext;
 struct ItemNode;
 struct SaveReport;
+class OutputSink;
 
 // How the writing of one file ended.
 struct FileResult {
@@ -29,6 +31,9 @@ public:
     virtual ~SaveSteps() = default;
     // Creates the output folder or file of one item.
     virtual CreateResult create(RecoveryContext& ctx, const ItemNode& item) = 0;
+    // Where the extracted bytes of the file just created go; here into
+    // ctx.currentOutputFile, holes left.
+    virtual std::unique_ptr<OutputSink> openSink(RecoveryContext& ctx, const ItemNode& item);
     // A file was written and closed (stamped only when whole); its name is
     // still in ctx.currentOutputName. Records the file in the report.
     virtual void fileDone(RecoveryContext& ctx, const ItemNode& item, const FileResult& result) = 0;

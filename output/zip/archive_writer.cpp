@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "output/dos_time.h"
@@ -160,38 +161,6 @@ bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryT
     bool written = writer.release();
     if (opened && !written) AbandonEntry(writer);
     return opened && written;
-}
-
-bool CopyInto(zipFile zip, int fd) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got < 0) return false;
-        if (got == 0) return true;
-        if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(got)) != ZIP_OK) return false;
-    }
-}
-
-// Writes the file's bytes into the open entry and closes it: stored as they
-// are, or deflated on several threads into the raw entry.
-// Writes the file's bytes into the open entry and closes it: stored as they
-// are, or deflated on several threads into the raw entry.
-bool WriteEntryData(ArchiveWriter& writer, int fd, bool stored) {
-    zipFile zip = writer.zip();
-    DeflatedFile deflated;
-    if (stored) {
-        deflated.ok = CopyInto(zip, fd);
-    } else {
-        deflated = DeflateFile(fd, kDeflateLevel, DeflateThreads(), [zip](const uint8_t* bytes, size_t size) {
-            return zipWriteInFileInZip(zip, bytes, static_cast<unsigned>(size)) == ZIP_OK;
-        });
-    }
-    if (!deflated.ok) {
-        AbandonEntry(writer);
-        return false;
-    }
-    const int closed = stored ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, deflated.size, deflated.crc);
-    return closed == ZIP_OK;
 }
 
 // The file functions minizip writes the archive through; the stream is the
@@ -396,22 +365,90 @@ bool EntryNameFits(const std::string& entryName, bool folder) {
     return entryName.size() + (folder ? 1 : 0) <= kMaxEntryNameBytes;
 }
 
+ArchiveEntry::ArchiveEntry(ArchiveHandle archive, const std::string& entryName, const EntryInfo& info)
+    : archive_(std::move(archive)),
+      stored_(IsStoredName(entryName)),
+      zip64_(NeedsZip64Sizes(info.expectedSize)),
+      ok_(archive_ && archive_->zip()) {
+    finished_ = !ok_;  // no archive to cut anything from
+    if (!ok_) return;
+    archive_->beginEntry();
+    ok_ = OpenEntry(*archive_, entryName, {info.modified, info.accessed, info.created},
+                    ExternalAttributes(false, info.readOnly), stored_, info.expectedSize);
+    if (!ok_) {
+        // OpenEntry closed it again; its header bytes go.
+        error_ = archive_->lastError();
+        archive_->endEntry(false);
+        finished_ = true;
+        return;
+    }
+    if (stored_) return;
+    zipFile zip = archive_->zip();
+    deflater_ = std::make_unique<StreamDeflater>(kDeflateLevel, DeflateThreads(),
+                                                 [zip](const uint8_t* bytes, size_t size) {
+                                                     return zipWriteInFileInZip(zip, bytes,
+                                                                                static_cast<unsigned>(size)) == ZIP_OK;
+                                                 });
+}
+
+ArchiveEntry::~ArchiveEntry() { finish(false); }
+
+bool ArchiveEntry::write(const uint8_t* bytes, size_t size) {
+    if (!ok_ || finished_) return false;
+    size_ += size;
+    if (deflater_) {
+        ok_ = deflater_->add(bytes, size);
+    } else {
+        crc_ = static_cast<uint32_t>(crc32_z(crc_, bytes, size));
+        ok_ = zipWriteInFileInZip(archive_->zip(), bytes, static_cast<unsigned>(size)) == ZIP_OK;
+    }
+    return ok_;
+}
+
+bool ArchiveEntry::finish(bool keep) {
+    if (finished_) return kept_;
+    finished_ = true;
+    if (keep && ok_ && deflater_) {
+        const DeflatedFile deflated = deflater_->finish();
+        ok_ = deflated.ok && deflated.size == size_;
+        crc_ = deflated.crc;
+    }
+    deflater_.reset();
+    // Headers opened without ZIP64 fields cannot hold what came after all.
+    if (!zip64_ && NeedsZip64Sizes(size_)) ok_ = false;
+    zipFile zip = archive_->zip();
+    if (keep && ok_) {
+        const int closed = stored_ ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, size_, crc_);
+        kept_ = closed == ZIP_OK && archive_->lastError() == 0;
+    }
+    // The failed write's own error, before abandoning the entry adds one.
+    error_ = archive_->lastError();
+    if (!kept_ && (!keep || !ok_)) AbandonEntry(*archive_);
+    archive_->endEntry(kept_);
+    return kept_;
+}
+
 int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, int folderFd,
                    const std::string& name, std::time_t creationTime) {
     if (!archive || !archive->zip()) return 1;
     int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 1;
     struct stat info {};
-    archive->beginEntry();
-    bool ok = fstat(fd, &info) == 0 &&
-              OpenEntry(*archive, entryName,
-                        {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime},
-                        ExternalAttributes(false, (info.st_mode & S_IWUSR) == 0),
-                        IsStoredName(entryName), static_cast<uint64_t>(info.st_size));
-    if (ok) ok = WriteEntryData(*archive, fd, IsStoredName(entryName));
+    bool ok = fstat(fd, &info) == 0;
+    if (ok) {
+        ArchiveEntry entry(archive, entryName,
+                           {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime, (info.st_mode & S_IWUSR) == 0,
+                            static_cast<uint64_t>(info.st_size)});
+        std::vector<uint8_t> buffer(1 << 16);
+        for (;;) {
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            ok = got >= 0;
+            if (got <= 0 || !entry.write(buffer.data(), static_cast<size_t>(got))) break;
+        }
+        ok = entry.finish(ok);
+    }
     ::close(fd);
-    ok = ok && archive->lastError() == 0;
-    archive->endEntry(ok);
     return ok ? 0 : 1;
 }
 

@@ -1,12 +1,11 @@
 #include "output/zip/parallel_deflate.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -23,6 +22,9 @@ constexpr size_t kWindowBytes = size_t{1} << MAX_WBITS;
 // Beyond this many threads the reading and writing, not the compression,
 // set the pace; each thread holds two blocks in and out.
 constexpr unsigned kMaxDeflateThreads = 8;
+// The single stream's output buffer: small files are the most, and a whole
+// block for each would be cleared for nothing.
+constexpr size_t kStreamOutputBytes = size_t{1} << 16;
 
 struct DeflateBlock {
     // The window (the end of the block before) and then the block's bytes.
@@ -58,16 +60,6 @@ void Compress(DeflateBlock& block, int level) {
     deflateEnd(&z);
 }
 
-// Blocks of a small file are as large as the file and one byte more (its
-// end is then met in the second read): most files are small, and a whole
-// block for each would be cleared for nothing.
-size_t FirstReadBytes(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) < kBlockBytes)
-        return static_cast<size_t>(info.st_size) + 1;
-    return kBlockBytes;
-}
-
 // Reads up to `size` bytes at `out`; the count read, or -1 on an error.
 ssize_t ReadFull(int fd, uint8_t* out, size_t size) {
     size_t done = 0;
@@ -81,99 +73,148 @@ ssize_t ReadFull(int fd, uint8_t* out, size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-// One thread: one stream fed block by block, as any single-threaded deflate
-// does; blocks primed with their window would only add work.
-DeflatedFile DeflateHere(int fd, int level, const DeflateSink& sink) {
-    DeflatedFile result;
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return result;
-    std::vector<uint8_t> input(FirstReadBytes(fd));
-    std::vector<uint8_t> output(kBlockBytes);
-    bool ok = true;
-    int flush = Z_NO_FLUSH;
-    while (ok && flush != Z_FINISH) {
-        const ssize_t got = ReadFull(fd, input.data(), input.size());
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        const auto bytes = static_cast<size_t>(got);
-        result.crc = static_cast<uint32_t>(crc32_z(result.crc, input.data(), bytes));
-        result.size += bytes;
-        flush = bytes == 0 ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = input.data();
-        z.avail_in = static_cast<uInt>(bytes);
-        do {
-            z.next_out = output.data();
-            z.avail_out = static_cast<uInt>(output.size());
-            const int status = deflate(&z, flush);
-            const size_t made = output.size() - z.avail_out;
-            ok = status != Z_STREAM_ERROR && (made == 0 || sink(output.data(), made));
-        } while (ok && z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    result.ok = ok;
-    return result;
-}
-
 }  // namespace
 
-unsigned DeflateThreads() { return std::clamp(UsableCores(), 1u, kMaxDeflateThreads); }
-
-DeflatedFile DeflateFile(int fd, int level, unsigned threads, const DeflateSink& sink) {
-    if (threads <= 1) return DeflateHere(fd, level, sink);
+struct StreamDeflater::State {
+    int level;
+    unsigned threads;
+    DeflateSink sink;
+    bool ok = true;
+    bool finished = false;
     DeflatedFile result;
+
+    // One thread: one stream fed as the bytes come, as any single-threaded
+    // deflate does; blocks primed with their window would only add work.
+    z_stream stream{};
+    bool streamOpen = false;
+    std::vector<uint8_t> streamOutput;
+
+    // Several threads: the block being filled, then blocks handed over.
     // Declared before the threads, which may hold them until they end.
-    std::vector<DeflateBlock> blocks(2 * threads);
+    std::vector<uint8_t> ahead;
+    std::vector<uint8_t> window;
+    std::vector<DeflateBlock> blocks;
+    std::deque<DeflateBlock*> handed;  // in stream order
+    size_t nextBlock = 0;
     // Started for a file of more than one block: most files are smaller.
     std::optional<WorkThreads<DeflateBlock>> compressors;
-    std::vector<DeflateBlock*> handed;  // in stream order
-    size_t nextBlock = 0;
-    std::vector<uint8_t> window;
-    // The block after the one being handed over is read first: only then is
-    // it known whether that one is the last.
-    std::vector<uint8_t> ahead(FirstReadBytes(fd));
-    ssize_t aheadBytes = ReadFull(fd, ahead.data(), ahead.size());
-    bool ok = aheadBytes >= 0;
-    auto takeOldest = [&] {
+
+    State(int level_, unsigned threads_, DeflateSink sink_)
+        : level(level_), threads(std::max(threads_, 1u)), sink(std::move(sink_)) {
+        if (threads > 1) {
+            blocks.resize(2 * threads);
+            return;
+        }
+        streamOpen = deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ok = streamOpen;
+    }
+    ~State() {
+        compressors.reset();
+        if (streamOpen) deflateEnd(&stream);
+    }
+
+    void deflateHere(const uint8_t* bytes, size_t size, int flush) {
+        if (streamOutput.empty()) streamOutput.resize(kStreamOutputBytes);
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = static_cast<uInt>(size);
+        do {
+            stream.next_out = streamOutput.data();
+            stream.avail_out = static_cast<uInt>(streamOutput.size());
+            const int status = deflate(&stream, flush);
+            const size_t made = streamOutput.size() - stream.avail_out;
+            ok = status != Z_STREAM_ERROR && (made == 0 || sink(streamOutput.data(), made));
+        } while (ok && (stream.avail_out == 0 || stream.avail_in != 0));
+    }
+
+    void takeOldest() {
         DeflateBlock& block = *handed.front();
-        handed.erase(handed.begin());
+        handed.pop_front();
         if (compressors) compressors->waitDone(block);
         ok = ok && block.ok && sink(block.output.data(), block.output.size());
         result.crc = static_cast<uint32_t>(
             crc32_combine(result.crc, block.crc, static_cast<z_off_t>(block.input.size() - block.windowBytes)));
-    };
-    // An empty file is one empty last block: the stream still has its end.
-    bool handedLast = false;
-    while (ok && !handedLast) {
-        if (handed.size() == blocks.size()) {
-            takeOldest();
-            continue;
-        }
+    }
+
+    // The block after the one handed over is filled first: only then is it
+    // known whether that one is the last.
+    void handOver(bool last) {
+        if (handed.size() == blocks.size()) takeOldest();
+        if (!ok) return;
         DeflateBlock& block = blocks[nextBlock];
-        const auto bytes = static_cast<size_t>(aheadBytes);
         block.input.assign(window.begin(), window.end());
         block.windowBytes = window.size();
-        block.input.insert(block.input.end(), ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(bytes));
-        result.size += bytes;
+        block.input.insert(block.input.end(), ahead.begin(), ahead.end());
+        ahead.clear();
         const size_t keep = std::min(kWindowBytes, block.input.size());
         window.assign(block.input.end() - static_cast<std::ptrdiff_t>(keep), block.input.end());
-        aheadBytes = ReadFull(fd, ahead.data(), ahead.size());
-        ok = aheadBytes >= 0;
-        if (!ok) break;
-        block.last = handedLast = aheadBytes == 0;
+        block.last = last;
         if (block.last && !compressors) {
             Compress(block, level);
         } else {
-            if (!compressors) compressors.emplace(threads, [level](DeflateBlock& b) { Compress(b, level); });
+            if (!compressors) compressors.emplace(threads, [l = level](DeflateBlock& b) { Compress(b, l); });
             compressors->submit(block);
         }
         handed.push_back(&block);
         nextBlock = (nextBlock + 1) % blocks.size();
     }
-    while (ok && !handed.empty()) takeOldest();
-    result.ok = ok;
-    return result;
+
+    void addBlocks(const uint8_t* bytes, size_t size) {
+        while (ok && size > 0) {
+            if (ahead.size() == kBlockBytes) handOver(false);
+            const size_t take = std::min(size, kBlockBytes - ahead.size());
+            ahead.insert(ahead.end(), bytes, bytes + take);
+            bytes += take;
+            size -= take;
+        }
+    }
+};
+
+StreamDeflater::StreamDeflater(int level, unsigned threads, DeflateSink sink)
+    : state_(std::make_unique<State>(level, threads, std::move(sink))) {}
+
+StreamDeflater::~StreamDeflater() = default;
+
+bool StreamDeflater::add(const uint8_t* bytes, size_t size) {
+    State& s = *state_;
+    if (!s.ok || s.finished) return false;
+    s.result.size += size;
+    if (s.threads > 1) {
+        s.addBlocks(bytes, size);
+    } else {
+        s.result.crc = static_cast<uint32_t>(crc32_z(s.result.crc, bytes, size));
+        s.deflateHere(bytes, size, Z_NO_FLUSH);
+    }
+    return s.ok;
+}
+
+DeflatedFile StreamDeflater::finish() {
+    State& s = *state_;
+    if (!s.finished && s.ok) {
+        // An empty file is one empty last block: the stream still has its end.
+        if (s.threads > 1) {
+            s.handOver(true);
+            while (s.ok && !s.handed.empty()) s.takeOldest();
+        } else {
+            s.deflateHere(nullptr, 0, Z_FINISH);
+        }
+    }
+    s.finished = true;
+    s.result.ok = s.ok;
+    return s.result;
+}
+
+unsigned DeflateThreads() { return std::clamp(UsableCores(), 1u, kMaxDeflateThreads); }
+
+DeflatedFile DeflateFile(int fd, int level, unsigned threads, const DeflateSink& sink) {
+    StreamDeflater deflater(level, threads, sink);
+    std::vector<uint8_t> buffer(kBlockBytes);
+    for (;;) {
+        const ssize_t got = ReadFull(fd, buffer.data(), buffer.size());
+        if (got < 0) return DeflatedFile{};
+        if (got == 0) break;
+        if (!deflater.add(buffer.data(), static_cast<size_t>(got))) break;
+    }
+    return deflater.finish();
 }
 
 }  // namespace rekovo

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "engine/context/recovery_context.h"
+#include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
 #include "frontend/frontend.h"
 #include "output/dos_time.h"
@@ -42,7 +45,31 @@ std::time_t CreationTime(const RecoveryContext& ctx, const ItemNode& item) {
     return info.st_ctim.tv_sec;
 }
 
-// Why a staged file did not go into the archive.
+// Last-write and last-access time for the archive: the item's last date
+// at 00:00:00 UTC, as a saved file gets it, else now.
+std::time_t LastTime(const ItemNode& item) {
+    int64_t seconds = 0;
+    return DosDateToUnixTime(item.lastDate, seconds) ? static_cast<std::time_t>(seconds) : std::time(nullptr);
+}
+
+// Extracted bytes straight into the archive entry. A failing entry (a full
+// disk) takes the rest without complaint: it is left out and listed when the
+// file is done, and the save goes on with the next file.
+class EntrySink : public OutputSink {
+public:
+    EntrySink(ArchiveEntry& entry, std::string path) : entry_(entry), path_(std::move(path)) {}
+    int write(const void* data, size_t count) override {
+        entry_.write(static_cast<const uint8_t*>(data), count);
+        return 0;
+    }
+    std::string where() const override { return path_; }
+
+private:
+    ArchiveEntry& entry_;
+    std::string path_;
+};
+
+// Why a file did not go into the archive.
 std::string NotArchivedReason(const ItemNode& item, const FileResult& result) {
     if (result.aborted) return "the save ended while it was being written";
     if (result.stopped) return "the save was stopped while it was being written";
@@ -67,54 +94,63 @@ public:
         });
     }
 
-    // Only a whole file is archived; a partial one stays for the clean-up of
-    // the staging folder.
+    // A file too large for any archive is written into its staged file, to
+    // be kept loose; any other goes straight into an entry of the archive it
+    // fits in, its staged file staying empty.
+    std::unique_ptr<OutputSink> openSink(RecoveryContext& ctx, const ItemNode& item) override {
+        if (item.size >= ctx.archiveLimit) return SaveSteps::openSink(ctx, item);
+        bytesBefore_ = ctx.archiveBytes;
+        ctx.archiveBytes += item.size;
+        if (ctx.archiveBytes > ctx.archiveLimit) {
+            OpenNextArchive(ctx, baseName_, report_);
+            bytesBefore_ = 0;
+            ctx.archiveBytes = item.size;
+        }
+        const std::string entryName = EntryName(ctx, ctx.currentOutputName, stagingLength_);
+        entry_ = std::make_unique<ArchiveEntry>(
+            ctx.currentArchive, entryName,
+            EntryInfo{LastTime(item), LastTime(item), CreationTime(ctx, item), false, item.size});
+        return std::make_unique<EntrySink>(*entry_, OutputPath(ctx));
+    }
+
+    // Only a whole file is archived; a partial one is cut off again.
     void fileDone(RecoveryContext& ctx, const ItemNode& item, const FileResult& result) override {
+        std::unique_ptr<ArchiveEntry> entry = std::move(entry_);
+        const std::string& name = ctx.currentOutputName;
         if (!result.whole(item)) {
+            if (entry) {
+                entry->finish(false);
+                ctx.archiveBytes = bytesBefore_;
+                noteSize(ctx, result.writtenBytes);
+            }
             report_.notSaved.push_back({FoundPath(item), NotArchivedReason(item, result)});
             return;
         }
-        const std::string& name = ctx.currentOutputName;
-        if (ctx.currentFileBytes >= ctx.archiveLimit) {
+        if (!entry) {
             keepUncompressed(ctx, item, result, name);
             return;
         }
-        ctx.archiveBytes += ctx.currentFileBytes;
-        if (ctx.archiveBytes > ctx.archiveLimit) {
-            OpenNextArchive(ctx, baseName_, report_);
-            ctx.archiveBytes = ctx.currentFileBytes;
-        }
-        errno = 0;
-        const std::string entryName = EntryName(ctx, name, stagingLength_);
-        if (ArchiveAddFile(ctx.currentArchive, entryName, ctx.workingFolder, name,
-                           CreationTime(ctx, item)) == 0) {
+        if (entry->finish(true)) {
             RecordSavedFile(ctx, report_, item, result);
         } else {
-            const int error = errno;
+            const std::string entryName = EntryName(ctx, name, stagingLength_);
             const std::string notAdded =
                 "it could not be added to the archive " + CurrentArchiveName(ctx, baseName_);
             std::string text = OutputPath(ctx) + ": " + notAdded;
-            if (error != 0) text += std::string(": ") + std::strerror(error);
+            if (entry->error() != 0) text += std::string(": ") + std::strerror(entry->error());
             ctx.frontend->message(text, "Error!", Icon::Error, Buttons::Ok);
             report_.notSaved.push_back(
                 {FoundPath(item), EntryNameFits(entryName, false) ? notAdded : kNameTooLongReason});
         }
-        LeaveEmpty(ctx, name, item.size);
+        noteSize(ctx, item.size);
     }
 
 private:
-    // An archived file's staged copy is emptied, not deleted, so a later
-    // item of the same name in that folder collides with it as in a plain
-    // save instead of adding a second entry of that name.
-    void LeaveEmpty(RecoveryContext& ctx, const std::string& name, uint64_t size) {
-        int fd = openat(ctx.workingFolder, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            unlinkat(ctx.workingFolder, name.c_str(), 0);
-            return;
-        }
-        close(fd);
-        archivedSizes_[OutputPath(ctx)] = size;
-    }
+    // The staged file of a file that went (or failed to go) into the archive
+    // stays, empty, so a later item of the same name in that folder collides
+    // with it as in a plain save instead of adding a second entry of that
+    // name; the collision rules are told the size it stands for.
+    void noteSize(const RecoveryContext& ctx, uint64_t size) { archivedSizes_[OutputPath(ctx)] = size; }
 
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
@@ -136,6 +172,8 @@ private:
     int destinationFd_;
     SaveReport& report_;
     std::map<std::string, uint64_t> archivedSizes_;  // by staged path
+    std::unique_ptr<ArchiveEntry> entry_;  // the file being written, unless kept loose
+    uint64_t bytesBefore_ = 0;  // ctx.archiveBytes before the entry
 };
 
 }  // namespace

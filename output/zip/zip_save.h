@@ -1,7 +1,8 @@
 #pragma once
-// The compressed walk: each file is staged in the staging folder, added at
-// once to the current archive and deleted; archives are split into parts at
-// ctx.archiveLimit.
+// The compressed walk: each file's bytes go from the source straight into
+// an entry of the current archive; the staging folder holds only empty
+// files and folders that keep the names taken, for the collision rules.
+// Archives are split into parts at ctx.archiveLimit.
 
 #include <cstdint>
 #include <string>

@@ -168,12 +168,42 @@ INSTANTIATE_TEST_SUITE_P(
     // 220k: the drive could hold the 200000-byte photo alone (a file larger
     // than the drive is refused before it is written), not after the others.
     testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
-                    // The staged file does not fit: the save ends.
-                    FullDiskCase{"ZipStaging", "--zip", "220k", "the save ended while it was being written"},
-                    // The staged file fits, its archive entry does not: it is
-                    // cut off again and the save goes on.
-                    FullDiskCase{"ZipEntry", "--zip", "300k", "it could not be added to the archive"}),
+                    // The archive entry does not fit: it is cut off again
+                    // and the save goes on.
+                    FullDiskCase{"ZipEntry", "--zip", "220k", "it could not be added to the archive"}),
     [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
+
+// A compressed save goes from the source straight into the archive: a drive
+// with room for the archive (about 240 KB) but not for it and a copy of the
+// 200000-byte photo beside it takes the whole selection.
+TEST(CompressedSave, NeedsRoomForTheArchiveOnly) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
+    std::string before = test::FileMd5(image);
+    std::string point = test::MakeTempDir();
+    std::string ignored;
+    if (test::RunCommand("mount -t tmpfs -o size=300k tmpfs " + test::ShellQuote(point) + " 2>&1", &ignored) != 0) {
+        fs::remove_all(point);
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    }
+    std::string out, err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
+                                   test::ShellQuote(point) + " --select 'Photos/*' --zip </dev/null",
+                               &out, &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("completed successfully"), std::string::npos) << err;
+    std::string listing;
+    EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0) << listing;
+    EXPECT_EQ(test::RunCommand("unzip -l " + test::ShellQuote(point + "/VTR.zip") + " | grep -c 'Photos/Large Photo.jpg'",
+                               &listing),
+              0)
+        << listing;
+    EXPECT_EQ(test::TreeListing(point), std::vector<std::string>{"VTR.zip"});
+    test::RunCommand("umount " + test::ShellQuote(point), &ignored);
+    fs::remove_all(point);
+    EXPECT_EQ(test::FileMd5(image), before);
+}
 
 }  // namespace
 }  // namespace rekovo

@@ -96,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
                     DeflateCase{"ManyBlocksMoreThanTheThreadsHold", 19 * kMiB + 7, 3}),
     test::CaseName());
 
+// Extraction hands bytes over in pieces of any size (a sector, a run of
+// clusters); pieces that straddle block edges make the same stream.
+TEST(StreamDeflater, PiecesOfAnySizeMakeOneStream) {
+    const std::string content = Content(4 * kMiB + 999);
+    const size_t pieces[] = {1, 511, 4096, 65536, kMiB + 3, 3 * kMiB / 2};
+    for (unsigned threads : {1u, 3u}) {
+        std::string stream;
+        StreamDeflater deflater(8, threads, [&](const uint8_t* bytes, size_t size) {
+            stream.append(reinterpret_cast<const char*>(bytes), size);
+            return true;
+        });
+        for (size_t at = 0, n = 0; at < content.size(); ++n) {
+            const size_t size = std::min(pieces[n % std::size(pieces)], content.size() - at);
+            ASSERT_TRUE(deflater.add(reinterpret_cast<const uint8_t*>(content.data() + at), size)) << threads;
+            at += size;
+        }
+        const DeflatedFile deflated = deflater.finish();
+        ASSERT_TRUE(deflated.ok) << threads;
+        EXPECT_EQ(deflated.size, content.size()) << threads;
+        EXPECT_EQ(deflated.crc, crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()))
+            << threads;
+        int status = 0;
+        EXPECT_TRUE(Inflate(stream, &status) == content) << threads;
+        EXPECT_EQ(status, Z_STREAM_END) << threads;
+    }
+}
+
 // A sink that refuses (the archive could not be written) and a file that
 // cannot be read both end the stream as failed, with no thread left behind.
 TEST(ParallelDeflateFailure, RefusedSinkAndUnreadableFile) {
