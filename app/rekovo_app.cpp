@@ -2,15 +2,15 @@
 
 #include "output/burn/libburn_kit.h"
 
-#include "engine/sector_reader.h"
+#include "app/single_instance.h"
+#include "controls/outside_window.h"
 #include "engine/item_tree.h"
 #include "engine/scan_driver.h"
+#include "engine/sector_reader.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
-#include "controls/outside_window.h"
 #include "shell/save_flow.h"
 #include "shell/scan_operation.h"
-#include "app/single_instance.h"
 
 namespace rekovo {
 
@@ -32,11 +32,13 @@ bool RekovoApp::startUp() {
     // and there is no installer to start.
     (void)IsDriverInstalled();
     switch (AcquireInstanceLock(InstanceLockPath())) {
-        case InstanceLock::Acquired: return true;
+        case InstanceLock::Acquired:
+            return true;
         case InstanceLock::AlreadyRunning:
             frontend_.message(kAlreadyRunningText, "Error", Icon::Error, Buttons::Ok);
             return false;
-        case InstanceLock::Failed: break;
+        case InstanceLock::Failed:
+            break;
     }
     frontend_.message(kFailedToLoadText, "Error", Icon::Error, Buttons::Ok);
     return false;
@@ -50,18 +52,20 @@ bool RekovoApp::showResults() {
         SaveOptions save;
         {
             ResultsDialog results(ctx_, frontend_.messageBoxRunner(), tickHint);
-            QObject::connect(&results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
-                if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(ctx_, frontend_, &results, AskSaveFolder,
-                                                                                        burnKit_.get())) {
-                    save = *confirmed;
-                    results.acceptSave();
-                }
-            });
+            QObject::connect(
+                &results, &ResultsDialog::saveRequested, &results, [this, &results, &save] {
+                    if (std::optional<SaveOptions> confirmed = ConfirmSaveOptions(
+                            ctx_, frontend_, &results, AskSaveFolder, burnKit_.get())) {
+                        save = *confirmed;
+                        results.acceptSave();
+                    }
+                });
             // One preview at a time: the window refuses more while this one lives.
-            QObject::connect(&results, &ResultsDialog::previewRequested, &results,
-                             [this, &results](ItemNode* file) {
-                                 results.setPreviewWindow(ShowPreview(ctx_, frontend_, *file, &results));
-                             });
+            QObject::connect(
+                &results, &ResultsDialog::previewRequested, &results,
+                [this, &results](ItemNode* file) {
+                    results.setPreviewWindow(ShowPreview(ctx_, frontend_, *file, &results));
+                });
             outcome = results.run();
         }
         if (outcome != ResultsDialog::Outcome::Save) return outcome == ResultsDialog::Outcome::Back;

@@ -9,8 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     int status = 0;
     if (argc < 2) {
         fprintf(stderr, "usage: evict FILE...\n");
@@ -18,7 +17,9 @@ int main(int argc, char **argv)
     }
     for (int i = 1; i < argc; ++i) {
         int fd = open(argv[i], O_RDONLY);
-        int error = fd < 0 ? -1 : fdatasync(fd) != 0 ? -1 : posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        int error = fd < 0               ? -1
+                    : fdatasync(fd) != 0 ? -1
+                                         : posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         if (error != 0) {
             fprintf(stderr, "evict: %s: cannot drop it from the cache\n", argv[i]);
             status = 1;

@@ -21,45 +21,39 @@
 #define CHUNK (64 * 1024)
 #define MAX_RUNS 65536
 
-static double now(void)
-{
+static double now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-static uint64_t le(const unsigned char *p, int n)
-{
+static uint64_t le(const unsigned char* p, int n) {
     uint64_t v = 0;
-    for (int i = n - 1; i >= 0; i--)
-        v = (v << 8) | p[i];
+    for (int i = n - 1; i >= 0; i--) v = (v << 8) | p[i];
     return v;
 }
 
-static int fail(const char *msg)
-{
+static int fail(const char* msg) {
     fprintf(stderr, "mft-floor: %s\n", msg);
     return 3;
 }
 
-static int read_all(int fd, void *buf, size_t len, uint64_t off)
-{
+static int read_all(int fd, void* buf, size_t len, uint64_t off) {
     size_t done = 0;
     while (done < len) {
-        ssize_t n = pread(fd, (char *)buf + done, len - done, (off_t)(off + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
+        ssize_t n = pread(fd, (char*)buf + done, len - done, (off_t)(off + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
         done += (size_t)n;
     }
     return 0;
 }
 
-struct run { uint64_t lcn, clusters; };
+struct run {
+    uint64_t lcn, clusters;
+};
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         fprintf(stderr, "usage: mft-floor NTFS-IMAGE [OFFSET]\n");
         return 2;
@@ -82,7 +76,7 @@ int main(int argc, char **argv)
     if (bps < 256 || cs == 0 || rec_size < 512 || rec_size > 65536)
         return fail("implausible boot sector");
 
-    unsigned char *rec = malloc(rec_size);
+    unsigned char* rec = malloc(rec_size);
     if (!rec || read_all(fd, rec, rec_size, base + mft_lcn * cs) || memcmp(rec, "FILE", 4))
         return fail("record 0 of the $MFT is not a FILE record");
     /* fix-ups: the last two bytes of every 512-byte stride */
@@ -90,9 +84,8 @@ int main(int argc, char **argv)
     if (usn < 1 || usa + 2 * usn > rec_size || (usn - 1) * 512 > rec_size)
         return fail("bad update sequence array");
     for (uint64_t i = 1; i < usn; i++) {
-        unsigned char *end = rec + i * 512 - 2;
-        if (memcmp(end, rec + usa, 2))
-            return fail("fix-up mismatch in record 0");
+        unsigned char* end = rec + i * 512 - 2;
+        if (memcmp(end, rec + usa, 2)) return fail("fix-up mismatch in record 0");
         memcpy(end, rec + usa + 2 * i, 2);
     }
 
@@ -103,8 +96,7 @@ int main(int argc, char **argv)
     while (a + 16 <= rec_size) {
         uint32_t type = (uint32_t)le(rec + a, 4);
         uint64_t len = le(rec + a + 4, 4);
-        if (type == 0xFFFFFFFFu || len < 16 || a + len > rec_size)
-            break;
+        if (type == 0xFFFFFFFFu || len < 16 || a + len > rec_size) break;
         if (type == 0x80 && rec[a + 9] == 0 && rec[a + 8] == 1 && le(rec + a + 0x10, 8) == 0) {
             data_size = le(rec + a + 0x30, 8);
             uint64_t p = a + le(rec + a + 0x20, 2), stop = a + len;
@@ -119,8 +111,7 @@ int main(int argc, char **argv)
                     if (on < 8 && (rec[p + ln + on] & 0x80)) /* sign-extend */
                         delta = (int64_t)((uint64_t)delta | ~0ull << (8 * on));
                     lcn += delta;
-                    if (nruns == MAX_RUNS)
-                        return fail("too many runs");
+                    if (nruns == MAX_RUNS) return fail("too many runs");
                     runs[nruns].lcn = (uint64_t)lcn;
                     runs[nruns].clusters = count;
                     nruns++;
@@ -131,8 +122,7 @@ int main(int argc, char **argv)
         }
         a += len;
     }
-    if (nruns == 0)
-        return fail("no unnamed non-resident $DATA in record 0");
+    if (nruns == 0) return fail("no unnamed non-resident $DATA in record 0");
 
     static unsigned char buf[CHUNK];
     unsigned long sum = 0;
@@ -140,15 +130,12 @@ int main(int argc, char **argv)
     double t0 = now();
     for (int r = 0; r < nruns && left > 0; r++) {
         uint64_t off = base + runs[r].lcn * cs, len = runs[r].clusters * cs;
-        if (len > left)
-            len = left;
+        if (len > left) len = left;
         for (uint64_t d = 0; d < len;) {
             size_t want = len - d < CHUNK ? (size_t)(len - d) : CHUNK;
             ssize_t n = pread(fd, buf, want, (off_t)(off + d));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail("read error in the $MFT");
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return fail("read error in the $MFT");
             sum += buf[0];
             d += (uint64_t)n;
         }

@@ -17,15 +17,13 @@
 
 #define CHUNK (64 * 1024)
 
-static double now(void)
-{
+static double now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) {
         fprintf(stderr, "usage: read-floor FILE [OFFSET LENGTH]\n");
         return 2;
@@ -55,14 +53,12 @@ int main(int argc, char **argv)
         size_t want = len - done < CHUNK ? (size_t)(len - done) : CHUNK;
         ssize_t n = pread(fd, buf, want, (off_t)(off + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fprintf(stderr, "read-floor: pread at %llu: %s\n",
-                    (unsigned long long)(off + done), strerror(errno));
+            if (errno == EINTR) continue;
+            fprintf(stderr, "read-floor: pread at %llu: %s\n", (unsigned long long)(off + done),
+                    strerror(errno));
             return 1;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         sum += buf[0];
         done += (uint64_t)n;
     }

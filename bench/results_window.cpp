@@ -46,11 +46,13 @@ QPoint TickBoxOf(QTreeView* tree, const QModelIndex& index) {
     option.initFrom(tree);
     option.widget = tree;
     option.rect = tree->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
-                      QStyleOptionViewItem::HasDisplay;
+    option.features = QStyleOptionViewItem::HasCheckIndicator |
+                      QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
     option.decorationSize = tree->iconSize();
     option.text = index.data().toString();
-    return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+    return tree->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree)
+        .center();
 }
 
 double Millis(Clock::time_point since) {
@@ -79,7 +81,8 @@ int BuildTree(RecoveryContext& ctx, int items) {
     ItemNode* folder = nullptr;
     ItemNode* group = nullptr;
     for (int i = 0; made < items; ++i) {
-        if (i % (kPerFolder * 50) == 0) group = Add(ctx, ctx.rootItem, made++, items, ITEM_PRESENT | ITEM_FOLDER);
+        if (i % (kPerFolder * 50) == 0)
+            group = Add(ctx, ctx.rootItem, made++, items, ITEM_PRESENT | ITEM_FOLDER);
         if (i % kPerFolder == 0) {
             folder = Add(ctx, group, made++, items, ITEM_PRESENT | ITEM_FOLDER);
             continue;
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
     RecoveryContext ctx;
     const int made = BuildTree(ctx, items);
     ItemNode* large = nullptr;
-    for (ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling) large = c;  // first added, last in chain
+    for (ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling)
+        large = c;  // first added, last in chain
     app.processEvents();
     size_t memoryBefore = MemoryInUse();
 
@@ -153,7 +157,8 @@ int main(int argc, char** argv) {
     std::printf("sorted by name (ms)\t%.1f\n", sortedName);
     std::printf("sorted by size (ms)\t%.1f\n", sortedSize);
     std::printf("root ticked (ms)\t%.1f\n", ticked);
-    std::printf("ticked files\t%llu of %llu\n", static_cast<unsigned long long>(ctx.tickedFileCount),
+    std::printf("ticked files\t%llu of %llu\n",
+                static_cast<unsigned long long>(ctx.tickedFileCount),
                 static_cast<unsigned long long>(ctx.totalFileCount));
     std::printf("window memory, heap and mapped (bytes)\t%zu\n", memoryAfter - memoryBefore);
     std::printf("window memory per item (bytes)\t%.2f\n",

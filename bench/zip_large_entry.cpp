@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
     rekovo::ArchiveHandle archive = rekovo::ArchiveCreate(folder + "/large.zip");
     int added = rekovo::ArchiveAddFile(archive, "large.bin", folderFd, "large.bin", 0);
     bool closed = rekovo::ArchiveClose(archive);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("add %s, close %s, %.1f s\n", added == 0 ? "ok" : "failed", closed ? "ok" : "failed",
-                seconds);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("add %s, close %s, %.1f s\n", added == 0 ? "ok" : "failed",
+                closed ? "ok" : "failed", seconds);
     close(folderFd);
     return added == 0 && closed ? 0 : 1;
 }

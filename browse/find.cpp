@@ -1,9 +1,9 @@
 #include "browse/find.h"
 
+#include "browse/pattern_match.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
-#include "browse/pattern_match.h"
 
 namespace rekovo {
 namespace {
@@ -18,7 +18,9 @@ bool PassesDate(const FindCriteria& c, const ItemNode& item) {
     return date >= c.dateFrom && date <= c.dateTo;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -41,9 +43,12 @@ SizeEntry ReadSizeEntry(const std::string& text) {
 
 const char* SizeEntryMessage(SizeEntryCheck check) {
     switch (check) {
-    case SizeEntryCheck::Empty: return "Please provide file size in KB.";
-    case SizeEntryCheck::OutOfRange: return "Please provide file size in range 1 KB to 4 GB.";
-    case SizeEntryCheck::Ok: break;
+        case SizeEntryCheck::Empty:
+            return "Please provide file size in KB.";
+        case SizeEntryCheck::OutOfRange:
+            return "Please provide file size in range 1 KB to 4 GB.";
+        case SizeEntryCheck::Ok:
+            break;
     }
     return "";
 }
@@ -64,7 +69,9 @@ bool MatchesCriteria(const FindCriteria& c, const ItemNode& item, ViewMode view)
     return true;
 }
 
-void ForgetFound(RecoveryContext& ctx) { ctx.foundItems.clear(); }
+void ForgetFound(RecoveryContext& ctx) {
+    ctx.foundItems.clear();
+}
 
 ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewMode view) {
     if (!ctx.rootItem) return nullptr;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/condition/file_condition.h"
 #include "browse/tick_state.h"
+#include "engine/condition/file_condition.h"
 
 namespace rekovo {
 
@@ -61,8 +61,8 @@ bool MatchesCriteria(const FindCriteria& criteria, const ItemNode& item, ViewMod
 void ForgetFound(RecoveryContext& ctx);
 
 // The first item below the root, depth first in child-chain order, that
-// matches and was not shown yet; it is remembered as shown. None when there is no further hit; the hits shown
-// are then forgotten, so the next search starts again from the first.
+// matches and was not shown yet; it is remembered as shown. None when there is no further hit; the
+// hits shown are then forgotten, so the next search starts again from the first.
 ItemNode* FindNextItem(RecoveryContext& ctx, const FindCriteria& criteria, ViewMode view);
 
 }  // namespace rekovo

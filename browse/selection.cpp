@@ -1,15 +1,17 @@
 #include "browse/selection.h"
 
+#include "browse/pattern_match.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
 #include "engine/item_walk.h"
-#include "browse/pattern_match.h"
 
 namespace rekovo {
 namespace {
 
-bool InView(const ItemNode& node, bool deletedRule) { return !deletedRule || node.deletedMark; }
+bool InView(const ItemNode& node, bool deletedRule) {
+    return !deletedRule || node.deletedMark;
+}
 
 // A stream (mostly download marks) and a file whose record holds another
 // one now (nothing to save) are chosen only by themselves: ticking their
@@ -37,7 +39,9 @@ void SetSubtree(ItemNode* node, uint8_t value, bool deletedRule) {
     });
 }
 
-void TickSubtree(ItemNode* node, bool deletedRule) { SetSubtree(node, 1, deletedRule); }
+void TickSubtree(ItemNode* node, bool deletedRule) {
+    SetSubtree(node, 1, deletedRule);
+}
 
 void TickAncestors(ItemNode* node) {
     for (; node; node = node->parent) node->ticked = 1;

@@ -1,15 +1,17 @@
 #include "browse/tick_state.h"
 
+#include "browse/selection.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_node.h"
 #include "engine/item_walk.h"
-#include "browse/selection.h"
 
 namespace rekovo {
 namespace {
 
-bool DeletedRule(TickRule rule) { return rule == TickRule::DeletedView; }
+bool DeletedRule(TickRule rule) {
+    return rule == TickRule::DeletedView;
+}
 
 bool CountsFor(const ItemNode& node, TickRule rule) {
     return !DeletedRule(rule) || node.deletedMark;
@@ -175,7 +177,9 @@ void TickState::toggleTreeItem(ItemNode* folder, TickRule rule) {
     recount(rule);
 }
 
-void TickState::recount(TickRule rule) { CountTicked(ctx_, DeletedRule(rule)); }
+void TickState::recount(TickRule rule) {
+    CountTicked(ctx_, DeletedRule(rule));
+}
 
 bool TickState::saveEnabled() const {
     return ctx_.tickedFileCount != 0 || ctx_.tickedFolderCount != 0;

@@ -14,7 +14,9 @@ std::vector<std::string> Arguments::all(const std::string& option) const {
 
 namespace {
 
-bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool LooksLikeOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 }  // namespace
 

@@ -12,16 +12,24 @@
 namespace rekovo::cli {
 namespace {
 
-bool IsPseudoDrive(const std::string& address) { return address.rfind("stdio:", 0) == 0; }
+bool IsPseudoDrive(const std::string& address) {
+    return address.rfind("stdio:", 0) == 0;
+}
 
 const char* MediumText(MediumState state) {
     switch (state) {
-    case MediumState::NoMedium: return "no medium";
-    case MediumState::NotReady: return "not ready";
-    case MediumState::Blank: return "blank";
-    case MediumState::Appendable: return "appendable";
-    case MediumState::Closed: return "closed";
-    case MediumState::NotWritable: return "not writable";
+        case MediumState::NoMedium:
+            return "no medium";
+        case MediumState::NotReady:
+            return "not ready";
+        case MediumState::Blank:
+            return "blank";
+        case MediumState::Appendable:
+            return "appendable";
+        case MediumState::Closed:
+            return "closed";
+        case MediumState::NotWritable:
+            return "not writable";
     }
     return "";
 }
@@ -40,26 +48,29 @@ std::unique_ptr<LibburnKit> MakeKit(const std::vector<std::string>& pseudoDrives
 
 int BurnersCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
     for (const std::string& address : args.positional)
-        if (!IsPseudoDrive(address)) return Usage(address + ": only stdio:FILE drives can be added");
+        if (!IsPseudoDrive(address))
+            return Usage(address + ": only stdio:FILE drives can be added");
     std::string error;
     std::unique_ptr<LibburnKit> kit = MakeKit(args.positional, true, error);
     if (!kit) return Usage(error);
     std::string text;
     for (int i = 0; i < kit->burnerDeviceCount(); ++i) {
         const bool answers = kit->burnerSelectDevice(i);
-        text += kit->burnerDeviceName(i) + "\t" + (answers && kit->burnerCanWrite() ? "writes" : "cannot write") +
-                "\t" + (answers ? MediumText(kit->burnerMediumState()) : "not ready") + "\n";
+        text += kit->burnerDeviceName(i) + "\t" +
+                (answers && kit->burnerCanWrite() ? "writes" : "cannot write") + "\t" +
+                (answers ? MediumText(kit->burnerMediumState()) : "not ready") + "\n";
     }
     Print(text);
     return EXIT_DONE;
 }
 
-int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args, const SaveOptions& options) {
+int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
+                const SaveOptions& options) {
     const std::string device = args.value("--burn");
     std::string error;
     const bool pseudo = IsPseudoDrive(device);
-    std::unique_ptr<LibburnKit> kit = MakeKit(pseudo ? std::vector<std::string>{device} : std::vector<std::string>{},
-                                              !pseudo, error);
+    std::unique_ptr<LibburnKit> kit = MakeKit(
+        pseudo ? std::vector<std::string>{device} : std::vector<std::string>{}, !pseudo, error);
     if (!kit) return Usage(error);
     const int index = kit->deviceIndex(device);
     if (index < 0) return Usage(device + ": no such burn device; rekovo-cli burners lists them");
@@ -86,7 +97,9 @@ int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& arg
         std::fprintf(stderr, "rekovo-cli: stopped while saving the cache; nothing was burned\n");
     else if (burned.burn != BurnOutcome::Stopped)
         std::fprintf(stderr, "rekovo-cli: nothing was burned to %s\n", address.c_str());
-    return burned.burn == BurnOutcome::Written && burned.save == SaveResult::Completed ? EXIT_DONE : EXIT_STOPPED;
+    return burned.burn == BurnOutcome::Written && burned.save == SaveResult::Completed
+               ? EXIT_DONE
+               : EXIT_STOPPED;
 }
 
 }  // namespace rekovo::cli

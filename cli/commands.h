@@ -49,6 +49,7 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
 int BurnersCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args);
 // recover --burn DEVICE: the save of `options` (its destination the cache
 // location) burned to DEVICE.
-int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args, const SaveOptions& options);
+int RecoverBurn(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
+                const SaveOptions& options);
 
 }  // namespace rekovo::cli

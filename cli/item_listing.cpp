@@ -22,7 +22,9 @@ const char* const kConditionHeader = "\tcondition";
 namespace {
 
 // Printable ASCII that a JSON string holds as it is.
-bool IsPlainJson(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
+bool IsPlainJson(char16_t unit) {
+    return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\';
+}
 
 // The inside of a JSON string literal of `text`, appended.
 void AppendJsonText(std::string& out, const std::u16string& text) {
@@ -54,7 +56,9 @@ void AppendJsonText(std::string& out, const std::u16string& text) {
 // One name of a path, as the inside of a JSON string: as it is, or as the
 // listing writes it. The listed form holds nothing hidden (it is escaped
 // already), so only its quotes and backslashes take a backslash.
-void AppendJsonName(std::string& out, const std::u16string& name) { AppendJsonText(out, name); }
+void AppendJsonName(std::string& out, const std::u16string& name) {
+    AppendJsonText(out, name);
+}
 void AppendJsonListedName(std::string& out, const std::u16string& name) {
     const size_t at = out.size();
     AppendEscapedName(out, name, NameEscaping::Listed);
@@ -78,7 +82,9 @@ std::string JsonString(const std::u16string& text) {
     return out + "\"";
 }
 
-std::string JsonString(const std::string& text) { return JsonString(Utf8ToUtf16(text)); }
+std::string JsonString(const std::string& text) {
+    return JsonString(Utf8ToUtf16(text));
+}
 
 namespace {
 
@@ -88,11 +94,16 @@ void AppendFatDate(std::string& out, uint16_t date) {
         return;
     }
     const auto [year, month, day] = DecodeDosDate(date);
-    char text[10] = {char('0' + year / 1000),      char('0' + year / 100 % 10),
-                     char('0' + year / 10 % 10),   char('0' + year % 10),
-                     '-',                          char('0' + month / 10),
-                     char('0' + month % 10),       '-',
-                     char('0' + day / 10),         char('0' + day % 10)};
+    char text[10] = {char('0' + year / 1000),
+                     char('0' + year / 100 % 10),
+                     char('0' + year / 10 % 10),
+                     char('0' + year % 10),
+                     '-',
+                     char('0' + month / 10),
+                     char('0' + month % 10),
+                     '-',
+                     char('0' + day / 10),
+                     char('0' + day % 10)};
     out.append(text, sizeof text);
 }
 
@@ -127,8 +138,8 @@ void AppendJsonCondition(std::string& out, const RecoveryContext& ctx, const Ite
 
 // The fields of one item up to its path, and after it, as a JSON object;
 // `path` and `listed` are the insides of JSON strings.
-void AppendJsonItem(std::string& out, const RecoveryContext& ctx, const ItemNode& node, const std::string& path,
-                    const std::string& listed) {
+void AppendJsonItem(std::string& out, const RecoveryContext& ctx, const ItemNode& node,
+                    const std::string& path, const std::string& listed) {
     out += "{\"kind\":\"";
     out += node.isFolder() ? "d" : "f";
     out += "\",\"state\":\"";
@@ -151,7 +162,8 @@ void AppendJsonItem(std::string& out, const RecoveryContext& ctx, const ItemNode
 }
 
 // One item as a tab-separated line.
-void AppendTsvItem(std::string& out, const ItemNode& node, const std::string& listed, bool withCondition) {
+void AppendTsvItem(std::string& out, const ItemNode& node, const std::string& listed,
+                   bool withCondition) {
     out += node.isFolder() ? 'd' : 'f';
     out += '\t';
     out += node.isPresent() ? "existing" : "deleted";
@@ -202,9 +214,11 @@ ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice)
         if (json) {
             text += first ? "\n" : ",\n";
             first = false;
-            AppendJsonItem(text, ctx, *node, jsonPaths.at(*node, depth), jsonListedPaths.at(*node, depth));
+            AppendJsonItem(text, ctx, *node, jsonPaths.at(*node, depth),
+                           jsonListedPaths.at(*node, depth));
         } else {
-            AppendTsvItem(text, *node, listedPaths.at(*node, depth), format == ListingFormat::TsvWithCondition);
+            AppendTsvItem(text, *node, listedPaths.at(*node, depth),
+                          format == ListingFormat::TsvWithCondition);
         }
         ++counts.items;
         if (!node->isPresent()) ++counts.deleted;

@@ -8,7 +8,7 @@
 namespace rekovo {
 struct ItemNode;
 struct RecoveryContext;
-}
+}  // namespace rekovo
 
 namespace rekovo::cli {
 

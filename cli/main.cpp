@@ -32,30 +32,71 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
-    {"drives", DrivesCommand, "[IMAGE...] [--json]", "list the logical drives (or the given images)",
-     0, kAny, "", {{"--json"}, {}, {}}},
-    {"disks", DisksCommand, "[IMAGE...] [--json]", "list the physical disks (or the given images)",
-     0, kAny, "", {{"--json"}, {}, {}}},
-    {"search", SearchCommand, "DISK [--sector-size N] [--json]", "search a whole disk for lost drives",
-     1, 1, "needs one DISK", {{"--json"}, {"--sector-size"}, {}}},
-    {"scan", ScanCommand,
+    {"drives",
+     DrivesCommand,
+     "[IMAGE...] [--json]",
+     "list the logical drives (or the given images)",
+     0,
+     kAny,
+     "",
+     {{"--json"}, {}, {}}},
+    {"disks",
+     DisksCommand,
+     "[IMAGE...] [--json]",
+     "list the physical disks (or the given images)",
+     0,
+     kAny,
+     "",
+     {{"--json"}, {}, {}}},
+    {"search",
+     SearchCommand,
+     "DISK [--sector-size N] [--json]",
+     "search a whole disk for lost drives",
+     1,
+     1,
+     "needs one DISK",
+     {{"--json"}, {"--sector-size"}, {}}},
+    {"scan",
+     ScanCommand,
      "SOURCE [--found N | --partition N] [--deep] [--deleted] [--streams] [--condition]\n"
      "                [--json]",
-     "list every found item", 1, 1, "needs one SOURCE",
-     {{"--deep", "--deleted", "--streams", "--condition", "--json"}, {"--found", "--partition", "--sector-size"}, {}}},
-    {"cat", CatCommand, "SOURCE PATH [--found N | --partition N] [--deep]", "write one found file to stdout",
-     2, 2, "needs SOURCE and PATH", {{"--deep"}, {"--found", "--partition", "--sector-size"}, {}}},
-    {"recover", RecoverCommand,
+     "list every found item",
+     1,
+     1,
+     "needs one SOURCE",
+     {{"--deep", "--deleted", "--streams", "--condition", "--json"},
+      {"--found", "--partition", "--sector-size"},
+      {}}},
+    {"cat",
+     CatCommand,
+     "SOURCE PATH [--found N | --partition N] [--deep]",
+     "write one found file to stdout",
+     2,
+     2,
+     "needs SOURCE and PATH",
+     {{"--deep"}, {"--found", "--partition", "--sector-size"}, {}}},
+    {"recover",
+     RecoverCommand,
      "SOURCE (--to DIR | --burn DEVICE [--label TEXT] [--cache DIR])\n"
      "                   [--found N | --partition N] [--deep] [--deleted] [--select PATTERN]...\n"
      "                   [--exclude EXT]... [--zip] [--on-collision ask|skip|rename]\n"
      "                   [--skip-overwritten]",
-     "save found items into the folder DIR, or burn them to a CD/DVD/BD", 1, 1, "needs one SOURCE",
+     "save found items into the folder DIR, or burn them to a CD/DVD/BD",
+     1,
+     1,
+     "needs one SOURCE",
      {{"--deep", "--deleted", "--zip", "--skip-overwritten"},
-      {"--to", "--burn", "--label", "--cache", "--found", "--partition", "--on-collision", "--sector-size"},
+      {"--to", "--burn", "--label", "--cache", "--found", "--partition", "--on-collision",
+       "--sector-size"},
       {"--select", "--exclude"}}},
-    {"burners", BurnersCommand, "[stdio:FILE...]",
-     "list the CD/DVD/BD drives that can burn (and the given disc image files)", 0, kAny, "", {{}, {}, {}}},
+    {"burners",
+     BurnersCommand,
+     "[stdio:FILE...]",
+     "list the CD/DVD/BD drives that can burn (and the given disc image files)",
+     0,
+     kAny,
+     "",
+     {{}, {}, {}}},
 };
 
 struct OptionHelp {
@@ -65,37 +106,47 @@ struct OptionHelp {
 
 const OptionHelp kOptionHelp[] = {
     {"--found", "--found N     lost drive N of the whole disk SOURCE, as numbered by search"},
-    {"--partition", "--partition N  partition N of the whole-disk image SOURCE, as drives\n"
-                    "                lists it (its partition table's number)"},
-    {"--sector-size", "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
-                      "                default), 1024, 2048 or 4096"},
-    {"--deep", "--deep        after the scan, look in the clusters no found item holds:\n"
-               "                folders whose entries are gone go under Lost/, files found\n"
-               "                by their content under Carved/TYPE/ (fSECTOR.TYPE; a name\n"
-               "                with -size-guessed where the file's end was not found);\n"
-               "                a SOURCE with no volume is read whole"},
+    {"--partition",
+     "--partition N  partition N of the whole-disk image SOURCE, as drives\n"
+     "                lists it (its partition table's number)"},
+    {"--sector-size",
+     "--sector-size N  read a whole-disk image as N-byte sectors: 512 (the\n"
+     "                default), 1024, 2048 or 4096"},
+    {"--deep",
+     "--deep        after the scan, look in the clusters no found item holds:\n"
+     "                folders whose entries are gone go under Lost/, files found\n"
+     "                by their content under Carved/TYPE/ (fSECTOR.TYPE; a name\n"
+     "                with -size-guessed where the file's end was not found);\n"
+     "                a SOURCE with no volume is read whole"},
     {"--deleted", "--deleted     only deleted items and the folders that lead to them"},
     {"--streams", "--streams     also the named data streams of NTFS files, as FILE:STREAM"},
-    {"--condition", "--condition   a seventh field: a deleted file's condition (good, partly\n"
-                    "                overwritten, overwritten, unknown), \"-\" for other items"},
+    {"--condition",
+     "--condition   a seventh field: a deleted file's condition (good, partly\n"
+     "                overwritten, overwritten, unknown), \"-\" for other items"},
     {"--json", "--json        a JSON array instead of tab-separated lines"},
     {"--to", "--to DIR      the folder to save into; made when it does not exist"},
-    {"--select", "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
-                 "                e.g. 'Documents/*' or '*.jpg'; none: every item; a stream\n"
-                 "                (FILE:STREAM) only by a pattern that holds ':'"},
+    {"--select",
+     "--select PATTERN  wildcard pattern (* and ?) on item paths as listed,\n"
+     "                e.g. 'Documents/*' or '*.jpg'; none: every item; a stream\n"
+     "                (FILE:STREAM) only by a pattern that holds ':'"},
     {"--exclude", "--exclude EXT leave out files with this extension (jpg or .jpg)"},
-    {"--skip-overwritten", "--skip-overwritten  leave out deleted files whose clusters all,\n"
-                           "                or whose first one, now belong to other files"},
-    {"--zip", "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR\n"
-              "                (with --burn: the archives are burned)"},
-    {"--burn", "--burn DEVICE  burn the items to the disc in DEVICE, as burners lists it,\n"
-               "                or to a disc image file given as stdio:FILE; another session\n"
-               "                is added to a disc that has one"},
+    {"--skip-overwritten",
+     "--skip-overwritten  leave out deleted files whose clusters all,\n"
+     "                or whose first one, now belong to other files"},
+    {"--zip",
+     "--zip         pack the items into VTR.zip (VTR.partN.zip when large) in DIR\n"
+     "                (with --burn: the archives are burned)"},
+    {"--burn",
+     "--burn DEVICE  burn the items to the disc in DEVICE, as burners lists it,\n"
+     "                or to a disc image file given as stdio:FILE; another session\n"
+     "                is added to a disc that has one"},
     {"--label", "--label TEXT  the disc's volume label (Vantrel unless given)"},
-    {"--cache", "--cache DIR   where the items are gathered before the burn (a new folder\n"
-                "                in DIR, removed after; DIR is $TMPDIR or /tmp unless given)"},
-    {"--on-collision", "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
-                       "                skip), skip, or rename (the item's key goes in front)"},
+    {"--cache",
+     "--cache DIR   where the items are gathered before the burn (a new folder\n"
+     "                in DIR, removed after; DIR is $TMPDIR or /tmp unless given)"},
+    {"--on-collision",
+     "--on-collision  when a name is taken: ask (on a terminal; otherwise\n"
+     "                skip), skip, or rename (the item's key goes in front)"},
 };
 
 const char* const kNotes =
@@ -121,8 +172,8 @@ bool Takes(const Verb& verb, const std::string& option) {
 }
 
 void PrintVerbUsage(const Verb& verb) {
-    std::string text = std::string("Usage: rekovo-cli ") + verb.name + " " + verb.synopsis + "\n  " +
-                       verb.summary + "\n";
+    std::string text = std::string("Usage: rekovo-cli ") + verb.name + " " + verb.synopsis +
+                       "\n  " + verb.summary + "\n";
     bool first = true;
     for (const OptionHelp& help : kOptionHelp) {
         if (!Takes(verb, help.option)) continue;
@@ -146,8 +197,10 @@ std::string InstalledHelpPage() {
 void PrintUsage() {
     std::string text = "Usage: rekovo-cli COMMAND [ARGUMENTS] [OPTIONS]\n";
     for (const Verb& verb : kVerbs)
-        text += std::string("  rekovo-cli ") + verb.name + " " + verb.synopsis + "\n      " + verb.summary + "\n";
-    text += "rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.\n";
+        text += std::string("  rekovo-cli ") + verb.name + " " + verb.synopsis + "\n      " +
+                verb.summary + "\n";
+    text +=
+        "rekovo-cli COMMAND --help shows a command's options; rekovo-cli --version its version.\n";
     text += "Help for the windows: start rekovo, then Help (F1)";
     const std::string page = InstalledHelpPage();
     text += page.empty() ? ".\n" : "; the same pages are in " + page + "\n";
@@ -171,7 +224,8 @@ std::string AskedFor(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h" || arg == "--version") return arg == "-h" ? "--help" : arg;
+        if (arg == "--help" || arg == "-h" || arg == "--version")
+            return arg == "-h" ? "--help" : arg;
     }
     return "";
 }
@@ -187,7 +241,8 @@ int RunVerb(const Verb& verb, int argc, char** argv) {
     std::string problem;
     if (!ParseArguments(argc, argv, 2, verb.options, args, problem)) return Usage(problem);
     const size_t count = args.positional.size();
-    if (count < verb.minPositional || count > verb.maxPositional) return Usage(verb.positionalProblem);
+    if (count < verb.minPositional || count > verb.maxPositional)
+        return Usage(verb.positionalProblem);
 
     UseTerminalAuthorisationAgent();
     TerminalFrontend ui;
@@ -234,7 +289,8 @@ int Run(int argc, char** argv) {
         return RunVerb(*verb, argc, argv);
     }
     if (command.size() > 1 && command[0] == '-')
-        return Usage("the command comes first, then its options: rekovo-cli COMMAND ... " + command);
+        return Usage("the command comes first, then its options: rekovo-cli COMMAND ... " +
+                     command);
     return Usage("unknown command " + command);
 }
 

@@ -29,7 +29,7 @@ std::string CannotOpenText(const std::string& path, const OpenResult& result) {
 
 // A running pkttyagent; ended when the last holder lets go.
 class TextAgent {
-  public:
+public:
     explicit TextAgent(pid_t pid) : pid_(pid) {}
     ~TextAgent() {
         kill(pid_, SIGTERM);
@@ -38,7 +38,7 @@ class TextAgent {
     TextAgent(const TextAgent&) = delete;
     TextAgent& operator=(const TextAgent&) = delete;
 
-  private:
+private:
     pid_t pid_;
 };
 
@@ -98,7 +98,8 @@ bool OpenSource(RecoveryContext& ctx, const std::string& path, uint32_t partitio
             error = UnreadableFileSystemText(name, result);
             if (error.empty())
                 error = name +
-                        " is not a FAT12, FAT16, FAT32, exFAT or NTFS volume (for a whole disk, list its "
+                        " is not a FAT12, FAT16, FAT32, exFAT or NTFS volume (for a whole disk, "
+                        "list its "
                         "partitions with drives or search it for lost partitions)";
             break;
     }

@@ -13,10 +13,14 @@ namespace rekovo::cli {
 namespace {
 
 bool ParsePolicy(const std::string& text, CollisionPolicy& policy) {
-    if (text == "ask") policy = CollisionPolicy::Ask;
-    else if (text == "skip") policy = CollisionPolicy::Skip;
-    else if (text == "rename") policy = CollisionPolicy::Rename;
-    else return false;
+    if (text == "ask")
+        policy = CollisionPolicy::Ask;
+    else if (text == "skip")
+        policy = CollisionPolicy::Skip;
+    else if (text == "rename")
+        policy = CollisionPolicy::Rename;
+    else
+        return false;
     return true;
 }
 
@@ -52,7 +56,8 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
     // name typed as it is matches too.
     for (const std::string& pattern : args.all("--select"))
         options.select.push_back(Utf8ToUtf16(ListedPath(ParseListedPath(pattern))));
-    for (const std::string& type : args.all("--exclude")) options.excludedTypes.push_back(Utf8ToUtf16(type));
+    for (const std::string& type : args.all("--exclude"))
+        options.excludedTypes.push_back(Utf8ToUtf16(type));
     options.compress = args.has("--zip");
     options.skipOverwritten = args.has("--skip-overwritten");
 
@@ -72,7 +77,8 @@ int RecoverCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& 
         std::fprintf(stderr, "rekovo-cli: no item matches --select\n");
         return EXIT_STOPPED;
     }
-    if (saved.result == SaveResult::Stopped) std::fprintf(stderr, "rekovo-cli: save stopped; not every item was saved\n");
+    if (saved.result == SaveResult::Stopped)
+        std::fprintf(stderr, "rekovo-cli: save stopped; not every item was saved\n");
     return saved.result == SaveResult::Completed ? EXIT_DONE : EXIT_STOPPED;
 }
 

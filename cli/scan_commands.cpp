@@ -13,8 +13,8 @@
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
 #include "engine/item_path.h"
-#include "engine/name_escape.h"
 #include "engine/listing_facts.h"
+#include "engine/name_escape.h"
 #include "engine/scan_driver.h"
 
 namespace rekovo::cli {
@@ -41,7 +41,8 @@ bool ParsePartition(const Arguments& args, uint32_t& number) {
     number = 0;
     if (!args.values.count("--partition")) return true;
     const std::string text = args.value("--partition");
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     number = static_cast<uint32_t>(std::stoul(text));
     return number != 0;

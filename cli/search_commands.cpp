@@ -13,8 +13,8 @@
 #include "disk/read_only_open.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deep/deep_scan.h"
-#include "engine/name_escape.h"
 #include "engine/listing_facts.h"
+#include "engine/name_escape.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "search/block_sysfs.h"
@@ -42,7 +42,8 @@ void PrintRows(const std::vector<Row>& rows, bool json) {
             const Field& field = rows[r][f];
             if (f) text += json ? "," : "\t";
             if (json)
-                text += std::string("\"") + field.key + "\":" + (field.number ? field.text : JsonString(field.text));
+                text += std::string("\"") + field.key +
+                        "\":" + (field.number ? field.text : JsonString(field.text));
             else
                 text += EscapedText(field.text, NameEscaping::Display);  // labels are the disk's
         }
@@ -114,7 +115,8 @@ bool ParseSectorSize(const Arguments& args, uint32_t& bytes) {
     bytes = 0;
     if (!args.values.count("--sector-size")) return true;
     const std::string text = args.value("--sector-size");
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     bytes = static_cast<uint32_t>(std::stoul(text));
     return IsValidSectorSize(bytes);
@@ -155,7 +157,8 @@ bool OpenAndSearch(RecoveryContext& ctx, TerminalFrontend& ui, const std::string
 }
 
 bool ParseDriveNumber(const std::string& text, size_t& number) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     number = std::stoul(text);
     return true;
@@ -166,7 +169,8 @@ bool ParseDriveNumber(const std::string& text, size_t& number) {
 int DrivesCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
     if (!AllReadable(args.positional)) return EXIT_SOURCE;
     std::vector<Row> rows;
-    for (const LogicalDriveRecord& d : ListLogicalDrives(kSysClassBlock, kDevFolder, args.positional))
+    for (const LogicalDriveRecord& d :
+         ListLogicalDrives(kSysClassBlock, kDevFolder, args.positional))
         rows.push_back(DriveRow(d));
     if (rows.empty()) return NothingListed("no FAT16, FAT32, exFAT or NTFS drive found");
     PrintRows(rows, args.has("--json"));
@@ -176,7 +180,8 @@ int DrivesCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
 int DisksCommand(RecoveryContext&, TerminalFrontend&, const Arguments& args) {
     if (!AllReadable(args.positional)) return EXIT_SOURCE;
     std::vector<Row> rows;
-    for (const PhysicalDiskRecord& d : ListPhysicalDisks(kSysClassBlock, kDevFolder, args.positional))
+    for (const PhysicalDiskRecord& d :
+         ListPhysicalDisks(kSysClassBlock, kDevFolder, args.positional))
         rows.push_back(DiskRow(d));
     if (rows.empty()) return NothingListed("no disk found");
     PrintRows(rows, args.has("--json"));
@@ -193,7 +198,8 @@ int SearchCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& a
         return EXIT_STOPPED;
     }
     std::vector<Row> rows;
-    for (size_t i = 0; i < drives.size(); ++i) rows.push_back(FoundRow(drives[i], ctx.foundDrives[i], i));
+    for (size_t i = 0; i < drives.size(); ++i)
+        rows.push_back(FoundRow(drives[i], ctx.foundDrives[i], i));
     PrintRows(rows, args.has("--json"));
     return exitCode;
 }
@@ -237,15 +243,17 @@ bool OpenUnrecognisedWhole(RecoveryContext& ctx, const std::string& source) {
 bool OpenAndScanSource(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args,
                        const std::string& source, int& exitCode) {
     if (args.values.count("--found") && args.values.count("--partition")) {
-        exitCode = Usage("--found is for a whole disk, --partition for one partition of it: give one");
+        exitCode =
+            Usage("--found is for a whole disk, --partition for one partition of it: give one");
         return false;
     }
-    const bool opened = args.values.count("--found") ? OpenAndScanFound(ctx, ui, source, args, exitCode)
-                                                     : OpenAndScan(ctx, ui, source, args, exitCode);
+    const bool opened = args.values.count("--found")
+                            ? OpenAndScanFound(ctx, ui, source, args, exitCode)
+                            : OpenAndScan(ctx, ui, source, args, exitCode);
     if (!args.has("--deep")) return opened;
     if (!opened) {
-        if (exitCode != EXIT_SOURCE || args.values.count("--found") || args.values.count("--partition") ||
-            !OpenUnrecognisedWhole(ctx, source))
+        if (exitCode != EXIT_SOURCE || args.values.count("--found") ||
+            args.values.count("--partition") || !OpenUnrecognisedWhole(ctx, source))
             return false;
         exitCode = EXIT_DONE;
     }

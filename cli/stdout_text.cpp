@@ -13,7 +13,8 @@ int failure = 0;
 void Print(const std::string& text) {
     if (failure) return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failure = errno ? errno : EIO;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        failure = errno ? errno : EIO;
 }
 
 int StdoutFailure() {

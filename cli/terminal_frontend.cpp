@@ -10,9 +10,9 @@
 #include <iostream>
 
 #include "cli/save_report_printer.h"
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/name_escape.h"
+#include "engine/sector_reader.h"
 #include "engine/utf8.h"
 #include "output/new_name.h"
 #include "search/size_text.h"
@@ -21,7 +21,9 @@ namespace rekovo::cli {
 
 TerminalFrontend::TerminalFrontend() : showProgress_(isatty(STDERR_FILENO) != 0) {}
 
-TerminalFrontend::~TerminalFrontend() { finishProgress(); }
+TerminalFrontend::~TerminalFrontend() {
+    finishProgress();
+}
 
 void TerminalFrontend::beginPhase(Phase phase, const RecoveryContext& ctx) {
     finishProgress();
@@ -79,10 +81,10 @@ std::string TerminalFrontend::progressText(uint32_t done, uint32_t total) const 
             // the disk's size by the ratio instead.
             const uint64_t size = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
             const double read = ratio * static_cast<double>(size);
-            const double seconds =
-                std::chrono::duration<double>(Clock::now() - started_).count();
-            std::string text = Format("Searching: %s of %s read", MountedDriveSizeText(uint64_t(read)).c_str(),
-                                      MountedDriveSizeText(size).c_str());
+            const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+            std::string text =
+                Format("Searching: %s of %s read", MountedDriveSizeText(uint64_t(read)).c_str(),
+                       MountedDriveSizeText(size).c_str());
             if (seconds >= 1.0 && read > 0) {
                 const double speed = read / seconds;
                 text += Format(", %s/s, %s left", MountedDriveSizeText(uint64_t(speed)).c_str(),
@@ -91,8 +93,8 @@ std::string TerminalFrontend::progressText(uint32_t done, uint32_t total) const 
             return text + Format("  %d%%", percent);
         }
         case Phase::DeepScan:
-            return Format("Deep scan: %d%% of the unclaimed clusters read, %lu items found", percent,
-                          FoundItems(ctx));
+            return Format("Deep scan: %d%% of the unclaimed clusters read, %lu items found",
+                          percent, FoundItems(ctx));
         case Phase::Save: {
             // Files and folders are saved one by one; the root is not one of them.
             const uint64_t folders = ctx.tickedFolderCount > 0 ? ctx.tickedFolderCount - 1 : 0;

@@ -25,7 +25,8 @@ void CheckImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     }
     const QStyle* style = StyleOf(item);
-    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, item.widget);
+    const QRect box =
+        style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, item.widget);
     // Everything but the style's box as the style draws it; under the box
     // only the row's background, then the picture.
     painter->save();
@@ -36,20 +37,22 @@ void CheckImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setClipRect(box, Qt::IntersectClip);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, item.widget);
     painter->restore();
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+    const qreal ratio =
+        painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
     const QPixmap picture = images_(item.checkState, ratio);
     const QSize size = picture.deviceIndependentSize().toSize();
     painter->drawPixmap(QStyle::alignedRect(item.direction, Qt::AlignCenter, size, box), picture);
 }
 
-bool CheckImageDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
+bool CheckImageDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (QStyledItemDelegate::editorEvent(event, model, option, index)) return true;
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     if (!(item.features & QStyleOptionViewItem::HasDecoration)) return false;
-    const QRect picture = StyleOf(item)->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, item.widget);
+    const QRect picture =
+        StyleOf(item)->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, item.widget);
     if (!picture.contains(static_cast<QMouseEvent*>(event)->position().toPoint())) return false;
     // Last: what the signal starts may change the model under the view.
     emit decorationDoubleClicked(index);

@@ -19,7 +19,8 @@ public:
     explicit CheckImageDelegate(QObject* parent = nullptr);
     void setCheckImages(CheckImages images) { images_ = std::move(images); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 signals:
     // A double click on an item's picture (its decoration), as the style lays it out.

@@ -19,7 +19,9 @@ ClipWidget::ClipWidget(QWidget* parent)
     });
 }
 
-void ClipWidget::play() { timer_.start(); }
+void ClipWidget::play() {
+    timer_.start();
+}
 
 void ClipWidget::freeze() {
     timer_.stop();

@@ -18,7 +18,9 @@ void HoverButton::setPicture(const QPixmap& strip) {
     update();
 }
 
-QSize HoverButton::sizeHint() const { return picture_; }
+QSize HoverButton::sizeHint() const {
+    return picture_;
+}
 
 void HoverButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -28,7 +28,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 
 std::string Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        connection,
+        xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
         nullptr);
     std::string value;
     if (reply && reply->format == 8)
@@ -49,7 +50,8 @@ std::vector<xcb_window_t> TopLevelWindows(xcb_connection_t* connection, xcb_wind
     std::vector<xcb_window_t> windows;
     xcb_get_property_reply_t* list = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, root, Atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        xcb_get_property(connection, 0, root, Atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
+                         0, 4096),
         nullptr);
     if (list && list->format == 32 && xcb_get_property_value_length(list) > 0) {
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
@@ -57,7 +59,8 @@ std::vector<xcb_window_t> TopLevelWindows(xcb_connection_t* connection, xcb_wind
     }
     std::free(list);
     if (!windows.empty()) return windows;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree);
         windows.assign(children, children + xcb_query_tree_children_length(tree));
@@ -87,8 +90,8 @@ int CommandWindowsTitled(const QString& title, WindowCommand command) {
     xcb_connection_t* connection = x11->connection();
     const std::string wanted = title.toStdString();
     int count = 0;
-    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
-         xcb_screen_next(&screen)) {
+    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+         screen.rem; xcb_screen_next(&screen)) {
         const xcb_window_t root = screen.data->root;
         for (xcb_window_t window : TopLevelWindows(connection, root)) {
             if (Title(connection, window) != wanted) continue;

@@ -58,7 +58,9 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::adopt(int fd, int* error) {
     return std::unique_ptr<FileBlockDevice>(new FileBlockDevice(fd, size, sectorSize, sectorSize));
 }
 
-FileBlockDevice::~FileBlockDevice() { ::close(fd_); }
+FileBlockDevice::~FileBlockDevice() {
+    ::close(fd_);
+}
 
 int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     if (count == 0) return 0;
@@ -105,8 +107,8 @@ int FileBlockDevice::readPlain(void* buffer, size_t count, uint64_t offset) {
 // the caller's is not aligned.
 int FileBlockDevice::readAligned(void* buffer, size_t count, uint64_t offset) {
     const uint64_t a = alignment_;
-    bool aligned = offset % a == 0 && count % a == 0 &&
-                   reinterpret_cast<uintptr_t>(buffer) % a == 0;
+    bool aligned =
+        offset % a == 0 && count % a == 0 && reinterpret_cast<uintptr_t>(buffer) % a == 0;
     if (aligned) return readPlain(buffer, count, offset);
     uint64_t start = offset / a * a;
     uint64_t end = (offset + count + a - 1) / a * a;
@@ -126,7 +128,8 @@ OffsetBlockDevice::OffsetBlockDevice(std::unique_ptr<BlockDevice> whole, uint64_
 
 int OffsetBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     auto* out = static_cast<uint8_t*>(buffer);
-    const size_t inside = offset >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+    const size_t inside =
+        offset >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
     std::memset(out + inside, 0, count - inside);
     if (inside == 0) return 0;
     return whole_->readAt(out, inside, offset_ + offset);

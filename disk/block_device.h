@@ -50,7 +50,7 @@ private:
     int fd_;
     uint64_t size_;
     uint32_t sectorSize_;  // BLKSSZGET of a block device, 0 for a file
-    size_t alignment_;  // logical block size when opened with O_DIRECT, else 0
+    size_t alignment_;     // logical block size when opened with O_DIRECT, else 0
 };
 
 // A range of another device, read as a device of its own: a partition of a

@@ -17,7 +17,8 @@ int FaultInjectingDevice::readAt(void* buffer, size_t count, uint64_t offset) {
 }
 
 int MemoryDevice::readAt(void* buffer, size_t count, uint64_t offset) {
-    size_t available = offset >= bytes_.size() ? 0 : std::min<uint64_t>(count, bytes_.size() - offset);
+    size_t available =
+        offset >= bytes_.size() ? 0 : std::min<uint64_t>(count, bytes_.size() - offset);
     if (available > 0) std::memcpy(buffer, bytes_.data() + offset, available);
     std::memset(static_cast<uint8_t*>(buffer) + available, 0, count - available);
     return 0;

@@ -14,9 +14,8 @@ std::string Value(blkid_probe probe, const char* name) {
 ProbedVolume Probe(blkid_probe probe) {
     ProbedVolume result;
     blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe,
-                                      BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION | BLKID_SUBLKS_UUID |
-                                          BLKID_SUBLKS_LABEL);
+    blkid_probe_set_superblocks_flags(
+        probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION | BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
     if (blkid_do_safeprobe(probe) == 0) {
         result.fileSystem = FileSystemName(Value(probe, "TYPE"), Value(probe, "VERSION"));
         result.serial = Value(probe, "UUID");

@@ -7,7 +7,8 @@
 namespace rekovo {
 
 struct ProbedVolume {
-    std::string fileSystem;  // "NTFS", "exFAT", "FAT32", "FAT16", "FAT12", or libblkid's own name; "" for none
+    std::string fileSystem;  // "NTFS", "exFAT", "FAT32", "FAT16", "FAT12", or libblkid's own name;
+                             // "" for none
     std::string serial;      // libblkid's UUID, "" for none
     std::string label;       // "" for none
 };

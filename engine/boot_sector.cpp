@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/dir_entry_layout.h"
@@ -12,6 +11,7 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_boot_layout.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -75,7 +75,9 @@ bool FixedRootSize(const LeReader& s) {
 }
 
 // The boot sector's own 512 bytes; a failed reader when fewer are given.
-LeReader BootBytes(std::span<const uint8_t> sector) { return LeReader(sector).bytes(0, kBootSectorBytes); }
+LeReader BootBytes(std::span<const uint8_t> sector) {
+    return LeReader(sector).bytes(0, kBootSectorBytes);
+}
 
 // NTFS writes clusters above 64 KiB as a power of two (see
 // NtfsSectorsPerCluster); other values take the common test.
@@ -85,7 +87,9 @@ bool NtfsClusterSizeTest(const LeReader& s) {
                : ClusterSizeTest(s);
 }
 
-bool UsableNtfsNumber(uint64_t value) { return value != 0 && value != ~0ull; }
+bool UsableNtfsNumber(uint64_t value) {
+    return value != 0 && value != ~0ull;
+}
 
 // Record sizes of NTFS: a negative count c means 2^-c bytes, a positive one
 // c clusters.
@@ -204,7 +208,8 @@ VolumeKind RecogniseBootSector(std::span<const uint8_t> sector, VolumeInfo& volu
     } else {
         return VolumeKind::None;
     }
-    volume.bytesPerCluster = static_cast<uint32_t>(volume.bytesPerSector) * volume.sectorsPerCluster;
+    volume.bytesPerCluster =
+        static_cast<uint32_t>(volume.bytesPerSector) * volume.sectorsPerCluster;
     return volume.kind;
 }
 

@@ -28,8 +28,9 @@ constexpr uint32_t KEY_LOST = 0;
 constexpr size_t MAX_NAME_UNITS = 255;
 
 struct ItemNode {
-    uint64_t recordLba = 0;  // NTFS files: LBA of the base MFT record; carved files: their first sector
-    uint64_t size = 0;       // files only
+    uint64_t recordLba =
+        0;              // NTFS files: LBA of the base MFT record; carved files: their first sector
+    uint64_t size = 0;  // files only
     // exFAT files: bytes written; the rest up to the size reads as zeros.
     uint64_t validSize = 0;
     ItemNode* nextSibling = nullptr;
@@ -40,9 +41,9 @@ struct ItemNode {
     std::u16string name;        // at most MAX_NAME_UNITS units (a stream's "FILE:STREAM": 2x + 1)
     uint16_t creationDate = 0;  // FAT date format
     uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
-    uint8_t flags = 0;          // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN | ITEM_CARVED
-    uint8_t ticked = 0;         // owned by the results browser
-    bool deletedMark = false;   // owned by the results browser
+    uint8_t flags = 0;  // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN | ITEM_CARVED
+    uint8_t ticked = 0;        // owned by the results browser
+    bool deletedMark = false;  // owned by the results browser
     // exFAT: the content lies in consecutive clusters, with no FAT chain.
     bool contiguous : 1 = false;
     // A deleted file's FileCondition, sharing the byte so the node stays

@@ -13,8 +13,12 @@
 
 namespace rekovo {
 
-inline void AppendName(std::u16string& path, const std::u16string& name) { path += name; }
-inline void AppendName(std::string& path, const std::u16string& name) { AppendUtf8(path, name); }
+inline void AppendName(std::u16string& path, const std::u16string& name) {
+    path += name;
+}
+inline void AppendName(std::string& path, const std::u16string& name) {
+    AppendUtf8(path, name);
+}
 // As the command line lists it (ParseListedPath reads it back).
 template <class String>
 void AppendListedName(String& path, const std::u16string& name) {

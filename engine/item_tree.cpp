@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 
@@ -49,7 +49,8 @@ void ItemTree::reserveRuns(size_t nodes) {
 ItemNode* ItemTree::takeRun(size_t count) {
     if (runBlocks_.empty() || runBlocks_.back().capacity - runBlocks_.back().taken < count) {
         const size_t capacity = std::max(count, runBlockNodes_);
-        auto* nodes = static_cast<ItemNode*>(::operator new(capacity * sizeof(ItemNode), std::align_val_t{alignof(ItemNode)}));
+        auto* nodes = static_cast<ItemNode*>(
+            ::operator new (capacity * sizeof(ItemNode), std::align_val_t{alignof(ItemNode)}));
         runBlocks_.push_back({nodes, capacity, 0, 0});
     }
     RunBlock& block = runBlocks_.back();
@@ -70,7 +71,7 @@ void ItemTree::clear() {
     handedOut_ = 0;
     for (RunBlock& block : runBlocks_) {
         std::destroy_n(block.nodes, block.made);
-        ::operator delete(block.nodes, std::align_val_t{alignof(ItemNode)});
+        ::operator delete (block.nodes, std::align_val_t{alignof(ItemNode)});
     }
     runBlocks_.clear();
     runBlockNodes_ = kChunkNodes;
@@ -172,7 +173,9 @@ void MoveOrphansToLost(RecoveryContext& ctx) {
     }
 }
 
-void FreeItemIndex(RecoveryContext& ctx) { ctx.itemIndex.clear(); }
+void FreeItemIndex(RecoveryContext& ctx) {
+    ctx.itemIndex.clear();
+}
 
 void FreeItemTree(RecoveryContext& ctx) {
     CloseDevice(ctx);

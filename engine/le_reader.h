@@ -57,7 +57,8 @@ public:
         if constexpr (std::endian::native == std::endian::little) {
             if (!out.empty()) std::memcpy(out.data(), data_ + offset, out.size() * 2);
         } else {
-            for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(u16(offset + 2 * i));
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = static_cast<char16_t>(u16(offset + 2 * i));
         }
     }
 
@@ -77,7 +78,9 @@ public:
     // The cursor: reads at it move it past what they read.
     size_t position() const { return position_; }
     void seek(size_t offset) { position_ = offset; }
-    void skip(size_t count) { position_ = count > SIZE_MAX - position_ ? SIZE_MAX : position_ + count; }
+    void skip(size_t count) {
+        position_ = count > SIZE_MAX - position_ ? SIZE_MAX : position_ + count;
+    }
     uint8_t nextU8() { return next<uint8_t>(); }
     uint16_t nextU16() { return next<uint16_t>(); }
     uint32_t nextU32() { return next<uint32_t>(); }
@@ -123,7 +126,8 @@ private:
     template <class T>
     static T Swap(T value) {
         T swapped = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) swapped = static_cast<T>((swapped << 8) | ((value >> (8 * i)) & 0xFF));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            swapped = static_cast<T>((swapped << 8) | ((value >> (8 * i)) & 0xFF));
         return swapped;
     }
 

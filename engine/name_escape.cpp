@@ -42,7 +42,8 @@ void AppendEscaped(String& out, const std::u16string& name, NameEscaping how) {
         if (end > i) {
             const size_t at = out.size();
             out.resize(at + (end - i));
-            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<typename String::value_type>(name[k]);
+            for (size_t k = i; k < end; ++k)
+                out[at + (k - i)] = static_cast<typename String::value_type>(name[k]);
             i = end;
             if (i == name.size()) break;
         }

@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "disk/image_partitions.h"
 #include "disk/read_only_open.h"
-#include "engine/sector_reader.h"
+#include "disk/volume_probe.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_layout.h"
 #include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
-#include "frontend/frontend.h"
-#include "disk/image_partitions.h"
+#include "engine/sector_reader.h"
 #include "engine/volume_kind_name.h"
-#include "disk/volume_probe.h"
+#include "frontend/frontend.h"
 
 namespace rekovo {
 namespace {
@@ -94,8 +94,8 @@ std::optional<BootSectorChoice> ChooseBootSector(RecoveryContext& ctx) {
 
 namespace {
 
-// A FAT or exFAT volume whose root folder (exFAT: cluster heap) lies past the end of the device (a cut
-// image, a wrong size) would list nothing and pass for an empty volume.
+// A FAT or exFAT volume whose root folder (exFAT: cluster heap) lies past the end of the device (a
+// cut image, a wrong size) would list nothing and pass for an empty volume.
 bool RootInsideDevice(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     if (v.kind == VolumeKind::Ntfs || v.kind == VolumeKind::None) return true;
@@ -170,7 +170,8 @@ OpenResult OpenImagePartition(RecoveryContext& ctx, const std::string& path, uin
     const int fd = image->descriptor();
     for (const ImagePartition& p : ReadImagePartitions(fd, image->sizeBytes())) {
         if (p.number != number) continue;
-        auto view = std::make_unique<OffsetBlockDevice>(std::move(image), p.startBytes, p.sizeBytes);
+        auto view =
+            std::make_unique<OffsetBlockDevice>(std::move(image), p.startBytes, p.sizeBytes);
         return LoadSource(ctx, path, std::move(view), fd, p.startBytes);
     }
     return {OpenStatus::NoPartition, 0, "", ""};

@@ -87,7 +87,8 @@ void ScanWithCondition(RecoveryContext& ctx, DriveSource driveSource) {
 OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, ScanDepth depth) {
     const OperationOutcome outcome = RunOperation(ctx, [&] {
         if (depth != ScanDepth::DeepOnly) ScanWithCondition(ctx, driveSource);
-        if (depth != ScanDepth::Normal && ctx.running() && !ctx.operationFailed) DeepScanOpenedDrive(ctx);
+        if (depth != ScanDepth::Normal && ctx.running() && !ctx.operationFailed)
+            DeepScanOpenedDrive(ctx);
     });
     ctx.scanFacts = {CutShortOfLoadedVolume(ctx), outcome == OperationOutcome::Stopped};
     return outcome;

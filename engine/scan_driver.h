@@ -25,6 +25,7 @@ enum class ScanDepth { Normal, Deep, DeepOnly };
 // the tree is.
 // With ScanDepth::Deep the deep scan follows a completed scan in the same
 // operation, so it pauses and stops as one.
-OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource, ScanDepth depth = ScanDepth::Normal);
+OperationOutcome RunScan(RecoveryContext& ctx, DriveSource driveSource,
+                         ScanDepth depth = ScanDepth::Normal);
 
 }  // namespace rekovo

@@ -76,7 +76,8 @@ void NotePastEnd(RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
 
 }  // namespace
 
-std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba, uint32_t sectorBytes) {
+std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba,
+                                          uint32_t sectorBytes) {
     const uint64_t deviceBytes = ctx.deviceHandle ? ctx.deviceHandle->sizeBytes() : 0;
     if (deviceBytes == 0 || sectorBytes == 0) return std::nullopt;
     const uint64_t deviceSectors = deviceBytes / sectorBytes;
@@ -137,6 +138,8 @@ void CloseDevice(RecoveryContext& ctx) {
     ctx.sourcePath.clear();
 }
 
-bool IsDriverInstalled() { return true; }
+bool IsDriverInstalled() {
+    return true;
+}
 
 }  // namespace rekovo

@@ -38,7 +38,8 @@ uint64_t UnreadableBytesIn(const RecoveryContext& ctx, size_t begin, size_t coun
 // The whole sectors of `sectorBytes` the opened device holds from `lba` on;
 // nullopt when its size is not known. A count read from a damaged boot
 // sector is cut at this, so it cannot drive a loop or a map past the disk.
-std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba, uint32_t sectorBytes);
+std::optional<uint64_t> DeviceSectorsFrom(const RecoveryContext& ctx, uint64_t lba,
+                                          uint32_t sectorBytes);
 
 void CloseDevice(RecoveryContext& ctx);
 

@@ -12,7 +12,9 @@ void AppendUtf8(std::string& out, const std::u16string& text);
 // The code point at text[i]; a surrogate pair is read whole (i is left on
 // its second unit), a lone surrogate is given as it is.
 char32_t CodePointAt(const std::u16string& text, size_t& i);
-inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+inline bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 // One code point appended as UTF-8, or as UTF-16.
 void AppendCodePoint(std::string& out, char32_t c);
 void AppendCodePoint(std::u16string& out, char32_t c);

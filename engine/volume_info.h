@@ -26,7 +26,7 @@ struct VolumeInfo {
     // FAT and exFAT: sectors relative to the partition start.
     uint64_t fatLba = 0;
     uint64_t fat2Lba = 0;
-    uint64_t rootLba = 0;  // FAT12/FAT16 root directory, FAT32 and exFAT data area
+    uint64_t rootLba = 0;      // FAT12/FAT16 root directory, FAT32 and exFAT data area
     uint32_t rootSectors = 0;  // FAT12/FAT16: the root directory's size; the data area follows
     uint32_t sectorsPerFat = 0;
     uint32_t clusterCount = 0;

@@ -18,7 +18,8 @@ std::string KindName(VolumeKind kind) {
 }
 
 bool IsReadableFileSystem(const std::string& name) {
-    for (VolumeKind kind : {VolumeKind::Fat12, VolumeKind::Fat16, VolumeKind::Fat32, VolumeKind::Exfat, VolumeKind::Ntfs})
+    for (VolumeKind kind : {VolumeKind::Fat12, VolumeKind::Fat16, VolumeKind::Fat32,
+                            VolumeKind::Exfat, VolumeKind::Ntfs})
         if (name == KindName(kind)) return true;
     return false;
 }

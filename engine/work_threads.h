@@ -46,7 +46,8 @@ public:
     // Waits until `job` (handed over earlier) is done.
     void waitDone(const Job& job) {
         std::unique_lock lock(mutex_);
-        jobDone_.wait(lock, [&] { return std::find(done_.begin(), done_.end(), &job) != done_.end(); });
+        jobDone_.wait(lock,
+                      [&] { return std::find(done_.begin(), done_.end(), &job) != done_.end(); });
         std::erase(done_, &job);
     }
 

@@ -7,7 +7,9 @@
 
 namespace rekovo {
 
-unsigned DefaultWorkerThreads() { return std::clamp(UsableCores(), 1u, 8u); }
+unsigned DefaultWorkerThreads() {
+    return std::clamp(UsableCores(), 1u, 8u);
+}
 
 WorkerPool::WorkerPool(unsigned threads) {
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) threads_.emplace_back([this] { work(); });

@@ -43,7 +43,7 @@ QStringList FindHelpPages(const QString& words);
 // that match, and the page.
 class HelpViewer : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit HelpViewer(QWidget* owner);
     void showTopic(const QString& topic);
     // Lists the pages that hold `words`; choosing one opens it.
@@ -55,7 +55,7 @@ class HelpViewer : public QWidget {
     QToolButton* backButton() const { return back_; }
     QToolButton* forwardButton() const { return forward_; }
 
-  private:
+private:
     QTextBrowser* browser_;
     QLineEdit* searchField_;
     QListWidget* matches_;

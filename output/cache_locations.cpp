@@ -61,10 +61,10 @@ std::string CacheLocationText(const CacheLocation& location) {
 
 bool IsPseudoFileSystem(const MountEntry& entry) {
     static const std::set<std::string> kPseudo = {
-        "proc",      "sysfs",      "devtmpfs", "devpts",    "cgroup",     "cgroup2",
-        "securityfs", "debugfs",   "tracefs",  "pstore",    "bpf",        "mqueue",
-        "hugetlbfs", "configfs",   "fusectl",  "autofs",    "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",      "selinuxfs", "nfsd",     "ramfs",      "squashfs",
+        "proc",        "sysfs",          "devtmpfs",  "devpts", "cgroup",      "cgroup2",
+        "securityfs",  "debugfs",        "tracefs",   "pstore", "bpf",         "mqueue",
+        "hugetlbfs",   "configfs",       "fusectl",   "autofs", "binfmt_misc", "efivarfs",
+        "rpc_pipefs",  "nsfs",           "selinuxfs", "nfsd",   "ramfs",       "squashfs",
         "fuse.portal", "fuse.gvfsd-fuse"};
     if (kPseudo.count(entry.fsType)) return true;
     if (entry.fsType != "tmpfs") return false;
@@ -93,8 +93,9 @@ std::vector<CacheLocation> CacheLocationsFrom(
         locations.push_back(
             {entry.mountPoint, label == labels.end() ? "" : label->second, entry.device});
     }
-    std::sort(locations.begin(), locations.end(),
-              [](const CacheLocation& a, const CacheLocation& b) { return a.mountPoint < b.mountPoint; });
+    std::sort(
+        locations.begin(), locations.end(),
+        [](const CacheLocation& a, const CacheLocation& b) { return a.mountPoint < b.mountPoint; });
     return locations;
 }
 

@@ -57,6 +57,7 @@ CacheSpace CheckCacheSpace(const std::string& mountPoint, uint64_t neededBytes);
 // may not write to the root of it), else the mount point.
 std::string CacheFolderParent(const std::string& mountPoint, const std::string& temporaryFolder);
 
-extern const char* const kInsufficientCacheText;  // "Insufficient disk space to create temporary cache"
+extern const char* const
+    kInsufficientCacheText;  // "Insufficient disk space to create temporary cache"
 
 }  // namespace rekovo

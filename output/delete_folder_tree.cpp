@@ -32,8 +32,8 @@ std::string ClearFolder(int fd, const std::set<std::string>& givenUp) {
 }
 
 struct Level {
-    std::string name;                // of this folder in its parent
-    std::set<std::string> givenUp;   // subfolders that could not be removed
+    std::string name;               // of this folder in its parent
+    std::set<std::string> givenUp;  // subfolders that could not be removed
 };
 
 }  // namespace
@@ -45,9 +45,9 @@ void DeleteFolderTree(const std::string& path) {
     std::vector<Level> levels(1);
     for (;;) {
         std::string subfolder = ClearFolder(fd, levels.back().givenUp);
-        int down = subfolder.empty()
-                       ? -1
-                       : openat(fd, subfolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int down = subfolder.empty() ? -1
+                                     : openat(fd, subfolder.c_str(),
+                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (down >= 0) {
             close(fd);
             fd = down;

@@ -7,9 +7,12 @@ namespace rekovo {
 
 const char* const kExcludedTypeTooLongText =
     "Please enter file extension length less then or equals to 219 characters";
-const char* const kExcludedTypeRefusedText = "Text box is empty or entered file type already exists";
+const char* const kExcludedTypeRefusedText =
+    "Text box is empty or entered file type already exists";
 
-bool IsForbiddenExtensionEnd(char32_t c) { return c != U' ' && IsForbiddenNameEnd(c); }
+bool IsForbiddenExtensionEnd(char32_t c) {
+    return c != U' ' && IsForbiddenNameEnd(c);
+}
 
 bool AddTypedExclusion(RecoveryContext& ctx, const std::u16string& text, ExclusionPage page) {
     if (text.empty() || FindExcludedType(ctx, text) == 1) return false;

@@ -9,7 +9,9 @@
 namespace rekovo {
 namespace {
 
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() &&
@@ -26,8 +28,9 @@ std::u16string Extension(const std::u16string& name) {
 bool IsExcluded(const RecoveryContext& ctx, const ItemNode& file) {
     std::u16string extension = Extension(file.name);
     if (extension.empty()) return false;
-    return std::any_of(ctx.excludedTypes.begin(), ctx.excludedTypes.end(),
-                       [&](const std::u16string& type) { return EqualIgnoringCase(type, extension); });
+    return std::any_of(
+        ctx.excludedTypes.begin(), ctx.excludedTypes.end(),
+        [&](const std::u16string& type) { return EqualIgnoringCase(type, extension); });
 }
 
 }  // namespace
@@ -43,7 +46,9 @@ int FindExcludedType(const RecoveryContext& ctx, const std::u16string& text) {
                : -1;
 }
 
-void ClearExcludedTypes(RecoveryContext& ctx) { ctx.excludedTypes.clear(); }
+void ClearExcludedTypes(RecoveryContext& ctx) {
+    ctx.excludedTypes.clear();
+}
 
 void ApplyExclusions(RecoveryContext& ctx, ItemNode* first) {
     // Iterative: trees can be far deeper than the stack.

@@ -10,7 +10,8 @@ namespace rekovo {
 void SetOutputFileTimes(int fd, const ItemNode& item) {
     int64_t seconds = 0;
     if (!DosDateToUnixTime(item.lastDate, seconds)) return;
-    struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                {static_cast<time_t>(seconds), 0}};
     futimens(fd, times);
 }
 

@@ -9,8 +9,8 @@
 namespace rekovo {
 
 struct MountEntry {
-    dev_t device = 0;          // st_dev of files on this file system
-    std::string root;          // the folder of the file system mounted here ("/" for all of it)
+    dev_t device = 0;  // st_dev of files on this file system
+    std::string root;  // the folder of the file system mounted here ("/" for all of it)
     std::string mountPoint;
     std::string mountOptions;  // per-mount options, e.g. "rw,relatime"
     std::string fsType;        // e.g. "ext4", "vfat", "fuse.ntfs-3g"

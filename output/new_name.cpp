@@ -8,8 +8,16 @@ const char* const kForbiddenCharsText =
 
 bool IsForbiddenNameEnd(char32_t c) {
     switch (c) {
-        case U' ': case U'"': case U'*': case U'/': case U':':
-        case U'<': case U'>': case U'?': case U'\\': case U'|':
+        case U' ':
+        case U'"':
+        case U'*':
+        case U'/':
+        case U':':
+        case U'<':
+        case U'>':
+        case U'?':
+        case U'\\':
+        case U'|':
             return true;
         default:
             return false;

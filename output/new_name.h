@@ -8,8 +8,8 @@ namespace rekovo {
 // The name edit takes at most this many characters.
 constexpr size_t kNewNameMaxChars = 40;
 
-extern const char* const kRenameReasonText;      // "name already exists, ..."
-extern const char* const kForbiddenCharsText;    // "A file extension cannot contain ..."
+extern const char* const kRenameReasonText;    // "name already exists, ..."
+extern const char* const kForbiddenCharsText;  // "A file extension cannot contain ..."
 
 // True for the characters the name edit refuses at its end.
 bool IsForbiddenNameEnd(char32_t c);

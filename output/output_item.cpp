@@ -21,8 +21,8 @@ namespace {
 int TryCreate(RecoveryContext& ctx, const ItemNode& item) {
     const char* name = ctx.currentOutputName.c_str();
     if (item.isFolder()) return mkdirat(ctx.workingFolder, name, 0777) == 0 ? 0 : errno;
-    int fd = openat(ctx.workingFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+    int fd =
+        openat(ctx.workingFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     ctx.currentOutputFile = fd;
     return 0;

@@ -70,7 +70,8 @@ PreviewOutcome WritePicture(RecoveryContext& ctx, const ItemNode& node, const st
             // being made; if something does, say why.
             CreateResult created = CreateOutputItem(ctx, node);
             if (created.kind != CreateResult::Kind::Created)
-                ShowErrorAndAbort(ctx, created.reason.empty() ? std::strerror(EEXIST) : created.reason);
+                ShowErrorAndAbort(ctx,
+                                  created.reason.empty() ? std::strerror(EEXIST) : created.reason);
             name = ctx.currentOutputName;
             FdOutputSink file(ctx.currentOutputFile);
             CappedOutputSink sink(file, node.size);
@@ -86,8 +87,8 @@ PreviewOutcome WritePicture(RecoveryContext& ctx, const ItemNode& node, const st
 std::string PreviewFolderBase() {
     std::string home = Environment("HOME");
     std::string cache = Environment("XDG_CACHE_HOME");
-    for (const std::string& candidate : {Environment("XDG_RUNTIME_DIR"), std::string("/dev/shm"), cache,
-                                         home.empty() ? home : home + "/.cache", home}) {
+    for (const std::string& candidate : {Environment("XDG_RUNTIME_DIR"), std::string("/dev/shm"),
+                                         cache, home.empty() ? home : home + "/.cache", home}) {
         struct stat info {};
         if (!candidate.empty() && stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return candidate;

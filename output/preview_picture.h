@@ -25,9 +25,9 @@ struct PreviewPicture {
 std::string PreviewFolderBase();
 
 // Checks `base` against the source as a save checks its destination, makes a
-// private folder (mode 0700) in it, and writes the file into it through the save's extraction, stoppable
-// through ctx.keepRunning. Refusals and failures are shown to the user; then
-// nothing is left behind.
+// private folder (mode 0700) in it, and writes the file into it through the save's extraction,
+// stoppable through ctx.keepRunning. Refusals and failures are shown to the user; then nothing is
+// left behind.
 PreviewPicture ExtractPreviewPicture(RecoveryContext& ctx, const ItemNode& node,
                                      const std::string& base);
 

@@ -83,7 +83,8 @@ void SaveCompressed(RecoveryContext& ctx, SaveReport& report) {
     while (Exists(staging)) staging += '0';
     FolderFd destination(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (destination.get() < 0) ShowErrorAndAbort(ctx, folder + ": " + std::strerror(errno));
-    if (mkdir(staging.c_str(), 0777) != 0) ShowErrorAndAbort(ctx, staging + ": " + std::strerror(errno));
+    if (mkdir(staging.c_str(), 0777) != 0)
+        ShowErrorAndAbort(ctx, staging + ": " + std::strerror(errno));
     SetDestination(ctx, staging);
     try {
         StartCursor(ctx, staging);
@@ -104,7 +105,8 @@ SaveResult RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
         ctx.frontend->message(refusal, "Error", Icon::Error, Buttons::Ok);
         return SaveResult::Failed;
     }
-    if (!ctx.rootItem) return ctx.keepRunning.load() != 0 ? SaveResult::Completed : SaveResult::Stopped;
+    if (!ctx.rootItem)
+        return ctx.keepRunning.load() != 0 ? SaveResult::Completed : SaveResult::Stopped;
     try {
         if (ctx.compressOutput)
             SaveCompressed(ctx, report);
@@ -121,7 +123,9 @@ SaveResult RunSave(RecoveryContext& ctx, uint32_t mode, SaveReport& report) {
 
 }  // namespace
 
-void SetDestination(RecoveryContext& ctx, const std::string& path) { ctx.destinationFolder = path; }
+void SetDestination(RecoveryContext& ctx, const std::string& path) {
+    ctx.destinationFolder = path;
+}
 
 SaveResult SaveTickedItems(RecoveryContext& ctx, uint32_t mode) {
     ctx.savedItemCount = 0;

@@ -4,6 +4,8 @@
 
 namespace rekovo {
 
-std::string FoundPath(const ItemNode& item) { return ListedPathOf(item); }
+std::string FoundPath(const ItemNode& item) {
+    return ListedPathOf(item);
+}
 
 }  // namespace rekovo

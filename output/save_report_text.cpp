@@ -31,7 +31,8 @@ std::string IncompleteLine(const SaveReport::Incomplete& file, const PathText& p
 }
 
 // `nameText` writes a name as it is in the destination.
-std::string RenamedLine(const SaveReport::Renamed& item, const PathText& pathText, const PathText& nameText) {
+std::string RenamedLine(const SaveReport::Renamed& item, const PathText& pathText,
+                        const PathText& nameText) {
     std::string line = "  " + pathText(item.path) + ": " + nameText(item.takenName) + " -> " +
                        nameText(item.savedName);
     if (item.differingFile) {
@@ -68,7 +69,8 @@ std::string SaveReportHeadline(const SaveReport& report) {
                    : "Nothing was saved: every item was left out, as the collision policy chose.";
     if (!savedAny) return "Nothing was saved.";
     // Saved in full, but perhaps with other files' bytes: not a plain success.
-    if (!report.notGood.empty()) return "Every item was saved; some from clusters that other files now hold.";
+    if (!report.notGood.empty())
+        return "Every item was saved; some from clusters that other files now hold.";
     if (!report.renamed.empty() || !report.shortened.empty())
         return "Every item was saved; some under another name.";
     return "Every item was saved.";
@@ -91,21 +93,23 @@ std::string SaveReportText(const SaveReport& report, NameEscaping how) {
     }
     if (!report.incomplete.empty()) {
         text += "Saved incomplete (" + std::to_string(report.incomplete.size()) + "):\n";
-        for (const SaveReport::Incomplete& file : report.incomplete) text += IncompleteLine(file, pathText);
+        for (const SaveReport::Incomplete& file : report.incomplete)
+            text += IncompleteLine(file, pathText);
     }
     if (!report.notGood.empty()) {
         text += "Saved from clusters in use (" + std::to_string(report.notGood.size()) + "):\n";
         for (const SaveReport::NotGood& file : report.notGood) text += NotGoodLine(file, pathText);
     }
     if (!report.leftOut.empty()) {
-        text += "Left out, as the collision policy chose (" + std::to_string(report.leftOut.size()) +
-                "):\n";
+        text += "Left out, as the collision policy chose (" +
+                std::to_string(report.leftOut.size()) + "):\n";
         for (const std::string& path : report.leftOut) text += "  " + pathText(path) + "\n";
     }
     if (!report.renamed.empty()) {
         text += "Saved under another name, as the name was taken (" +
                 std::to_string(report.renamed.size()) + "):\n";
-        for (const SaveReport::Renamed& item : report.renamed) text += RenamedLine(item, pathText, nameText);
+        for (const SaveReport::Renamed& item : report.renamed)
+            text += RenamedLine(item, pathText, nameText);
     }
     if (!report.shortened.empty()) {
         text += "Saved under a shorter name (" + std::to_string(report.shortened.size()) + "):\n";

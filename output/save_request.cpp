@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "browse/selection.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_tree.h"
 #include "engine/item_walk.h"
 #include "output/exclusions.h"
 #include "output/save_job.h"
-#include "browse/selection.h"
 #include "output/source_guard.h"
 
 namespace rekovo {

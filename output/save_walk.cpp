@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
+#include "engine/sector_reader.h"
 #include "frontend/frontend.h"
 #include "output/file_times.h"
 #include "output/output_item.h"
@@ -47,7 +47,8 @@ struct Level {
 
 // Moves the cursor to `name` in it; false (cursor unchanged) on failure.
 bool Enter(RecoveryContext& ctx, const std::string& name) {
-    int fd = openat(ctx.workingFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd =
+        openat(ctx.workingFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     close(ctx.workingFolder);
     ctx.workingFolder = fd;

@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -93,7 +93,8 @@ std::set<dev_t> UnderlyingDevices(dev_t device, const std::string& sysfsRoot) {
         dev_t related = 0;
         if (ReadDevFile(folder + "/../dev", related)) pending.push_back(related);
         for (const std::string& slave : FolderEntries(folder + "/slaves"))
-            if (ReadDevFile(folder + "/slaves/" + slave + "/dev", related)) pending.push_back(related);
+            if (ReadDevFile(folder + "/slaves/" + slave + "/dev", related))
+                pending.push_back(related);
     }
     return found;
 }
@@ -172,7 +173,8 @@ bool BackedBySource(dev_t device, const SourceIdentity& source, const std::strin
         if (S_ISREG(info.st_mode)) {
             for (const auto& [dev, ino] : source.files)
                 if (info.st_dev == dev && info.st_ino == ino) return true;
-        } else if (S_ISBLK(info.st_mode) && BackedBySource(info.st_rdev, source, sysfsRoot, depth + 1)) {
+        } else if (S_ISBLK(info.st_mode) &&
+                   BackedBySource(info.st_rdev, source, sysfsRoot, depth + 1)) {
             return true;
         }
     }
@@ -180,7 +182,8 @@ bool BackedBySource(dev_t device, const SourceIdentity& source, const std::strin
 }
 
 // The open file `fdPath` (a /proc/PID/fd entry) is the source or lies on it.
-bool IsSource(const std::string& fdPath, const SourceIdentity& source, const std::string& sysfsRoot) {
+bool IsSource(const std::string& fdPath, const SourceIdentity& source,
+              const std::string& sysfsRoot) {
     struct stat info {};
     if (stat(fdPath.c_str(), &info) != 0) return false;
     if (S_ISREG(info.st_mode)) {
@@ -241,7 +244,8 @@ SourceIdentity IdentifySource(const std::string& sourcePath, const std::string& 
     return identity;
 }
 
-bool DeviceBackedBySource(dev_t device, const SourceIdentity& source, const std::string& sysfsRoot) {
+bool DeviceBackedBySource(dev_t device, const SourceIdentity& source,
+                          const std::string& sysfsRoot) {
     return BackedBySource(device, source, sysfsRoot, 0);
 }
 

@@ -19,8 +19,12 @@ QString ArtworkPath(const QString& name) {
     return QStringLiteral(":/images/") + name;
 }
 
-QPixmap ArtworkPixmap(const QString& name) { return QPixmap(ArtworkPath(name)); }
+QPixmap ArtworkPixmap(const QString& name) {
+    return QPixmap(ArtworkPath(name));
+}
 
-QIcon ArtworkIcon(const QString& name) { return QIcon(ArtworkPath(name)); }
+QIcon ArtworkIcon(const QString& name) {
+    return QIcon(ArtworkPath(name));
+}
 
 }  // namespace rekovo

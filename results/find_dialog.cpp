@@ -61,8 +61,8 @@ void FindDialog::searchNow() {
     if (ui_.sizeOn->isChecked()) {
         SizeEntry entry = ReadSizeEntry(ui_.size->text().toStdString());
         if (entry.check != SizeEntryCheck::Ok) {
-            boxes_(this, QString::fromLatin1(SizeEntryMessage(entry.check)), QStringLiteral("Error"), Icon::Error,
-                   Buttons::Ok);
+            boxes_(this, QString::fromLatin1(SizeEntryMessage(entry.check)),
+                   QStringLiteral("Error"), Icon::Error, Buttons::Ok);
             ui_.size->setFocus();
             return;
         }
@@ -74,7 +74,8 @@ void FindDialog::searchNow() {
     c.matchCase = ui_.matchCase->isChecked();
     if (ui_.dateOn->isChecked()) {
         c.dateOn = true;
-        c.dateField = ui_.dateField->currentIndex() == 0 ? DateField::CreationDate : DateField::LastDate;
+        c.dateField =
+            ui_.dateField->currentIndex() == 0 ? DateField::CreationDate : DateField::LastDate;
         c.dateFrom = PickerDate(ui_.from);
         c.dateTo = PickerDate(ui_.to);
     }

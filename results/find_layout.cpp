@@ -51,7 +51,8 @@ FindWidgets BuildFindLayout(QDialog* dialog) {
     w.sizeRule->addItems({QStringLiteral("At least"), QStringLiteral("At most")});
     w.sizeRule->setCurrentIndex(1);
     w.size = Named(new QLineEdit(QStringLiteral("1024")), "size");
-    w.size->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), w.size));
+    w.size->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), w.size));
     w.dateOn = Named(new QCheckBox(QStringLiteral("&Date")), "dateOn");
     w.dateField = Named(new QComboBox, "dateField");
     w.dateField->addItems({QStringLiteral("Creation Date"), QStringLiteral("Last Accessed Date")});
@@ -61,10 +62,11 @@ FindWidgets BuildFindLayout(QDialog* dialog) {
     w.conditionOn = Named(new QCheckBox(QStringLiteral("C&ondition")), "conditionOn");
     w.condition = Named(new QComboBox, "condition");
     // In FileCondition's order from Good on.
-    for (FileCondition c : {FileCondition::Good, FileCondition::PartlyOverwritten, FileCondition::Overwritten,
-                            FileCondition::Unknown})
+    for (FileCondition c : {FileCondition::Good, FileCondition::PartlyOverwritten,
+                            FileCondition::Overwritten, FileCondition::Unknown})
         w.condition->addItem(QString::fromLatin1(ConditionText(c)), static_cast<int>(c));
-    for (QWidget* off : std::initializer_list<QWidget*>{w.sizeRule, w.size, w.dateField, w.from, w.to, w.condition})
+    for (QWidget* off : std::initializer_list<QWidget*>{w.sizeRule, w.size, w.dateField, w.from,
+                                                        w.to, w.condition})
         off->setEnabled(false);
 
     auto* findWhat = new QLabel(QStringLiteral("&Find what"));

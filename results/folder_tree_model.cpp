@@ -1,10 +1,10 @@
 #include "results/folder_tree_model.h"
 
+#include "browse/tick_state.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
-#include "browse/tick_state.h"
 #include "results/item_images.h"
 
 namespace rekovo {
@@ -12,9 +12,12 @@ namespace {
 
 Qt::CheckState CheckStateOf(TreeMark mark) {
     switch (mark) {
-    case TreeMark::Partly: return Qt::PartiallyChecked;
-    case TreeMark::Ticked: return Qt::Checked;
-    case TreeMark::Unticked: break;
+        case TreeMark::Partly:
+            return Qt::PartiallyChecked;
+        case TreeMark::Ticked:
+            return Qt::Checked;
+        case TreeMark::Unticked:
+            break;
     }
     return Qt::Unchecked;
 }
@@ -40,7 +43,8 @@ void FolderTreeModel::marksChanged() {
         if (list.empty()) continue;
         QModelIndex parent = indexOf(const_cast<ItemNode*>(folder));
         if (!parent.isValid() || (shown_ && !shown_(parent))) continue;
-        emit dataChanged(index(0, 0, parent), index(static_cast<int>(list.size()) - 1, 0, parent), roles);
+        emit dataChanged(index(0, 0, parent), index(static_cast<int>(list.size()) - 1, 0, parent),
+                         roles);
     }
 }
 
@@ -48,7 +52,9 @@ ItemNode* FolderTreeModel::nodeOf(const QModelIndex& index) {
     return static_cast<ItemNode*>(index.internalPointer());
 }
 
-QModelIndex FolderTreeModel::rootIndex() const { return createIndex(0, 0, ctx_.rootItem); }
+QModelIndex FolderTreeModel::rootIndex() const {
+    return createIndex(0, 0, ctx_.rootItem);
+}
 
 const std::vector<ItemNode*>& FolderTreeModel::childFolders(ItemNode* folder) const {
     auto found = children_.find(folder);
@@ -91,7 +97,9 @@ int FolderTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(childFolders(nodeOf(parent)).size());
 }
 
-int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int FolderTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 bool FolderTreeModel::hasChildren(const QModelIndex& parent) const {
     return rowCount(parent) > 0;
@@ -102,12 +110,15 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     ItemNode* node = nodeOf(index);
     bool isRoot = node == ctx_.rootItem;
     switch (role) {
-    case Qt::DisplayRole:
-        return isRoot ? QStringLiteral("Root")
-                      : QString::fromStdString(EscapedName(node->name, NameEscaping::Display));
-    case Qt::DecorationRole: return images_.folderIcon(isRoot || node->isPresent());
-    case Qt::CheckStateRole: return CheckStateOf(ticks_.treeMark(node));
-    default: return {};
+        case Qt::DisplayRole:
+            return isRoot ? QStringLiteral("Root")
+                          : QString::fromStdString(EscapedName(node->name, NameEscaping::Display));
+        case Qt::DecorationRole:
+            return images_.folderIcon(isRoot || node->isPresent());
+        case Qt::CheckStateRole:
+            return CheckStateOf(ticks_.treeMark(node));
+        default:
+            return {};
     }
 }
 

@@ -30,7 +30,9 @@ public:
     // with a filter, of the folders whose parent passes it (a view that
     // shows only its open folders asks the others again when they open).
     void marksChanged();
-    void setMarksFilter(std::function<bool(const QModelIndex& parent)> shown) { shown_ = std::move(shown); }
+    void setMarksFilter(std::function<bool(const QModelIndex& parent)> shown) {
+        shown_ = std::move(shown);
+    }
 
     static ItemNode* nodeOf(const QModelIndex& index);
     QModelIndex rootIndex() const;

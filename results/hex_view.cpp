@@ -73,7 +73,9 @@ void HexView::resizeEvent(QResizeEvent* event) {
     updateScrollRange();
 }
 
-void HexView::scrollContentsBy(int, int dy) { viewport()->scroll(0, dy); }
+void HexView::scrollContentsBy(int, int dy) {
+    viewport()->scroll(0, dy);
+}
 
 void HexView::paintEvent(QPaintEvent* event) {
     painted_ = {0, -1};
@@ -91,7 +93,8 @@ void HexView::paintEvent(QPaintEvent* event) {
     painter.setPen(viewport()->palette().color(QPalette::Text));
     const int ascent = QFontMetrics(font_).ascent();
     for (qint64 line = first; line <= last; ++line) {
-        QString text = QString::fromStdU16String(HexLine(bytes_.data(), bytes_.size(), static_cast<uint64_t>(line)));
+        QString text = QString::fromStdU16String(
+            HexLine(bytes_.data(), bytes_.size(), static_cast<uint64_t>(line)));
         qint64 y = line * lineHeight_ + kMargin - offset;
         painter.drawText(kMargin, static_cast<int>(y) + ascent, text);
     }

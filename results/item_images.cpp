@@ -17,7 +17,8 @@ namespace {
 // picture wherever its window goes.
 std::vector<qreal> PixelRatios() {
     std::vector<qreal> ratios = {1.0, 2.0};
-    for (const QScreen* screen : QGuiApplication::screens()) ratios.push_back(screen->devicePixelRatio());
+    for (const QScreen* screen : QGuiApplication::screens())
+        ratios.push_back(screen->devicePixelRatio());
     std::sort(ratios.begin(), ratios.end());
     ratios.erase(std::unique(ratios.begin(), ratios.end()), ratios.end());
     return ratios;
@@ -49,12 +50,18 @@ QIcon IconOf(ItemImage image, QIcon::Mode mode, QIcon icon = {}) {
 QPixmap ItemImages::itemImage(ItemImage image, qreal ratio) {
     QPixmap pixmap;
     switch (image) {
-    case ItemImage::Folder:
-    case ItemImage::DeletedFolder: pixmap = ArtworkImage(QStringLiteral("folder.svg"), ratio); break;
-    case ItemImage::OpenFolder:
-    case ItemImage::DeletedOpenFolder: pixmap = ArtworkImage(QStringLiteral("folder-open.svg"), ratio); break;
-    case ItemImage::File:
-    case ItemImage::DeletedFile: pixmap = ArtworkImage(QStringLiteral("file.svg"), ratio); break;
+        case ItemImage::Folder:
+        case ItemImage::DeletedFolder:
+            pixmap = ArtworkImage(QStringLiteral("folder.svg"), ratio);
+            break;
+        case ItemImage::OpenFolder:
+        case ItemImage::DeletedOpenFolder:
+            pixmap = ArtworkImage(QStringLiteral("folder-open.svg"), ratio);
+            break;
+        case ItemImage::File:
+        case ItemImage::DeletedFile:
+            pixmap = ArtworkImage(QStringLiteral("file.svg"), ratio);
+            break;
     }
     if (static_cast<int>(image) >= static_cast<int>(ItemImage::DeletedFolder)) DrawRedCross(pixmap);
     return pixmap;
@@ -95,7 +102,8 @@ QIcon ItemImages::folderIcon(bool present) {
     auto found = folders_.find(present);
     if (found != folders_.end()) return *found;
     QIcon icon = IconOf(present ? ItemImage::Folder : ItemImage::DeletedFolder, QIcon::Normal);
-    icon = IconOf(present ? ItemImage::OpenFolder : ItemImage::DeletedOpenFolder, QIcon::Selected, icon);
+    icon = IconOf(present ? ItemImage::OpenFolder : ItemImage::DeletedOpenFolder, QIcon::Selected,
+                  icon);
     return folders_.insert(present, icon).value();
 }
 

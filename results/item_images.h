@@ -11,8 +11,14 @@
 
 namespace rekovo {
 
-enum class ItemImage { Folder = 0, OpenFolder = 1, File = 2, DeletedFolder = 3,
-                       DeletedOpenFolder = 4, DeletedFile = 5 };
+enum class ItemImage {
+    Folder = 0,
+    OpenFolder = 1,
+    File = 2,
+    DeletedFolder = 3,
+    DeletedOpenFolder = 4,
+    DeletedFile = 5
+};
 
 struct ItemNode;
 

@@ -45,21 +45,22 @@ void ShowCentred(QWidget* window, QWidget* parent) {
 }
 
 void ShowTooLarge(QtFrontend& frontend, QWidget* parent) {
-    frontend.messageBoxRunner()(parent, QStringLiteral("File size too large to preview"), QStringLiteral("Error"),
-                                Icon::Error, Buttons::Ok);
+    frontend.messageBoxRunner()(parent, QStringLiteral("File size too large to preview"),
+                                QStringLiteral("Error"), Icon::Error, Buttons::Ok);
 }
 
 // Runs `job` in the operation window over `parent`; its outcome.
-PreviewOutcome ReadForPreview(RecoveryContext& ctx, QtFrontend& frontend, const QString& name, QWidget* parent,
-                              std::function<PreviewOutcome()> job) {
+PreviewOutcome ReadForPreview(RecoveryContext& ctx, QtFrontend& frontend, const QString& name,
+                              QWidget* parent, std::function<PreviewOutcome()> job) {
     PreviewOutcome outcome = PreviewOutcome::Failed;
-    OperationWindow window(ctx, frontend, PreviewReading(name, std::move(job), outcome), WallClockSeconds, parent);
+    OperationWindow window(ctx, frontend, PreviewReading(name, std::move(job), outcome),
+                           WallClockSeconds, parent);
     window.run();
     return outcome;
 }
 
-QWidget* ShowPicture(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, const QString& name,
-                     QWidget* parent) {
+QWidget* ShowPicture(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node,
+                     const QString& name, QWidget* parent) {
     PreviewPicture picture;
     ReadForPreview(ctx, frontend, name, parent, [&] {
         picture = ExtractPreviewPicture(ctx, node, PreviewFolderBase());
@@ -74,8 +75,8 @@ QWidget* ShowPicture(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode&
     return view;
 }
 
-QWidget* ShowCharacters(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, const QString& name,
-                        QWidget* parent) {
+QWidget* ShowCharacters(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node,
+                        const QString& name, QWidget* parent) {
     HexPreview preview;
     ReadForPreview(ctx, frontend, name, parent, [&] {
         preview = PrepareHexPreview(ctx, node);
@@ -91,10 +92,13 @@ QWidget* ShowCharacters(RecoveryContext& ctx, QtFrontend& frontend, const ItemNo
 
 OperationOutcome OutcomeOfPreview(PreviewOutcome outcome) {
     switch (outcome) {
-        case PreviewOutcome::Ready: return OperationOutcome::Completed;
-        case PreviewOutcome::Stopped: return OperationOutcome::Stopped;
+        case PreviewOutcome::Ready:
+            return OperationOutcome::Completed;
+        case PreviewOutcome::Stopped:
+            return OperationOutcome::Stopped;
         case PreviewOutcome::TooLarge:
-        case PreviewOutcome::Failed: break;
+        case PreviewOutcome::Failed:
+            break;
     }
     return OperationOutcome::EndedByError;
 }
@@ -117,7 +121,8 @@ OperationDescription PreviewReading(const QString& name, std::function<PreviewOu
     return reading;
 }
 
-QWidget* ShowPreview(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, QWidget* parent) {
+QWidget* ShowPreview(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node,
+                     QWidget* parent) {
     if (node.isFolder()) return nullptr;
     if (!FitsPreview(node)) {
         ShowTooLarge(frontend, parent);

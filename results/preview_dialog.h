@@ -28,6 +28,7 @@ OperationDescription PreviewReading(const QString& name, std::function<PreviewOu
 // character view otherwise. Returns the window opened (deleted when closed,
 // so a caller that allows one preview at a time can watch its destroyed()
 // signal), or nullptr when no window opened (too large, stopped, failed).
-QWidget* ShowPreview(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node, QWidget* parent);
+QWidget* ShowPreview(RecoveryContext& ctx, QtFrontend& frontend, const ItemNode& node,
+                     QWidget* parent);
 
 }  // namespace rekovo

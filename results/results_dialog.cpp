@@ -20,19 +20,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "browse/totals_text.h"
 #include "controls/check_image_delegate.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
-#include "engine/listing_facts.h"
 #include "engine/item_node.h"
-#include "browse/totals_text.h"
+#include "engine/listing_facts.h"
+#include "help/help.h"
+#include "res/artwork.h"
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
 #include "results/results_layout.h"
-#include "res/artwork.h"
-#include "help/help.h"
 #include "settings/settings.h"
 
 namespace rekovo {
@@ -52,7 +52,8 @@ CheckImageDelegate::CheckImages TickImagesOf(ItemImages& images) {
 
 }  // namespace
 
-ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, TickHint tickHint, QWidget* parent)
+ResultsDialog::ResultsDialog(RecoveryContext& ctx, MessageBoxRunner boxes, TickHint tickHint,
+                             QWidget* parent)
     : QDialog(parent), ctx_(ctx), ticks_(ctx), boxes_(std::move(boxes)) {
     treeModel_ = new FolderTreeModel(ctx_, ticks_, images_, this);
     listModel_ = new ItemListModel(ctx_, ticks_, images_, this);
@@ -88,7 +89,8 @@ void ResultsDialog::buildControls() {
     ui_.tree->setItemDelegate(treeTicks);
     // Repainting every folder ever gathered costs the tree view a search per
     // row; the closed ones are read again when they open.
-    treeModel_->setMarksFilter([this](const QModelIndex& parent) { return ui_.tree->isExpanded(parent); });
+    treeModel_->setMarksFilter(
+        [this](const QModelIndex& parent) { return ui_.tree->isExpanded(parent); });
     ui_.tree->installEventFilter(this);
     ui_.list->rowDelegate()->setCheckImages(TickImagesOf(images_));
     ui_.list->viewport()->installEventFilter(this);
@@ -256,7 +258,8 @@ void ResultsDialog::updateTotals() {
 
 void ResultsDialog::switchView() {
     bool toDeleted = ticks_.view() == ViewMode::AllItems;
-    ui_.view->setText(toDeleted ? QString::fromUtf8(kShowAllText) : QString::fromUtf8(kShowDeletedText));
+    ui_.view->setText(toDeleted ? QString::fromUtf8(kShowAllText)
+                                : QString::fromUtf8(kShowDeletedText));
     ForgetFound(ctx_);
     ui_.findNext->setEnabled(false);
     fillTree(toDeleted ? ViewMode::DeletedOnly : ViewMode::AllItems);
@@ -313,7 +316,8 @@ void ResultsDialog::showHit(ItemNode* hit) {
     showFolder(hit->parent);
     fillList(hit->parent);
     int row = listModel_->rowOf(hit);
-    if (row >= 0) ui_.list->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    if (row >= 0)
+        ui_.list->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
     ui_.list->viewport()->update();
 }
 
@@ -348,7 +352,9 @@ ItemNode* ResultsDialog::selectedRow() const {
     return rows.isEmpty() ? nullptr : listModel_->nodeAt(rows.first().row());
 }
 
-void ResultsDialog::enterPressed() { makeCurrent(ui_.tree->currentIndex()); }
+void ResultsDialog::enterPressed() {
+    makeCurrent(ui_.tree->currentIndex());
+}
 
 bool ResultsDialog::listContextMenu(QEvent* event) {
     if (event->type() != QEvent::ContextMenu) return false;
@@ -362,23 +368,31 @@ bool ResultsDialog::listContextMenu(QEvent* event) {
 
 bool ResultsDialog::treeKey(QKeyEvent* key) {
     switch (key->key()) {
-    case Qt::Key_Space: {
-        ItemNode* node = FolderTreeModel::nodeOf(ui_.tree->currentIndex());
-        if (node && node != ctx_.rootItem) toggleTreeItem(node, TickRule::AllItems);
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter: enterPressed(); return true;
-    default: return false;
+        case Qt::Key_Space: {
+            ItemNode* node = FolderTreeModel::nodeOf(ui_.tree->currentIndex());
+            if (node && node != ctx_.rootItem) toggleTreeItem(node, TickRule::AllItems);
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enterPressed();
+            return true;
+        default:
+            return false;
     }
 }
 
 bool ResultsDialog::listKey(QKeyEvent* key) {
     switch (key->key()) {
-    case Qt::Key_Space: toggleRow(selectedRow(), ClickRule(ticks_.view())); return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: enterPressed(); return true;
-    default: return false;
+        case Qt::Key_Space:
+            toggleRow(selectedRow(), ClickRule(ticks_.view()));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enterPressed();
+            return true;
+        default:
+            return false;
     }
 }
 

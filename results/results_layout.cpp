@@ -110,7 +110,8 @@ QGridLayout* MakeTotals(QLabel* (&totals)[6]) {
 
 }  // namespace
 
-ResultsWidgets BuildResultsLayout(QDialog* dialog, QAbstractItemModel* treeModel, QAbstractItemModel* listModel) {
+ResultsWidgets BuildResultsLayout(QDialog* dialog, QAbstractItemModel* treeModel,
+                                  QAbstractItemModel* listModel) {
     ResultsWidgets w;
     w.tree = MakeTree(treeModel);
     w.list = MakeList(listModel);
@@ -121,12 +122,14 @@ ResultsWidgets BuildResultsLayout(QDialog* dialog, QAbstractItemModel* treeModel
     splitter->setStretchFactor(1, 2);
 
     const QStyle* style = QApplication::style();
-    w.help = Named(MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help")), "help");
+    w.help = Named(MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help")),
+                   "help");
     w.find = Named(MakeHoverButton(style->standardIcon(QStyle::SP_FileDialogContentsView),
                                    QStringLiteral("Find (Ctrl + F)")),
                    "find");
-    w.findNext =
-        Named(MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Find Next (F3)")), "findNext");
+    w.findNext = Named(MakeHoverButton(style->standardIcon(QStyle::SP_ArrowForward),
+                                       QStringLiteral("Find Next (F3)")),
+                       "findNext");
     w.view = Named(new QPushButton(QString::fromUtf8(kShowDeletedText)), "view");
     w.view->setAutoDefault(false);
     w.streams = Named(new QCheckBox(QStringLiteral("Show alternate data streams")), "streams");

@@ -39,6 +39,7 @@ struct ResultsWidgets {
 };
 
 // Builds the widgets on `dialog`, the views showing the two models.
-ResultsWidgets BuildResultsLayout(QDialog* dialog, QAbstractItemModel* treeModel, QAbstractItemModel* listModel);
+ResultsWidgets BuildResultsLayout(QDialog* dialog, QAbstractItemModel* treeModel,
+                                  QAbstractItemModel* listModel);
 
 }  // namespace rekovo

@@ -46,7 +46,8 @@ BlockEntry ReadEntry(const fs::path& link, const std::string& devFolder,
     e.devNumbers = Attribute(self, "dev");
     // sysfs counts sizes in 512-byte units whatever the sector size.
     e.sizeBytes = NumberAttribute(self, "size") * 512;
-    e.logicalBlockSize = static_cast<uint32_t>(NumberAttribute(disk / "queue", "logical_block_size"));
+    e.logicalBlockSize =
+        static_cast<uint32_t>(NumberAttribute(disk / "queue", "logical_block_size"));
     e.removable = Attribute(disk, "removable") == "1";
     e.usb = disk.string().find("/usb") != std::string::npos;
     e.model = Attribute(disk / "device", "model");
@@ -58,7 +59,8 @@ BlockEntry ReadEntry(const fs::path& link, const std::string& devFolder,
 
 }  // namespace
 
-std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder,
+std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock,
+                                         const std::string& devFolder,
                                          const std::string& udevData) {
     std::vector<BlockEntry> entries;
     std::error_code error;

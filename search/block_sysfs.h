@@ -37,7 +37,8 @@ struct BlockEntry {
 
 // Every entry of `classBlock`, sorted by name, with udev's record of each
 // from `udevData`.
-std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock, const std::string& devFolder,
+std::vector<BlockEntry> ReadBlockEntries(const std::string& classBlock,
+                                         const std::string& devFolder,
                                          const std::string& udevData = kUdevDataFolder);
 
 // The logical block size sysfs gives for the device node `device`

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "disk/image_partitions.h"
 #include "disk/udisks_client.h"
+#include "disk/volume_probe.h"
 #include "engine/context/recovery_context.h"
 #include "engine/volume_kind_name.h"
-#include "disk/image_partitions.h"
 #include "search/lost_partition_search.h"
 #include "search/size_text.h"
-#include "disk/volume_probe.h"
 
 namespace rekovo {
 
@@ -86,7 +86,8 @@ std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blo
     std::vector<LogicalDriveRecord> drives;
     for (const UdisksBlock& b : blocks) {
         if (!IsUdisksVolume(b)) continue;
-        const uint32_t media = b.removable || b.connectionBus == "usb" ? kMediaRemovable : kMediaFixed;
+        const uint32_t media =
+            b.removable || b.connectionBus == "usb" ? kMediaRemovable : kMediaFixed;
         const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
         LogicalDriveRecord r =
             MakeRecord(b.device, b.sizeBytes, sectorSize ? sectorSize : kImageSectorBytes, media);
@@ -99,8 +100,10 @@ std::vector<LogicalDriveRecord> UdisksDrives(const std::vector<UdisksBlock>& blo
 // A device named like an image (`rekovo /dev/sdb1`) is listed from its sysfs
 // entry and the udev database, as the system's own drives are, so a user who
 // may not open it still sees what it holds.
-static std::vector<LogicalDriveRecord> NamedDeviceDrive(const std::string& path, const struct stat& info) {
-    const std::string numbers = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+static std::vector<LogicalDriveRecord> NamedDeviceDrive(const std::string& path,
+                                                        const struct stat& info) {
+    const std::string numbers =
+        std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
     for (const BlockEntry& e : ReadBlockEntries(kSysClassBlock, kDevFolder)) {
         if (e.devNumbers != numbers || e.sizeBytes == 0) continue;
         const ProbedVolume volume = VolumeOf(e);

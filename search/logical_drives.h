@@ -22,14 +22,14 @@ struct LogicalDriveRecord {
     // Device path or image path; "IMAGE, partition N" for a partition of a
     // whole-disk image; "Lost logical drive N" for a found one.
     std::string name;
-    std::string path;  // what to open: the device or image; "" for a found drive
+    std::string path;              // what to open: the device or image; "" for a found drive
     uint32_t partitionNumber = 0;  // in the image's partition table; 0 for a whole file or device
     // Partition of an image: its first 512-byte sector there; found drive:
     // its first sector on the searched disk.
     uint64_t startSector = 0;
     std::string serial;
     std::string fileSystem;
-    std::string label;  // "" for none
+    std::string label;       // "" for none
     uint32_t mediaType = 0;  // 0 removable or USB, 12 fixed
     std::string sizeText;
     std::string bytesPerSectorText;  // mounted drives only

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
@@ -15,9 +14,10 @@
 #include "engine/exfat/exfat_boot_sector.h"
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
-#include "frontend/frontend.h"
+#include "engine/sector_reader.h"
 #include "engine/usable_cores.h"
 #include "engine/work_threads.h"
+#include "frontend/frontend.h"
 #include "search/search_block.h"
 
 namespace rekovo {
@@ -137,7 +137,8 @@ bool ExfatFatAt(RecoveryContext& ctx, uint64_t lba) {
 // there, or 12 sectors before when it is the backup region (its FAT lies
 // where the boot sector puts it from there). A backup of a drive already
 // found marks that drive.
-void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, uint8_t mediaCode) {
+void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba,
+              uint8_t mediaCode) {
     const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
     if (ExfatSectorBytes(sector) != diskSectorBytes || !ExfatBootRegionAt(ctx, lba)) return;
     VolumeInfo v;
@@ -165,7 +166,8 @@ void AddExfat(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lb
 // sector's jump (two bytes that are not zero, then 0x90) or a FAT's media
 // entry. Most sectors fail here, in their first cache line.
 bool MayBeCandidate(std::span<const uint8_t> sector) {
-    return sector.size() >= 3 && ((sector[0] != 0 && sector[1] != 0 && sector[2] == 0x90) || sector[0] == 0xF8);
+    return sector.size() >= 3 &&
+           ((sector[0] != 0 && sector[1] != 0 && sector[2] == 0x90) || sector[0] == 0xF8);
 }
 
 // What a sector may start, by its bytes alone (what the checker threads
@@ -181,8 +183,8 @@ std::optional<SectorKind> ClassifySector(std::span<const uint8_t> sector) {
 }
 
 // `sector` holds the validators' 512 bytes, however small the disk's sectors.
-void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba, SectorKind kind,
-                   uint8_t mediaCode) {
+void ExamineSector(RecoveryContext& ctx, std::span<const uint8_t> sector, uint64_t lba,
+                   SectorKind kind, uint8_t mediaCode) {
     const uint16_t diskSectorBytes = ctx.volume.bytesPerSector;
     switch (kind) {
         case SectorKind::Fat16Boot:
@@ -250,7 +252,8 @@ uint64_t BlockSectorsAt(uint64_t lba, uint64_t total, uint64_t readSectors) {
 // A block that could not be read in one piece is read one progress step at
 // a time, so that sectors that fail are met, tolerated or reported as they
 // are by any step-sized read. False when the search stopped.
-bool ReadInSteps(RecoveryContext& ctx, SearchBlock& block, uint64_t firstLba, uint64_t count, uint8_t mediaCode) {
+bool ReadInSteps(RecoveryContext& ctx, SearchBlock& block, uint64_t firstLba, uint64_t count,
+                 uint8_t mediaCode) {
     const size_t sectorBytes = ctx.volume.bytesPerSector;
     for (uint64_t done = 0; done < count; done += kSearchBlockSectors) {
         block.firstLba = firstLba + done;
@@ -273,13 +276,16 @@ void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
     const size_t sectorBytes = ctx.volume.bytesPerSector;
 
     const uint64_t readSectors =
-        std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes / kSearchBlockSectors * kSearchBlockSectors);
+        std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes /
+                                                    kSearchBlockSectors * kSearchBlockSectors);
     // One core stays with the reading.
     const unsigned threads = std::clamp(UsableCores() - 1, 1u, kMaxCheckerThreads);
     // Declared before the checkers, which may hold them until they end.
     std::vector<SearchBlock> blocks(2 * threads + 1);
-    for (SearchBlock& block : blocks) block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
-    WorkThreads<SearchBlock> checkers(threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
+    for (SearchBlock& block : blocks)
+        block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
+    WorkThreads<SearchBlock> checkers(
+        threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
     std::deque<SearchBlock*> read;  // handed to the checkers, in disk order
     size_t nextBlock = 0;
     uint64_t lba = 0;
@@ -349,7 +355,8 @@ void ConfirmFatDrives(RecoveryContext& ctx) {
     for (VolumeInfo& v : ctx.foundDrives) {
         if (v.kind != VolumeKind::Fat16 && v.kind != VolumeKind::Fat32) continue;
         const uint64_t first = v.partitionStartLba + v.fatLba;
-        const uint64_t low = first > 3 * kFat32BackupDistance ? first - 3 * kFat32BackupDistance : 0;
+        const uint64_t low =
+            first > 3 * kFat32BackupDistance ? first - 3 * kFat32BackupDistance : 0;
         const uint64_t high = v.partitionStartLba + v.fat2Lba;
         for (auto m = std::lower_bound(markers.begin(), markers.end(), low);
              m != markers.end() && *m <= high; ++m)

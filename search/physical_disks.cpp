@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "disk/read_only_open.h"
-#include "engine/sector_reader.h"
 #include "disk/udisks_client.h"
 #include "engine/context/recovery_context.h"
+#include "engine/sector_reader.h"
 #include "frontend/frontend.h"
 #include "search/block_sysfs.h"
 #include "search/lost_partition_search.h"
@@ -37,7 +37,8 @@ PhysicalDiskRecord MakeRecord(const std::string& name, const std::string& path,
 }
 
 PhysicalDiskRecord EntryRecord(const BlockEntry& e) {
-    PhysicalDiskRecord d = MakeRecord(e.name, e.devicePath, e.model, e.sizeBytes, e.logicalBlockSize);
+    PhysicalDiskRecord d =
+        MakeRecord(e.name, e.devicePath, e.model, e.sizeBytes, e.logicalBlockSize);
     if (e.usb) d.interfaceType = "USB";
     return d;
 }
@@ -59,9 +60,9 @@ std::string JoinedModel(const std::string& vendor, const std::string& model) {
 PhysicalDiskRecord UdisksRecord(const UdisksBlock& b, const std::string& classBlock,
                                 const std::string& devFolder) {
     const uint32_t sectorSize = SysfsLogicalBlockSize(classBlock, b.device);
-    PhysicalDiskRecord d = MakeRecord(DiskName(b.device, devFolder), b.device,
-                                      JoinedModel(b.vendor, b.model), b.sizeBytes,
-                                      sectorSize ? sectorSize : kImageSectorBytes);
+    PhysicalDiskRecord d =
+        MakeRecord(DiskName(b.device, devFolder), b.device, JoinedModel(b.vendor, b.model),
+                   b.sizeBytes, sectorSize ? sectorSize : kImageSectorBytes);
     if (b.connectionBus == "usb") d.interfaceType = "USB";
     return d;
 }

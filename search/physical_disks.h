@@ -13,8 +13,8 @@ namespace rekovo {
 struct RecoveryContext;
 
 struct PhysicalDiskRecord {
-    std::string displayName;  // "Disk # " and the device name (or image path)
-    std::string devicePath;   // what to open
+    std::string displayName;    // "Disk # " and the device name (or image path)
+    std::string devicePath;     // what to open
     std::string interfaceType;  // "USB" for a USB transport, else ""
     std::string model;
     std::string label;  // model and size, e.g. "M (465.76 GB)"

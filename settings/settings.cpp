@@ -24,20 +24,20 @@ QString SizeKey(const QString& window) {
 
 // Keeps a window's size when it hides (a dialog's end hides it).
 class SizeKeeper : public QObject {
-  public:
+public:
     SizeKeeper(QWidget* window, QString key)
         : QObject(window), window_(window), key_(std::move(key)) {
         window->installEventFilter(this);
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::Hide)
             Store().setValue(SizeKey(key_), window_->size());
         return false;
     }
 
-  private:
+private:
     QWidget* window_;
     QString key_;
 };

@@ -1,19 +1,19 @@
 #include "shell/disk_list_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "engine/sector_reader.h"
-#include "engine/context/recovery_context.h"
-#include "search/logical_drives.h"
-#include "res/artwork.h"
 #include "controls/drive_tree.h"
-#include "help/help.h"
+#include "engine/context/recovery_context.h"
 #include "engine/deep/deep_scan.h"
+#include "engine/sector_reader.h"
+#include "help/help.h"
+#include "res/artwork.h"
+#include "search/logical_drives.h"
 #include "search/size_text.h"
 #include "shell/lost_drive_search.h"
 
@@ -28,13 +28,15 @@ DiskListDialog::DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend,
       attachment_(frontend, this, nullptr),
       disks_(ListPhysicalDisks(classBlock, devFolder, images)) {
     setWindowTitle(QStringLiteral("Physical Disk"));
-    auto* label = new QLabel(QStringLiteral("Select physical disk to search lost partitions"), this);
+    auto* label =
+        new QLabel(QStringLiteral("Select physical disk to search lost partitions"), this);
     tree_ = new DriveTree(this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setEnabled(false);
     // A disk whose partitions are gone past finding is read whole instead.
-    deep_ = new QCheckBox(QStringLiteral("Dee&p scan the whole disk instead (no usable partition)"), this);
+    deep_ = new QCheckBox(QStringLiteral("Dee&p scan the whole disk instead (no usable partition)"),
+                          this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(tree_, 1);
@@ -47,7 +49,8 @@ DiskListDialog::DiskListDialog(RecoveryContext& ctx, QtFrontend& frontend,
     connect(tree_, &DriveTree::marked, ok_, [this] { ok_->setEnabled(true); });
 
     QStringList texts;
-    for (const PhysicalDiskRecord& disk : disks_) texts << QString::fromStdString(DiskTreeText(disk));
+    for (const PhysicalDiskRecord& disk : disks_)
+        texts << QString::fromStdString(DiskTreeText(disk));
     tree_->rebuild(texts, QStringLiteral("disk.svg"));
     resize(560, 340);
 }
@@ -83,7 +86,8 @@ void DiskListDialog::accept() {
         reject();
         return;
     }
-    OperationWindow search(ctx_, frontend_, LostDriveSearch(ctx_, DiskMediaCode(disk)), WallClockSeconds, this);
+    OperationWindow search(ctx_, frontend_, LostDriveSearch(ctx_, DiskMediaCode(disk)),
+                           WallClockSeconds, this);
     search.run();
     QDialog::accept();
 }

@@ -15,21 +15,21 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "controls/drive_tree.h"
+#include "controls/hover_button.h"
 #include "engine/context/recovery_context.h"
 #include "engine/listing_facts.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
 #include "engine/sector_reader.h"
+#include "help/help.h"
+#include "res/artwork.h"
 #include "search/found_drive.h"
 #include "search/image_check.h"
 #include "search/lost_partition_search.h"
-#include "res/artwork.h"
+#include "settings/settings.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page_layout.h"
-#include "controls/drive_tree.h"
-#include "controls/hover_button.h"
-#include "help/help.h"
-#include "settings/settings.h"
 
 namespace rekovo {
 
@@ -78,9 +78,13 @@ QString DetailsText(const LogicalDriveRecord& record, bool found, const std::str
     row("File system", record.fileSystem);
     if (!record.label.empty()) row("Volume label", record.label);
     // Two found drives (or partitions) alike in all else differ in where they start.
-    if (found || record.partitionNumber != 0) row("Start sector", std::to_string(record.startSector));
-    QString text = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">") + rows + QStringLiteral("</table>");
-    if (!note.empty()) text += QStringLiteral("<p>") + QString::fromStdString(note).toHtmlEscaped() + QStringLiteral("</p>");
+    if (found || record.partitionNumber != 0)
+        row("Start sector", std::to_string(record.startSector));
+    QString text = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">") + rows +
+                   QStringLiteral("</table>");
+    if (!note.empty())
+        text += QStringLiteral("<p>") + QString::fromStdString(note).toHtmlEscaped() +
+                QStringLiteral("</p>");
     return text;
 }
 
@@ -89,7 +93,8 @@ QString DetailsText(const LogicalDriveRecord& record, bool found, const std::str
 std::string OpenFailureText(const LogicalDriveRecord& record, const OpenResult& result) {
     if (result.status == OpenStatus::CannotOpen && !result.problem.empty()) return result.problem;
     if (result.status == OpenStatus::NoPartition)
-        return record.path + " no longer holds partition " + std::to_string(record.partitionNumber) + ".";
+        return record.path + " no longer holds partition " +
+               std::to_string(record.partitionNumber) + ".";
     const std::string named = UnreadableFileSystemText(record.name, result);
     return named.empty() ? kOpenFailedText : named;
 }
@@ -98,7 +103,8 @@ std::string OpenFailureText(const LogicalDriveRecord& record, const OpenResult& 
 
 QString PanelText(const char* text) {
     QString joined = QString::fromUtf8(text);
-    joined.replace(QRegularExpression(QStringLiteral("(?<!\\n) ?\\n(?!\\n) ?")), QStringLiteral(" "));
+    joined.replace(QRegularExpression(QStringLiteral("(?<!\\n) ?\\n(?!\\n) ?")),
+                   QStringLiteral(" "));
     return joined;
 }
 
@@ -148,12 +154,14 @@ DrivePage::DrivePage(RecoveryContext& ctx, QtFrontend& frontend, const QStringLi
 // the list keeps the rest of the page.
 void DrivePage::fixPanelHeight() {
     LogicalDriveRecord longest;
-    longest.name = longest.serial = longest.fileSystem = longest.sizeText = longest.label = "0000000000000000";
+    longest.name = longest.serial = longest.fileSystem = longest.sizeText = longest.label =
+        "0000000000000000";
     const int width = std::max(kPanelMinimumWidth, ui_.panel->width());
     const QString shown = ui_.panel->text();
     int height = 0;
-    const QString texts[] = {PanelText(kWelcomeText), PanelText(kFoundDrivesText),
-                             DetailsText(longest, true, CutShortText(VolumeCutShort{1ull << 40, false}))};
+    const QString texts[] = {
+        PanelText(kWelcomeText), PanelText(kFoundDrivesText),
+        DetailsText(longest, true, CutShortText(VolumeCutShort{1ull << 40, false}))};
     for (const QString& text : texts) {
         ui_.panel->setText(text);
         height = std::max(height, ui_.panel->heightForWidth(width));
@@ -237,14 +245,16 @@ std::vector<std::string> DrivePage::imagePaths() const {
 }
 
 bool DrivePage::rebuild() {
-    records_ = showingLostDrives_ ? ListFoundDrives(ctx_)
-                                  : ListLogicalDrives(folders_.classBlock, folders_.dev, imagePaths());
+    records_ = showingLostDrives_
+                   ? ListFoundDrives(ctx_)
+                   : ListLogicalDrives(folders_.classBlock, folders_.dev, imagePaths());
     if (records_.empty()) {
         frontend_.message(kNoDrivesText, "Error", Icon::Error, Buttons::Ok);
         return false;
     }
     QString panel = PanelText(showingLostDrives_ ? kFoundDrivesText : kWelcomeText);
-    if (showingLostDrives_ && ctx_.searchStopped) panel += QStringLiteral("\n\n") + QString::fromUtf8(kSearchStoppedText);
+    if (showingLostDrives_ && ctx_.searchStopped)
+        panel += QStringLiteral("\n\n") + QString::fromUtf8(kSearchStoppedText);
     setPanel(panel);
     QStringList texts;
     for (const LogicalDriveRecord& record : records_) texts << ItemText(record);
@@ -254,7 +264,9 @@ bool DrivePage::rebuild() {
     return true;
 }
 
-void DrivePage::setPanel(const QString& text) { ui_.panel->setText(text); }
+void DrivePage::setPanel(const QString& text) {
+    ui_.panel->setText(text);
+}
 
 // While highlighted, the panel's text is blue.
 void DrivePage::setHighlight(bool on) {
@@ -264,8 +276,9 @@ void DrivePage::setHighlight(bool on) {
 void DrivePage::showRecord(int index) {
     if (index < 0 || index >= static_cast<int>(records_.size())) return;
     const LogicalDriveRecord& record = records_[static_cast<size_t>(index)];
-    const VolumeCutShort cut = showingLostDrives_ ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
-                                                  : CutShortOfImage(record.name);
+    const VolumeCutShort cut = showingLostDrives_
+                                   ? CutShortOfFoundDrive(ctx_, static_cast<size_t>(index))
+                                   : CutShortOfImage(record.name);
     setPanel(DetailsText(record, showingLostDrives_, CutShortText(cut)));
 }
 

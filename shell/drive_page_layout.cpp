@@ -57,7 +57,9 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     w.tree = Named(new DriveTree(page), "tree");
     treeLabel->setBuddy(w.tree);
 
-    w.help = Named(MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"), page), "help");
+    w.help = Named(
+        MakeHoverButton(ArtworkIcon(QStringLiteral("help.svg")), QStringLiteral("Help"), page),
+        "help");
     w.openImage = Named(new QPushButton(QStringLiteral("&Open image…"), page), "openImage");
     w.recent = Named(new QToolButton(page), "recent");
     w.recent->setArrowType(Qt::DownArrow);
@@ -68,12 +70,14 @@ DrivePageWidgets BuildDrivePageLayout(QDialog* page) {
     w.search = Named(new QPushButton(QString::fromUtf8(kSearchLostText), page), "search");
     w.refresh = Named(new QPushButton(QStringLiteral("&Refresh Drives"), page), "refresh");
     w.deepScan = Named(new QCheckBox(QStringLiteral("Dee&p scan"), page), "deepScan");
-    w.deepScan->setToolTip(QStringLiteral("After the scan, look in the free space for folders whose entries are gone "
-                                          "and for files by their content"));
+    w.deepScan->setToolTip(
+        QStringLiteral("After the scan, look in the free space for folders whose entries are gone "
+                       "and for files by their content"));
     w.next = Named(new QPushButton(QStringLiteral("&Next >"), page), "next");
     w.exit = Named(new QPushButton(QStringLiteral("&Exit"), page), "exit");
     w.next->setEnabled(false);
-    for (QPushButton* button : {w.openImage, w.search, w.refresh, w.exit}) button->setAutoDefault(false);
+    for (QPushButton* button : {w.openImage, w.search, w.refresh, w.exit})
+        button->setAutoDefault(false);
     w.next->setDefault(true);
 
     auto* right = new QVBoxLayout;

@@ -14,12 +14,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "controls/clip_widget.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
+#include "help/help.h"
 #include "output/save_engine.h"
 #include "res/artwork.h"
-#include "controls/clip_widget.h"
-#include "help/help.h"
 #include "shell/progress_text.h"
 
 namespace rekovo {
@@ -84,7 +84,8 @@ QFrame* Separator(QWidget* parent) {
 }
 
 void ArrangeProcessing(QDialog* window, const OperationWidgets& w) {
-    for (QLabel* label : {w.statusLabel, w.status, w.timeLabel, w.explanation}) SetBold(label, true);
+    for (QLabel* label : {w.statusLabel, w.status, w.timeLabel, w.explanation})
+        SetBold(label, true);
     w.banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
     w.banner->setMinimumWidth(1);
     w.percent->setMinimumWidth(40);
@@ -136,9 +137,9 @@ void ArrangeProcessing(QDialog* window, const OperationWidgets& w) {
 }
 
 void ArrangeSmall(QDialog* window, const OperationWidgets& w, bool busyBar) {
-    for (QWidget* unused : std::initializer_list<QWidget*>{w.banner, w.statusLabel, w.timeLabel, w.elapsed,
-                                                           w.firstDetail, w.secondDetail, w.clip,
-                                                           w.explanation, w.help, w.pause})
+    for (QWidget* unused : std::initializer_list<QWidget*>{w.banner, w.statusLabel, w.timeLabel,
+                                                           w.elapsed, w.firstDetail, w.secondDetail,
+                                                           w.clip, w.explanation, w.help, w.pause})
         unused->hide();
     SetBold(w.endLine, true);
     w.endLine->hide();  // until the work has ended
@@ -159,7 +160,8 @@ void ArrangeSmall(QDialog* window, const OperationWidgets& w, bool busyBar) {
 
 // The window's widgets with the description's texts, laid out for its look.
 // Tests find them by these object names.
-std::unique_ptr<OperationWidgets> BuildOperationWidgets(QDialog* window, const OperationDescription& d) {
+std::unique_ptr<OperationWidgets> BuildOperationWidgets(QDialog* window,
+                                                        const OperationDescription& d) {
     auto w = std::make_unique<OperationWidgets>();
     w->banner = Label(QStringLiteral("banner"), QString(), window);
     w->statusLabel = Label(QStringLiteral("statusLabel"), QStringLiteral("Status"), window);
@@ -195,8 +197,9 @@ int64_t WallClockSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-OperationWindow::OperationWindow(RecoveryContext& ctx, QtFrontend& frontend, OperationDescription description,
-                                 SecondsClock clock, QWidget* parent)
+OperationWindow::OperationWindow(RecoveryContext& ctx, QtFrontend& frontend,
+                                 OperationDescription description, SecondsClock clock,
+                                 QWidget* parent)
     : QDialog(parent),
       ctx_(ctx),
       frontend_(frontend),
@@ -210,9 +213,10 @@ OperationWindow::OperationWindow(RecoveryContext& ctx, QtFrontend& frontend, Ope
     connect(widgets_->pause, &QPushButton::clicked, this, &OperationWindow::pauseOrResume);
     connect(widgets_->stop, &QPushButton::clicked, this, &OperationWindow::stop);
     if (description_.look == OperationLook::Processing) {
-        connect(widgets_->help, &QPushButton::clicked, this, [this] { ShowHelpTopic(this, QString()); });
-        connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, widgets_->help,
-                &QPushButton::click);
+        connect(widgets_->help, &QPushButton::clicked, this,
+                [this] { ShowHelpTopic(this, QString()); });
+        connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated,
+                widgets_->help, &QPushButton::click);
     } else {
         setMinimumWidth(description_.size.width());
     }
@@ -248,7 +252,8 @@ void OperationWindow::startWorker() {
     if (started_) return;
     started_ = true;
     widgets_->clip->play();
-    worker_.start(this, [this] { outcome_ = description_.work(); }, [this] { workerFinished(); });
+    worker_.start(
+        this, [this] { outcome_ = description_.work(); }, [this] { workerFinished(); });
     timer_.start();
     startSeconds_ = clock_();
     widgets_->elapsed->setText(ElapsedText(0));
@@ -275,7 +280,9 @@ void OperationWindow::showPercent(uint32_t percent) {
     widgets_->percent->setText(PercentText(lastPercent_));
 }
 
-void OperationWindow::showStatus(const QString& text) { widgets_->status->setText(text); }
+void OperationWindow::showStatus(const QString& text) {
+    widgets_->status->setText(text);
+}
 
 // Nothing is left to pause or stop once the operation has ended.
 void OperationWindow::showOperationEnding(OperationOutcome) {
@@ -285,13 +292,16 @@ void OperationWindow::showOperationEnding(OperationOutcome) {
     widgets_->stop->setEnabled(false);
 }
 
-void OperationWindow::tick() { widgets_->elapsed->setText(ElapsedText(clock_() - startSeconds_)); }
+void OperationWindow::tick() {
+    widgets_->elapsed->setText(ElapsedText(clock_() - startSeconds_));
+}
 
 void OperationWindow::showPaused(bool paused) {
     paused_ = paused;
     paused ? widgets_->clip->freeze() : widgets_->clip->play();
     widgets_->pause->setText(paused ? kResumeText : kPauseText);
-    widgets_->pause->setIcon(ArtworkIcon(paused ? QStringLiteral("resume.svg") : QStringLiteral("pause.svg")));
+    widgets_->pause->setIcon(
+        ArtworkIcon(paused ? QStringLiteral("resume.svg") : QStringLiteral("pause.svg")));
     widgets_->stop->setEnabled(!paused);
 }
 
@@ -306,8 +316,10 @@ void OperationWindow::stop() {
         // The worker waits at the gate while the question is open.
         widgets_->clip->freeze();
         PauseOperation(ctx_);
-        const QString question = QStringLiteral("Do you want to stop the %1 process?").arg(description_.stopWord);
-        const Answer answer = frontend_.message(question.toStdString(), "Confirm", Icon::Question, Buttons::YesNo);
+        const QString question =
+            QStringLiteral("Do you want to stop the %1 process?").arg(description_.stopWord);
+        const Answer answer =
+            frontend_.message(question.toStdString(), "Confirm", Icon::Question, Buttons::YesNo);
         widgets_->clip->play();
         if (answer != Answer::Yes) {
             ResumeOperation(ctx_);
@@ -322,6 +334,8 @@ void OperationWindow::stop() {
 // Esc and the close box do nothing: the window ends with its worker.
 void OperationWindow::reject() {}
 
-void OperationWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void OperationWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 }  // namespace rekovo

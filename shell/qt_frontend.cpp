@@ -14,30 +14,42 @@ namespace {
 
 QMessageBox::Icon BoxIcon(Icon icon) {
     switch (icon) {
-        case Icon::Error: return QMessageBox::Critical;
-        case Icon::Information: return QMessageBox::Information;
-        case Icon::Question: return QMessageBox::Question;
-        case Icon::Warning: return QMessageBox::Warning;
-        case Icon::None: break;
+        case Icon::Error:
+            return QMessageBox::Critical;
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButtons BoxButtons(Buttons buttons) {
     switch (buttons) {
-        case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-        case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-        case Buttons::Ok: break;
+        case Buttons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case Buttons::Ok:
+            break;
     }
     return QMessageBox::Ok;
 }
 
 Answer BoxAnswer(int button) {
     switch (button) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        default: return Answer::Ok;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return Answer::Ok;
     }
 }
 
@@ -89,9 +101,8 @@ Answer QtFrontend::message(const std::string& text, const std::string& caption, 
     Answer answer = Answer::Ok;
     // A box may name a found file: its hidden marks are shown.
     const QString shown = QString::fromStdString(EscapedText(text, NameEscaping::Message));
-    onGuiThread([&] {
-        answer = boxes_(owner_, shown, QString::fromStdString(caption), icon, buttons);
-    });
+    onGuiThread(
+        [&] { answer = boxes_(owner_, shown, QString::fromStdString(caption), icon, buttons); });
     return answer;
 }
 

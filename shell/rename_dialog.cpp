@@ -18,7 +18,8 @@ RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, 
     // The name as it is stays for the new name; it is shown with its hidden
     // characters made visible.
     header_ = new BoldLabel(
-        QString::fromStdString(EscapedText(conflictName.toStdString(), NameEscaping::Display)), this);
+        QString::fromStdString(EscapedText(conflictName.toStdString(), NameEscaping::Display)),
+        this);
     header_->setBold(true);
     header_->setTextFormat(Qt::PlainText);
     auto* reason = new QLabel(QString::fromUtf8(kRenameReasonText), this);
@@ -45,7 +46,8 @@ RenameDialog::RenameDialog(const QString& conflictName, MessageBoxRunner boxes, 
 
     connect(name_, &QLineEdit::textEdited, this, &RenameDialog::nameEdited);
     connect(skip_, &QPushButton::clicked, this, [this] { answerWith(RenameAnswer::Kind::Skip); });
-    connect(skipAll_, &QPushButton::clicked, this, [this] { answerWith(RenameAnswer::Kind::SkipAll); });
+    connect(skipAll_, &QPushButton::clicked, this,
+            [this] { answerWith(RenameAnswer::Kind::SkipAll); });
     connect(renameAll_, &QPushButton::clicked, this,
             [this] { answerWith(RenameAnswer::Kind::RenameAll); });
     connect(rename_, &QPushButton::clicked, this, [this] {
@@ -68,8 +70,8 @@ void RenameDialog::nameEdited(const QString& text) {
         boxes_(this, QString::fromUtf8(kForbiddenCharsText), QStringLiteral("Error"), Icon::Error,
                Buttons::Ok);
         chars.removeLast();
-        name_->setText(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()),
-                                         chars.size()));
+        name_->setText(
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size()));
         name_->setFocus();
         name_->selectAll();
     }

@@ -16,7 +16,8 @@ const char* const kSaveExplanation =
     "can press [Stop] button at any instance to stop this operation.";
 
 const char* const kBurnExplanation =
-    "Please wait, Vantrel Rekovo is burning data to %1. This process may take few minutes to complete.\n\nYou can "
+    "Please wait, Vantrel Rekovo is burning data to %1. This process may take few minutes to "
+    "complete.\n\nYou can "
     "press [Stop] button at any instance to stop this operation.";
 
 namespace {
@@ -30,24 +31,29 @@ QString TickedTotalsText(const RecoveryContext& ctx) {
 
 OperationOutcome OutcomeOfBurn(const BurnJobResult& result) {
     if (result.burn == BurnOutcome::Written) return OperationOutcome::Completed;
-    if (result.burn == BurnOutcome::Failed || result.save == SaveResult::Failed) return OperationOutcome::EndedByError;
+    if (result.burn == BurnOutcome::Failed || result.save == SaveResult::Failed)
+        return OperationOutcome::EndedByError;
     return result.nothingSelected ? OperationOutcome::Completed : OperationOutcome::Stopped;
 }
 
 OperationOutcome OutcomeOfSave(SaveResult result) {
     switch (result) {
-        case SaveResult::Stopped: return OperationOutcome::Stopped;
-        case SaveResult::Failed: return OperationOutcome::EndedByError;
+        case SaveResult::Stopped:
+            return OperationOutcome::Stopped;
+        case SaveResult::Failed:
+            return OperationOutcome::EndedByError;
         case SaveResult::Completed:
-        case SaveResult::Incomplete: break;
+        case SaveResult::Incomplete:
+            break;
     }
     return OperationOutcome::Completed;
 }
 
 }  // namespace
 
-std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
-                                              FolderChooser chooseFolder, BurnKit* kit) {
+std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend,
+                                              QWidget* owner, FolderChooser chooseFolder,
+                                              BurnKit* kit) {
     SavingSheet sheet(ctx, frontend.messageBoxRunner(), std::move(chooseFolder), kit, owner);
     if (sheet.exec() != QDialog::Accepted) return std::nullopt;
     return sheet.options();
@@ -89,7 +95,8 @@ OperationDescription BurnOperation(RecoveryContext& ctx, BurnKit& kit, const Sav
 
 void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options, BurnKit* kit) {
     const bool burn = options.mode == SAVE_TO_BURN_CACHE && kit;
-    OperationWindow window(ctx, frontend, burn ? BurnOperation(ctx, *kit, options) : SaveOperation(ctx, options));
+    OperationWindow window(ctx, frontend,
+                           burn ? BurnOperation(ctx, *kit, options) : SaveOperation(ctx, options));
     window.run();
 }
 

@@ -23,7 +23,8 @@ extern const char* const kBurnExplanation;
 // confirmed, into a folder or to a disc, or none.
 std::optional<SaveOptions> ConfirmSaveOptions(RecoveryContext& ctx, QtFrontend& frontend,
                                               QWidget* owner = nullptr,
-                                              FolderChooser chooseFolder = AskSaveFolder, BurnKit* kit = nullptr);
+                                              FolderChooser chooseFolder = AskSaveFolder,
+                                              BurnKit* kit = nullptr);
 
 // The save of the ticked items as `options` say; whatever its outcome, the
 // user is then shown where it went.
@@ -34,6 +35,7 @@ OperationDescription SaveOperation(RecoveryContext& ctx, const SaveOptions& opti
 OperationDescription BurnOperation(RecoveryContext& ctx, BurnKit& kit, const SaveOptions& options);
 
 // The confirmed save, or burn through `kit`, in the operation window.
-void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options, BurnKit* kit = nullptr);
+void RunSave(RecoveryContext& ctx, QtFrontend& frontend, const SaveOptions& options,
+             BurnKit* kit = nullptr);
 
 }  // namespace rekovo

@@ -29,9 +29,11 @@ QString AskReportFile(QWidget* owner) {
 
 }  // namespace
 
-SaveReportDialog::SaveReportDialog(const SaveReport& report, FileChooser chooseFile, MessageBoxRunner boxes,
-                                   QWidget* parent)
-    : QDialog(parent), chooseFile_(chooseFile ? std::move(chooseFile) : AskReportFile), boxes_(std::move(boxes)) {
+SaveReportDialog::SaveReportDialog(const SaveReport& report, FileChooser chooseFile,
+                                   MessageBoxRunner boxes, QWidget* parent)
+    : QDialog(parent),
+      chooseFile_(chooseFile ? std::move(chooseFile) : AskReportFile),
+      boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Save report"));
     auto* intro = new QLabel(QString::fromStdString(SaveReportHeadline(report)), this);
     text_ = new QPlainTextEdit(
@@ -47,8 +49,8 @@ SaveReportDialog::SaveReportDialog(const SaveReport& report, FileChooser chooseF
     connect(save_, &QPushButton::clicked, this, [this] {
         const QString path = chooseFile_(this);
         if (!path.isEmpty() && !saveTo(path))
-            boxes_(this, QStringLiteral("The report could not be written to %1").arg(path), QStringLiteral("Error"),
-                   Icon::Error, Buttons::Ok);
+            boxes_(this, QStringLiteral("The report could not be written to %1").arg(path),
+                   QStringLiteral("Error"), Icon::Error, Buttons::Ok);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;

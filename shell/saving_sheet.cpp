@@ -2,10 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 
 #include "engine/context/recovery_context.h"
+#include "help/help.h"
 #include "output/burn/burn_kit.h"
 #include "output/cache_locations.h"
 #include "output/save_request.h"
 #include "output/source_guard.h"
-#include "shell/exclusion_controls.h"
-#include "help/help.h"
 #include "settings/settings.h"
+#include "shell/exclusion_controls.h"
 
 namespace rekovo {
 
@@ -32,20 +32,22 @@ const char* const kBurnDisclaimerText =
     "recovering data.\n\nUsing the same location to store cache would result in\npermanent data "
     "loss.\n\nDo you want to continue?";
 
-
 namespace {
 
 constexpr int kLocalPageIndex = 0;
 
 // A page's "Compress Data" box: always offered (there is no drive type that
 // rules it out here).
-QCheckBox* CompressBox(QWidget* page) { return new QCheckBox(QStringLiteral("&Compress Data"), page); }
+QCheckBox* CompressBox(QWidget* page) {
+    return new QCheckBox(QStringLiteral("&Compress Data"), page);
+}
 
 }  // namespace
 
 // Opens where the last save went.
 QString AskSaveFolder(QWidget* owner) {
-    return QFileDialog::getExistingDirectory(owner, QStringLiteral("Please choose location to save data"),
+    return QFileDialog::getExistingDirectory(owner,
+                                             QStringLiteral("Please choose location to save data"),
                                              LastDestinationFolder(), QFileDialog::ShowDirsOnly);
 }
 
@@ -78,7 +80,8 @@ LocalDrivePage::LocalDrivePage(RecoveryContext& ctx, const MessageBoxRunner& box
     });
 }
 
-BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit, QWidget* parent)
+BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit,
+                   QWidget* parent)
     : QWidget(parent), ctx_(ctx), boxes_(boxes), kit_(kit) {
     auto* deviceLabel = new QLabel(QStringLiteral("&CD/DVD Burning Devices"), this);
     devices_ = new QComboBox(this);
@@ -108,14 +111,18 @@ BurnPage::BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit*
     if (devices_->count() > 0) deviceChosen(0);
 }
 
-int BurnPage::device() const { return devices_->currentIndex(); }
+int BurnPage::device() const {
+    return devices_->currentIndex();
+}
 
 void BurnPage::deviceChosen(int index) {
     canWrite_ = kit_ && index >= 0 && kit_->burnerSelectDevice(index) && kit_->burnerCanWrite();
     emit deviceChanged();
 }
 
-std::string BurnPage::cacheDrive() const { return cache_->currentData().toString().toStdString(); }
+std::string BurnPage::cacheDrive() const {
+    return cache_->currentData().toString().toStdString();
+}
 
 void BurnPage::cacheChosen(int index) {
     const std::string mountPoint = cache_->itemData(index).toString().toStdString();
@@ -125,8 +132,8 @@ void BurnPage::cacheChosen(int index) {
                Icon::Information, Buttons::Ok);
 }
 
-SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder, BurnKit* kit,
-                         QWidget* parent)
+SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderChooser chooseFolder,
+                         BurnKit* kit, QWidget* parent)
     : QDialog(parent), ctx_(ctx), boxes_(std::move(boxes)) {
     setWindowTitle(QStringLiteral("Saving Options"));
     tabs_ = new QTabWidget(this);
@@ -158,7 +165,9 @@ SavingSheet::SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes, FolderCho
     updateOk();
 }
 
-bool SavingSheet::burnPageActive() const { return tabs_->currentIndex() != kLocalPageIndex; }
+bool SavingSheet::burnPageActive() const {
+    return tabs_->currentIndex() != kLocalPageIndex;
+}
 
 SaveOptions SavingSheet::options() const {
     SaveOptions options;
@@ -166,7 +175,8 @@ SaveOptions SavingSheet::options() const {
     options.compress = compress_;
     if (burnPageActive()) {
         options.mode = SAVE_TO_BURN_CACHE;
-        options.destination = CacheFolderParent(burn_->cacheDrive(), QDir::tempPath().toStdString());
+        options.destination =
+            CacheFolderParent(burn_->cacheDrive(), QDir::tempPath().toStdString());
         options.burnDevice = burn_->device();
     } else {
         options.destination =
@@ -176,7 +186,9 @@ SaveOptions SavingSheet::options() const {
 }
 
 // One choice for both pages: the box clicked last decides.
-void SavingSheet::compressionClicked(bool checked) { compress_ = checked; }
+void SavingSheet::compressionClicked(bool checked) {
+    compress_ = checked;
+}
 
 void SavingSheet::updateOk() {
     ok_->setEnabled(burnPageActive() ? burn_->deviceCanWrite() && !burn_->cacheDrive().empty()
@@ -185,7 +197,8 @@ void SavingSheet::updateOk() {
 
 void SavingSheet::confirm() {
     const bool burn = burnPageActive();
-    const std::string target = burn ? burn_->cacheDrive() : local_->pathField()->text().toStdString();
+    const std::string target =
+        burn ? burn_->cacheDrive() : local_->pathField()->text().toStdString();
     // Refused here, before anything is made there: creating a folder on the
     // source is already a write to it.
     const std::string refusal = burn ? CheckDestination(target, ctx_.guardedSource())

@@ -56,7 +56,8 @@ class BurnPage : public QWidget {
     Q_OBJECT
 public:
     // Lists the kit's devices, in the kit's order; none without a kit.
-    BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit, QWidget* parent = nullptr);
+    BurnPage(RecoveryContext& ctx, const MessageBoxRunner& boxes, BurnKit* kit,
+             QWidget* parent = nullptr);
     QComboBox* deviceList() const { return devices_; }
     QComboBox* cacheList() const { return cache_; }
     QCheckBox* compressBox() const { return compress_; }
@@ -90,7 +91,8 @@ class SavingSheet : public QDialog {
 public:
     // `kit` gives the burn page its devices; none: nothing can be burnt.
     SavingSheet(RecoveryContext& ctx, MessageBoxRunner boxes = ShowMessageBox,
-                FolderChooser chooseFolder = AskSaveFolder, BurnKit* kit = nullptr, QWidget* parent = nullptr);
+                FolderChooser chooseFolder = AskSaveFolder, BurnKit* kit = nullptr,
+                QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
     LocalDrivePage* localPage() const { return local_; }

@@ -15,13 +15,15 @@ OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource
     scan.stopWord = QStringLiteral("scanning");
     scan.status = QStringLiteral("Scanning is in progress");
     scan.firstDetail = QStringLiteral("Reading file system attributes");
-    scan.secondDetail = QStringLiteral("Selected Partition: %1\n\nFile System: %2\n\nPartition Size: %3")
-                            .arg(QString::fromStdString(ctx.partitionName), QString::fromStdString(ctx.fileSystemText),
-                                 QString::fromStdString(ctx.sizeText));
+    scan.secondDetail =
+        QStringLiteral("Selected Partition: %1\n\nFile System: %2\n\nPartition Size: %3")
+            .arg(QString::fromStdString(ctx.partitionName),
+                 QString::fromStdString(ctx.fileSystemText), QString::fromStdString(ctx.sizeText));
     scan.explanation = QString::fromUtf8(kScanExplanation);
     // On the worker: everything it shows goes through the Frontend.
     if (depth != ScanDepth::Normal)
-        scan.firstDetail = QStringLiteral("Reading file system attributes, then the free space (deep scan)");
+        scan.firstDetail =
+            QStringLiteral("Reading file system attributes, then the free space (deep scan)");
     scan.work = [&ctx, driveSource, depth] {
         ctx.totalFileCount = 0;
         ctx.totalFolderCount = 0;
@@ -29,7 +31,8 @@ OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource
         if (outcome == OperationOutcome::Completed) {
             ctx.frontend->status("Process completed");
             ctx.frontend->progress(1, 1);
-            ctx.frontend->message("Scanning completed", "Information", Icon::Information, Buttons::Ok);
+            ctx.frontend->message("Scanning completed", "Information", Icon::Information,
+                                  Buttons::Ok);
         }
         return outcome;
     };

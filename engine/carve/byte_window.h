@@ -14,7 +14,7 @@
 namespace rekovo {
 
 class ByteWindow {
-  public:
+public:
     // Reads large enough for any device, a buffer small enough to stay in the
     // processor's cache (8 MiB ran at a third of the speed).
     static constexpr size_t kCapacity = size_t{4} << 20;
@@ -38,7 +38,7 @@ class ByteWindow {
     // forward through the window.
     uint64_t readableEnd(uint64_t from, uint64_t to);
 
-  private:
+private:
     struct Hole {
         uint64_t first;
         uint64_t end;

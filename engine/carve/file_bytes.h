@@ -19,7 +19,7 @@ struct CopiedBytes {
     std::vector<uint8_t> copy;
 };
 class Fields : private CopiedBytes, public LeReader {
-  public:
+public:
     explicit Fields(std::span<const uint8_t> bytes)
         : CopiedBytes{{bytes.begin(), bytes.end()}}, LeReader(copy.data(), copy.size()) {}
     Fields(const Fields&) = delete;
@@ -29,7 +29,7 @@ class Fields : private CopiedBytes, public LeReader {
 };
 
 class FileBytes {
-  public:
+public:
     FileBytes(ByteWindow& window, uint64_t first, uint64_t bound)
         : window_(window),
           first_(first),
@@ -57,7 +57,7 @@ class FileBytes {
         return window_.readableEnd(first_, first_ + std::min(end, bound_)) - first_;
     }
 
-  private:
+private:
     ByteWindow& window_;
     uint64_t first_;
     uint64_t formatBound_;

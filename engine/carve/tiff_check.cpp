@@ -30,7 +30,7 @@ constexpr size_t kMaxIfds = 1024;        // pages of a multi-page TIFF, and thei
 constexpr uint16_t kMaxEntries = 2048;
 
 class TiffWalk {
-  public:
+public:
     TiffWalk(FileBytes& bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
 
     uint64_t u16(const LeReader& r, size_t at) const {
@@ -144,7 +144,7 @@ class TiffWalk {
     const std::string& make() const { return make_; }
     bool isDng() const { return isDng_; }
 
-  private:
+private:
     static uint64_t TypeSize(uint16_t fieldType) {
         switch (fieldType) {
             case 1:

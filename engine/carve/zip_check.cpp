@@ -20,7 +20,7 @@ constexpr size_t kScanChunk = size_t{1} << 20;
 constexpr size_t kTypedEntries = 16;
 
 class ZipType {
-  public:
+public:
     // Names seen in entry order; the first that tells decides.
     void seeName(std::string_view name, FileBytes& bytes, uint64_t dataAt, uint32_t storedSize) {
         if (decided_ || ++seen_ > kTypedEntries) return;
@@ -41,7 +41,7 @@ class ZipType {
     }
     const std::string& type() const { return type_; }
 
-  private:
+private:
     void decide(const char* type) {
         type_ = type;
         decided_ = true;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

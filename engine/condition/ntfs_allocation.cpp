@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -48,7 +48,8 @@ bool ReadRuns(RecoveryContext& ctx, const RunList& runs, uint64_t bitmapBytes, C
 uint64_t ClustersOnDevice(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
     const uint64_t clusters = v.totalSectors / v.sectorsPerCluster;
-    const std::optional<uint64_t> sectors = DeviceSectorsFrom(ctx, v.partitionStartLba, v.bytesPerSector);
+    const std::optional<uint64_t> sectors =
+        DeviceSectorsFrom(ctx, v.partitionStartLba, v.bytesPerSector);
     return sectors ? std::min(clusters, *sectors / v.sectorsPerCluster) : clusters;
 }
 

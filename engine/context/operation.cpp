@@ -22,14 +22,24 @@ OperationOutcome RunOperation(RecoveryContext& ctx, const std::function<void()>&
     return outcome;
 }
 
-void MarkOperationFailed(RecoveryContext& ctx) { ctx.operationFailed = true; }
+void MarkOperationFailed(RecoveryContext& ctx) {
+    ctx.operationFailed = true;
+}
 
-void PauseOperation(RecoveryContext& ctx) { ctx.pauseGate.pause(); }
+void PauseOperation(RecoveryContext& ctx) {
+    ctx.pauseGate.pause();
+}
 
-void ResumeOperation(RecoveryContext& ctx) { ctx.pauseGate.resume(); }
+void ResumeOperation(RecoveryContext& ctx) {
+    ctx.pauseGate.resume();
+}
 
-void StopOperation(RecoveryContext& ctx) { ctx.pauseGate.stop(ctx.keepRunning); }
+void StopOperation(RecoveryContext& ctx) {
+    ctx.pauseGate.stop(ctx.keepRunning);
+}
 
-void EndOperation(RecoveryContext& ctx) { ctx.keepRunning = 0; }
+void EndOperation(RecoveryContext& ctx) {
+    ctx.keepRunning = 0;
+}
 
 }  // namespace rekovo

@@ -52,7 +52,7 @@ struct RecoveryContext {
     // must never write onto. "" while nothing is open.
     std::string sourcePath;
     VolumeInfo volume;
-    std::vector<VolumeInfo> foundDrives;   // lost drives of the last search
+    std::vector<VolumeInfo> foundDrives;    // lost drives of the last search
     bool searchStopped = false;             // the user stopped that search
     std::vector<uint64_t> fatStartMarkers;  // sectors that look like a FAT's start
 
@@ -116,7 +116,9 @@ struct RecoveryContext {
     uint64_t archiveLimit = 0xF3333333;
 
     // What the destination of a save is checked against.
-    const std::string& guardedSource() const { return sourcePath.empty() ? partitionName : sourcePath; }
+    const std::string& guardedSource() const {
+        return sourcePath.empty() ? partitionName : sourcePath;
+    }
 
     // The worker's poll: blocks while the operation is paused.
     bool running() const {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/carve/carver.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deep/carved_items.h"
 #include "engine/deep/unclaimed_runs.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -19,7 +19,8 @@ std::vector<ByteRange> UnclaimedRanges(const ClusterSpace& space, const ClusterS
     std::vector<ByteRange> ranges;
     const uint64_t clusterBytes = space.bytesPerCluster();
     ForEachUnclaimedRun(space, claimed, UINT64_MAX, [&](UnclaimedRun run) {
-        ranges.push_back({(run.first - space.firstNumber) * clusterBytes, run.count * clusterBytes});
+        ranges.push_back(
+            {(run.first - space.firstNumber) * clusterBytes, run.count * clusterBytes});
         return true;
     });
     return ranges;
@@ -57,7 +58,8 @@ public:
         const size_t skip = static_cast<size_t>(offset - firstSector * sectorBytes);
         size_t got = wanted;
         for (const ReadGap& gap : ctx_.lastReadGaps)
-            if (gap.offset + gap.length > skip) got = std::min(got, gap.offset > skip ? gap.offset - skip : 0);
+            if (gap.offset + gap.length > skip)
+                got = std::min(got, gap.offset > skip ? gap.offset - skip : 0);
         if (!whole) std::memcpy(out, buffer_.data() + skip, got);
         return got;
     }
@@ -73,8 +75,8 @@ private:
 
 }  // namespace
 
-void CarveUnclaimedClusters(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
-                            DeepProgress& progress) {
+void CarveUnclaimedClusters(RecoveryContext& ctx, const ClusterSpace& space,
+                            const ClusterSet& claimed, DeepProgress& progress) {
     const std::vector<ByteRange> ranges = UnclaimedRanges(space, claimed);
     SpaceReader reader(ctx, space);
     const uint64_t clusterBytes = space.bytesPerCluster();
@@ -85,13 +87,13 @@ void CarveUnclaimedClusters(RecoveryContext& ctx, const ClusterSpace& space, con
         progress.advanceTo(before + bytesDone / clusterBytes);
     };
     const std::vector<CarvedFile> found = CarveUnclaimed(
-        [&](uint64_t offset, uint8_t* out, size_t size) { return reader.read(offset, out, size); }, ranges,
-        static_cast<uint32_t>(clusterBytes), control);
+        [&](uint64_t offset, uint8_t* out, size_t size) { return reader.read(offset, out, size); },
+        ranges, static_cast<uint32_t>(clusterBytes), control);
     // Items go in front of their folder's children: the last found first, so
     // each folder lists them in the order of the disk.
     for (auto file = found.rbegin(); file != found.rend(); ++file)
-        AddCarvedItem(ctx, file->type, space.firstLba + file->firstByte / space.bytesPerSector, file->size,
-                      file->sizeGuessed);
+        AddCarvedItem(ctx, file->type, space.firstLba + file->firstByte / space.bytesPerSector,
+                      file->size, file->sizeGuessed);
 }
 
 }  // namespace rekovo

@@ -13,7 +13,7 @@ struct RecoveryContext;
 // Reads the clusters not in `claimed` in order and adds what the carver finds
 // there. A stop keeps what was found until then; a read error the user was
 // told of ends the pass the same way.
-void CarveUnclaimedClusters(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
-                            DeepProgress& progress);
+void CarveUnclaimedClusters(RecoveryContext& ctx, const ClusterSpace& space,
+                            const ClusterSet& claimed, DeepProgress& progress);
 
 }  // namespace rekovo

@@ -29,9 +29,10 @@ std::u16string CarvedFileName(uint64_t sector, const std::string& type, bool siz
     return Utf8ToUtf16(std::string(digits) + (sizeGuessed ? "-size-guessed." : ".") + type);
 }
 
-ItemNode* AddCarvedItem(RecoveryContext& ctx, const std::string& type, uint64_t firstLba, uint64_t size,
-                        bool sizeGuessed) {
-    ItemNode* typeFolder = ChildFolder(ctx, ChildFolder(ctx, ctx.rootItem, u"Carved"), Utf8ToUtf16(type));
+ItemNode* AddCarvedItem(RecoveryContext& ctx, const std::string& type, uint64_t firstLba,
+                        uint64_t size, bool sizeGuessed) {
+    ItemNode* typeFolder =
+        ChildFolder(ctx, ChildFolder(ctx, ctx.rootItem, u"Carved"), Utf8ToUtf16(type));
     ItemNode* file = ctx.itemTree.newNode();
     file->flags = ITEM_CARVED;
     file->recordLba = firstLba;

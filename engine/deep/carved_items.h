@@ -19,7 +19,7 @@ std::u16string CarvedFileName(uint64_t sector, const std::string& type, bool siz
 // counts sectors from the volume's start) under Carved/<type>/, making both
 // folders when missing. "Carved" goes in front of the root's children, so
 // "Lost" stays the last.
-ItemNode* AddCarvedItem(RecoveryContext& ctx, const std::string& type, uint64_t firstLba, uint64_t size,
-                        bool sizeGuessed);
+ItemNode* AddCarvedItem(RecoveryContext& ctx, const std::string& type, uint64_t firstLba,
+                        uint64_t size, bool sizeGuessed);
 
 }  // namespace rekovo

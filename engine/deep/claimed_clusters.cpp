@@ -34,7 +34,8 @@ std::optional<ClusterSet> LoadAllocation(RecoveryContext& ctx) {
 void ClaimOne(const ClusterSpace& space, const ItemNode& item, ClusterSet& claimed) {
     if (item.isPresent() || item.key < space.firstNumber || item.key >= space.end()) return;
     const uint64_t clusterBytes = space.bytesPerCluster();
-    const uint64_t needed = item.isFolder() ? 1 : std::max<uint64_t>(1, (item.size + clusterBytes - 1) / clusterBytes);
+    const uint64_t needed =
+        item.isFolder() ? 1 : std::max<uint64_t>(1, (item.size + clusterBytes - 1) / clusterBytes);
     const uint64_t last = std::min(space.end(), item.key + needed);
     for (uint64_t c = item.key; c < last; ++c) claimed.set(c);
 }
@@ -53,7 +54,7 @@ void ClaimItemClusters(const ClusterSpace& space, const ItemNode& top, ClusterSe
 ClusterSet ClaimedClusters(RecoveryContext& ctx, const ClusterSpace& space) {
     std::optional<ClusterSet> allocation = LoadAllocation(ctx);
     ClusterSet claimed = allocation && allocation->size() >= space.end() ? std::move(*allocation)
-                                                                          : ClusterSet(space.end());
+                                                                         : ClusterSet(space.end());
     if (allocation && allocation->size() < space.end())
         for (uint64_t c = 0; c < allocation->size(); ++c)
             if (allocation->inUse(c)) claimed.set(c);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 
@@ -22,7 +22,8 @@ ClusterSpace VolumeClusterSpace(const RecoveryContext& ctx) {
     if (v.kind == VolumeKind::Ntfs) {
         space.firstLba = v.partitionStartLba;
         const uint64_t sectors = std::min(
-            v.totalSectors, DeviceSectorsFrom(ctx, space.firstLba, v.bytesPerSector).value_or(v.totalSectors));
+            v.totalSectors,
+            DeviceSectorsFrom(ctx, space.firstLba, v.bytesPerSector).value_or(v.totalSectors));
         space.count = sectors / space.sectorsPerCluster;
         return space;
     }

@@ -17,7 +17,9 @@ struct ClusterSpace {
     uint32_t bytesPerSector = 512;
 
     uint32_t bytesPerCluster() const { return sectorsPerCluster * bytesPerSector; }
-    uint64_t lbaOf(uint64_t number) const { return firstLba + (number - firstNumber) * sectorsPerCluster; }
+    uint64_t lbaOf(uint64_t number) const {
+        return firstLba + (number - firstNumber) * sectorsPerCluster;
+    }
     uint64_t end() const { return firstNumber + count; }
 };
 

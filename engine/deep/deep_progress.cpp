@@ -21,7 +21,8 @@ void DeepProgress::tell() {
     // The front end counts in 32 bits: a large total is scaled down.
     uint64_t shift = 0;
     while ((total_ >> shift) > UINT32_MAX) ++shift;
-    ctx_.frontend->progress(static_cast<uint32_t>(done_ >> shift), static_cast<uint32_t>(total_ >> shift));
+    ctx_.frontend->progress(static_cast<uint32_t>(done_ >> shift),
+                            static_cast<uint32_t>(total_ >> shift));
 }
 
 }  // namespace rekovo

@@ -19,7 +19,8 @@ namespace {
 
 // Lost folders are found by what their kind leaves in a cluster: FAT's "."
 // and ".." entries, exFAT's checked entry sets, NTFS's FILE records.
-void FindLostFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed, DeepProgress& progress) {
+void FindLostFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
+                     DeepProgress& progress) {
     switch (ctx.volume.kind) {
         case VolumeKind::None:
             return;

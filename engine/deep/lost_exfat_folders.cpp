@@ -31,19 +31,24 @@ ItemNode* FoundFolder(RecoveryContext& ctx, uint64_t cluster, uint32_t clusterBy
 }
 
 // The clusters every folder below `top` (not `top` itself) is read from.
-void AddFolderClusters(const ItemNode& top, uint32_t clusterBytes, std::unordered_set<uint32_t>& clusters) {
+void AddFolderClusters(const ItemNode& top, uint32_t clusterBytes,
+                       std::unordered_set<uint32_t>& clusters) {
     ForEachItem(&top, [&](const ItemNode* item, size_t) {
         if (!item->isFolder()) return false;
-        const uint64_t count = item->contiguous ? std::max<uint64_t>(1, (item->validSize + clusterBytes - 1) / clusterBytes) : 1;
-        for (uint64_t c = 0; c < count && c < 65536; ++c) clusters.insert(static_cast<uint32_t>(item->key + c));
+        const uint64_t count =
+            item->contiguous
+                ? std::max<uint64_t>(1, (item->validSize + clusterBytes - 1) / clusterBytes)
+                : 1;
+        for (uint64_t c = 0; c < count && c < 65536; ++c)
+            clusters.insert(static_cast<uint32_t>(item->key + c));
         return true;
     });
 }
 
 }  // namespace
 
-std::vector<ItemNode*> FindLostExfatFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
-                                            DeepProgress& progress) {
+std::vector<ItemNode*> FindLostExfatFolders(RecoveryContext& ctx, const ClusterSpace& space,
+                                            ClusterSet& claimed, DeepProgress& progress) {
     const VolumeInfo& v = ctx.volume;
     const ExfatBounds bounds{v.clusterCount, v.bytesPerCluster};
     const uint32_t clusterBytes = space.bytesPerCluster();
@@ -51,10 +56,12 @@ std::vector<ItemNode*> FindLostExfatFolders(RecoveryContext& ctx, const ClusterS
     std::vector<ItemNode*> found;
     bool readFailed = false;
     try {
-        ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
-            if (ParseEntry(bytes, 0, bounds).kind != EntryKind::Item) return;
-            found.push_back(FoundFolder(ctx, cluster, clusterBytes));
-        });
+        ForEachUnclaimedCluster(ctx, space, claimed, progress,
+                                [&](uint64_t cluster, std::span<const uint8_t> bytes) {
+                                    if (ParseEntry(bytes, 0, bounds).kind != EntryKind::Item)
+                                        return;
+                                    found.push_back(FoundFolder(ctx, cluster, clusterBytes));
+                                });
     } catch (const AbortException&) {
         readFailed = true;
     }

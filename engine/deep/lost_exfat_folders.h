@@ -17,7 +17,7 @@ struct RecoveryContext;
 struct ItemNode;
 
 // As FindLostFatFolders, for exFAT.
-std::vector<ItemNode*> FindLostExfatFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
-                                            DeepProgress& progress);
+std::vector<ItemNode*> FindLostExfatFolders(RecoveryContext& ctx, const ClusterSpace& space,
+                                            ClusterSet& claimed, DeepProgress& progress);
 
 }  // namespace rekovo

@@ -11,9 +11,9 @@
 #include "engine/fat/directory_buffer.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
-#include "engine/sector_reader.h"
 #include "engine/item_tree.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/unreachable_folders.h"
 
 namespace rekovo {
@@ -26,7 +26,9 @@ void IndexFolderStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint
     if (!IsFolderStart(start) || EntryCluster(start, 0) != cluster) return;
     const uint32_t parent = EntryCluster(start, kDirEntryBytes);
     const uint32_t rootKey = FatRootKey(ctx.volume);
-    AddFolderFromStart(ctx, start, cluster, parent == 0 || parent == rootKey || parent == cluster ? KEY_UNKNOWN : parent);
+    AddFolderFromStart(
+        ctx, start, cluster,
+        parent == 0 || parent == rootKey || parent == cluster ? KEY_UNKNOWN : parent);
 }
 
 // A lost folder's chain is gone with the FAT: like a card's files, its
@@ -49,8 +51,8 @@ bool IsEntry(const LeReader& r, size_t o, uint64_t clusterEnd) {
     if (first < 0x20 && first != 0x05) return false;
     for (size_t i = 1; i < dir_entry::kNameBytes; ++i)
         if (r.u8(o + dir_entry::kName + i) < 0x20) return false;
-    const uint32_t cluster =
-        (static_cast<uint32_t>(r.u16(o + dir_entry::kClusterHigh)) << 16) | r.u16(o + dir_entry::kClusterLow);
+    const uint32_t cluster = (static_cast<uint32_t>(r.u16(o + dir_entry::kClusterHigh)) << 16) |
+                             r.u16(o + dir_entry::kClusterLow);
     return cluster < clusterEnd;
 }
 
@@ -73,15 +75,18 @@ public:
     // entries alone.
     bool read(ItemNode* folder, bool startsWithDots) {
         std::u16string longName;
-        for (uint64_t c = folder->key; c < space_.end() && c - folder->key < kMaxLostFolderClusters; ++c) {
+        for (uint64_t c = folder->key; c < space_.end() && c - folder->key < kMaxLostFolderClusters;
+             ++c) {
             const bool first = c == folder->key;
             if (!first && claimed_.inUse(c)) break;
             ReadSectors(ctx_, buffer_.data(), buffer_.size(), space_.lbaOf(c));
             const bool dots = IsFolderStart(buffer_);
-            const bool belongs = first ? dots == startsWithDots : !dots && HoldsOnlyEntries(buffer_, space_.end());
+            const bool belongs =
+                first ? dots == startsWithDots : !dots && HoldsOnlyEntries(buffer_, space_.end());
             if (!belongs) return !first;
             claimed_.set(c);
-            if (ParseDirectoryBuffer(ctx_, buffer_, folder, WalkMode::FoundDrive, longName) == BufferEnd::FolderEnded)
+            if (ParseDirectoryBuffer(ctx_, buffer_, folder, WalkMode::FoundDrive, longName) ==
+                BufferEnd::FolderEnded)
                 break;
         }
         return true;
@@ -104,21 +109,22 @@ std::vector<ItemNode*> FoldersUnderLost(RecoveryContext& ctx) {
 
 }  // namespace
 
-std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
-                                          DeepProgress& progress) {
+std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpace& space,
+                                          ClusterSet& claimed, DeepProgress& progress) {
     // The scan's index is gone: this one holds the lost folders alone, so a
     // parent is only ever another lost folder.
     FreeItemIndex(ctx);
     bool readFailed = false;
     std::vector<uint32_t> entryClusters;
     try {
-        ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
-            const auto n = static_cast<uint32_t>(cluster);
-            if (IsFolderStart(bytes))
-                IndexFolderStart(ctx, bytes, n);
-            else if (HoldsOnlyEntries(bytes, space.end()))
-                entryClusters.push_back(n);
-        });
+        ForEachUnclaimedCluster(ctx, space, claimed, progress,
+                                [&](uint64_t cluster, std::span<const uint8_t> bytes) {
+                                    const auto n = static_cast<uint32_t>(cluster);
+                                    if (IsFolderStart(bytes))
+                                        IndexFolderStart(ctx, bytes, n);
+                                    else if (HoldsOnlyEntries(bytes, space.end()))
+                                        entryClusters.push_back(n);
+                                });
     } catch (const AbortException&) {
         // The user has been told; what was found until then stays, unnamed.
         readFailed = true;

@@ -17,7 +17,7 @@ struct ItemNode;
 // Checks the start of every cluster not in `claimed` and hangs what it finds
 // under Lost; the clusters their items are read from join `claimed`. Returns
 // the folders put directly under Lost.
-std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpace& space, ClusterSet& claimed,
-                                          DeepProgress& progress);
+std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpace& space,
+                                          ClusterSet& claimed, DeepProgress& progress);
 
 }  // namespace rekovo

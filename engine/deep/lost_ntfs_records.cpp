@@ -41,16 +41,19 @@ void ClaimDataRuns(const std::vector<uint8_t>& record, ClusterSet& runs) {
         RunList list;
         DecodeRunList(AttributeBytes(record, *a), a->runListOffset, list);
         for (const DataRun& run : list)
-            for (uint64_t c = run.lcn; run.lcn != 0 && c < run.lcn + run.length && c < runs.size(); ++c) runs.set(c);
+            for (uint64_t c = run.lcn; run.lcn != 0 && c < run.lcn + run.length && c < runs.size();
+                 ++c)
+                runs.set(c);
         return;
     }
 }
 
 // One piece of a cluster that may be a record; `lba` is where it starts.
-void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t lba, std::vector<uint8_t>& record,
-                ClusterSet& runs) {
+void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t lba,
+                std::vector<uint8_t>& record, ClusterSet& runs) {
     const LeReader r(bytes);
-    if (!r.equals(0, "FILE") || r.u64(kRecordBaseReference) != 0 || r.u16(kRecordUsaOffset) != kUsaOffsetNew)
+    if (!r.equals(0, "FILE") || r.u64(kRecordBaseReference) != 0 ||
+        r.u16(kRecordUsaOffset) != kUsaOffsetNew)
         return;
     record.assign(bytes.begin(), bytes.end());
     if (!ValidateFileRecord(record)) return;
@@ -63,7 +66,8 @@ void TakeRecord(RecoveryContext& ctx, std::span<const uint8_t> bytes, uint64_t l
     node->key = header.u32(kRecordOwnNumber);
     // Not the volume's own items: whatever the record says, they are gone.
     node->flags &= static_cast<uint8_t>(~ITEM_PRESENT);
-    if (node->parentKey == kNtfsRootKey || node->parentKey == node->key) node->parentKey = KEY_UNKNOWN;
+    if (node->parentKey == kNtfsRootKey || node->parentKey == node->key)
+        node->parentKey = KEY_UNKNOWN;
     if (node->key == KEY_LOST || node->key < kNtfsRootKey + 1) {
         ctx.itemTree.freeNode(node);
         return;
@@ -94,11 +98,12 @@ void FindLostNtfsRecords(RecoveryContext& ctx, const ClusterSpace& space, Cluste
     // Kept apart while the search still reads the unclaimed clusters.
     ClusterSet runs(claimed.size());
     try {
-        ForEachUnclaimedCluster(ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
-            for (size_t at = 0; at + recordBytes <= bytes.size(); at += recordBytes)
-                TakeRecord(ctx, bytes.subspan(at, recordBytes), space.lbaOf(cluster) + at / space.bytesPerSector,
-                           record, runs);
-        });
+        ForEachUnclaimedCluster(
+            ctx, space, claimed, progress, [&](uint64_t cluster, std::span<const uint8_t> bytes) {
+                for (size_t at = 0; at + recordBytes <= bytes.size(); at += recordBytes)
+                    TakeRecord(ctx, bytes.subspan(at, recordBytes),
+                               space.lbaOf(cluster) + at / space.bytesPerSector, record, runs);
+            });
     } catch (const AbortException&) {
         // The user has been told; what was found stays.
     }

@@ -17,8 +17,9 @@ struct RecoveryContext;
 // Calls visit(cluster number, its bytes) for each cluster not in `claimed`,
 // in order, until the end or a stop. Unreadable sectors read as zeros; any
 // other read error throws AbortException once the user has been told.
-void ForEachUnclaimedCluster(RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
-                             DeepProgress& progress,
-                             const std::function<void(uint64_t cluster, std::span<const uint8_t> bytes)>& visit);
+void ForEachUnclaimedCluster(
+    RecoveryContext& ctx, const ClusterSpace& space, const ClusterSet& claimed,
+    DeepProgress& progress,
+    const std::function<void(uint64_t cluster, std::span<const uint8_t> bytes)>& visit);
 
 }  // namespace rekovo

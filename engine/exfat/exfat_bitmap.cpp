@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_entry_layout.h"
 #include "engine/fat/cluster_chain.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 

@@ -11,7 +11,7 @@ namespace rekovo {
 struct RecoveryContext;
 
 class ExfatBitmap {
-  public:
+public:
     // The first bitmap named in the root folder's first cluster, or nothing.
     static std::optional<ExfatBitmap> Locate(RecoveryContext& ctx);
 

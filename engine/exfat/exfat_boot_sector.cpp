@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_boot_layout.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 #include "engine/volume_info.h"
 
 namespace rekovo {

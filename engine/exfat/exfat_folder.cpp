@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_content.h"
 #include "engine/exfat/exfat_entry_layout.h"
@@ -12,6 +11,7 @@
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/folder_walk.h"
 #include "engine/item_tree.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

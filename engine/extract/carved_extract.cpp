@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 
 ExtractResult ExtractCarvedFile(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
-    const uint32_t sectorBytes = ctx.volume.bytesPerSector != 0     ? ctx.volume.bytesPerSector
-                                 : ctx.deviceHandle                 ? ctx.deviceHandle->logicalSectorSize()
-                                                                    : 512;
+    const uint32_t sectorBytes = ctx.volume.bytesPerSector != 0 ? ctx.volume.bytesPerSector
+                                 : ctx.deviceHandle ? ctx.deviceHandle->logicalSectorSize()
+                                                    : 512;
     constexpr size_t kTransferBytes = 1 << 20;
     std::vector<uint8_t> buffer(std::max<size_t>(kTransferBytes / sectorBytes, 1) * sectorBytes);
     uint64_t lba = node.recordLba;

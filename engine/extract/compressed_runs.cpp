@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/output_sink.h"
 #include "engine/ntfs/lznt1.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -16,8 +16,8 @@ struct Unit {
     std::vector<uint8_t> input;   // the clusters collected for the unit
     std::vector<uint8_t> output;  // the unit decompressed
     size_t filled = 0;
-    uint64_t clusters = 0;        // clusters per unit
-    uint64_t unreadable = 0;      // collected bytes the source could not give
+    uint64_t clusters = 0;    // clusters per unit
+    uint64_t unreadable = 0;  // collected bytes the source could not give
 };
 
 // A unit about to be written: its unreadable input makes as many of the

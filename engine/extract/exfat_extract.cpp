@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/exfat/exfat_content.h"
 #include "engine/extract/content_writer.h"
 #include "engine/extract/output_sink.h"
 #include "engine/fat/fat_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

@@ -17,7 +17,8 @@ ExtractResult ExtractFile(RecoveryContext& ctx, const ItemNode& node, OutputSink
     return ExtractFatFile(ctx, node, output);
 }
 
-FileExtraction ExtractFileAsOperation(RecoveryContext& ctx, const ItemNode& node, OutputSink& output) {
+FileExtraction ExtractFileAsOperation(RecoveryContext& ctx, const ItemNode& node,
+                                      OutputSink& output) {
     FileExtraction extraction;
     extraction.outcome = RunOperation(ctx, [&] {
         ctx.currentFileBytes = 0;

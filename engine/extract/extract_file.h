@@ -23,6 +23,7 @@ struct FileExtraction {
     uint64_t unreadableBytes = 0;  // written as zeros: the source could not be read there
 };
 
-FileExtraction ExtractFileAsOperation(RecoveryContext& ctx, const ItemNode& node, OutputSink& output);
+FileExtraction ExtractFileAsOperation(RecoveryContext& ctx, const ItemNode& node,
+                                      OutputSink& output);
 
 }  // namespace rekovo

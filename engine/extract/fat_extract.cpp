@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/output_sink.h"
 #include "engine/fat/cluster_chain.h"
 #include "engine/fat/fat_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -62,7 +62,8 @@ ExtractResult ExtractFatFile(RecoveryContext& ctx, const ItemNode& node, OutputS
         // A damaged size must not read on past the volume's last cluster.
         const uint64_t end = uint64_t{UsableClusterCount(ctx)} + 2;
         for (uint64_t cluster = node.key; t.wantsMore() && cluster < end;) {
-            auto run = static_cast<uint32_t>(std::min<uint64_t>(kClustersPerTransfer, end - cluster));
+            auto run =
+                static_cast<uint32_t>(std::min<uint64_t>(kClustersPerTransfer, end - cluster));
             t.piece(FatClusterLba(v, static_cast<uint32_t>(cluster)), run);
             cluster += run;
         }

@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/compressed_runs.h"
 #include "engine/extract/content_writer.h"
@@ -16,6 +15,7 @@
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

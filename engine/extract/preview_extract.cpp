@@ -26,9 +26,12 @@ PreviewOutcome RunPreviewOperation(RecoveryContext& ctx, const std::function<voi
     EndOperation(ctx);
     ctx.currentFileBytes = 0;
     switch (outcome) {
-        case OperationOutcome::Completed: return PreviewOutcome::Ready;
-        case OperationOutcome::Stopped: return PreviewOutcome::Stopped;
-        case OperationOutcome::EndedByError: break;
+        case OperationOutcome::Completed:
+            return PreviewOutcome::Ready;
+        case OperationOutcome::Stopped:
+            return PreviewOutcome::Stopped;
+        case OperationOutcome::EndedByError:
+            break;
     }
     return PreviewOutcome::Failed;
 }

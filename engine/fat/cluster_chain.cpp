@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
@@ -38,7 +38,8 @@ class FatEntryReader {
 public:
     explicit FatEntryReader(RecoveryContext& ctx)
         : ctx_(ctx),
-          window_((ctx.volume.kind == VolumeKind::Fat12 ? 2 : 1) * size_t{ctx.volume.bytesPerSector}) {}
+          window_((ctx.volume.kind == VolumeKind::Fat12 ? 2 : 1) *
+                  size_t{ctx.volume.bytesPerSector}) {}
 
     uint64_t entry(uint32_t cluster) {
         const VolumeKind kind = ctx_.volume.kind;

@@ -50,8 +50,8 @@ bool AcceptableCaseByte(uint8_t value) {
 bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNode* folder,
                     const VolumeInfo& v) {
     uint8_t attribute = r.u8(o + dir_entry::kAttribute);
-    return cluster <= FatRootKey(v) || cluster > uint64_t{v.clusterCount} + 1 || cluster == folder->key ||
-           attribute > 0x38 || attribute == 0x18 ||
+    return cluster <= FatRootKey(v) || cluster > uint64_t{v.clusterCount} + 1 ||
+           cluster == folder->key || attribute > 0x38 || attribute == 0x18 ||
            !AcceptableCaseByte(r.u8(o + dir_entry::kCaseByte));
 }
 
@@ -172,7 +172,8 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, std::span<const uint8_t> bu
             longName.clear();
             continue;
         }
-        std::u16string name = longName.empty() ? ShortEntryName(r.bytes(entry, kDirEntryBytes).span()) : longName;
+        std::u16string name =
+            longName.empty() ? ShortEntryName(r.bytes(entry, kDirEntryBytes).span()) : longName;
         longName.clear();
         ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
         if (mode == WalkMode::Mounted || !node->isFolder()) {

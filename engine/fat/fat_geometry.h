@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
+#include "engine/sector_reader.h"
 #include "engine/volume_info.h"
 
 namespace rekovo {
@@ -23,9 +23,11 @@ inline uint64_t FatClusterLba(const VolumeInfo& v, uint32_t cluster) {
 // device, so a damaged count cannot drive a loop far past the disk.
 inline uint32_t UsableClusterCount(const RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
-    const std::optional<uint64_t> sectors = DeviceSectorsFrom(ctx, FatClusterLba(v, 2), v.bytesPerSector);
+    const std::optional<uint64_t> sectors =
+        DeviceSectorsFrom(ctx, FatClusterLba(v, 2), v.bytesPerSector);
     if (!sectors || v.sectorsPerCluster == 0) return v.clusterCount;
-    return static_cast<uint32_t>(std::min<uint64_t>(v.clusterCount, *sectors / v.sectorsPerCluster));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(v.clusterCount, *sectors / v.sectorsPerCluster));
 }
 
 // The root folder's key: FAT12 and FAT16 1, FAT32 2, exFAT the boot sector's

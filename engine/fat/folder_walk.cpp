@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/fat/cluster_chain.h"
 #include "engine/fat/directory_buffer.h"
@@ -14,6 +13,7 @@
 #include "engine/item_tree.h"
 #include "engine/item_walk.h"
 #include "engine/le_reader.h"
+#include "engine/sector_reader.h"
 #include "frontend/frontend.h"
 
 namespace rekovo {
@@ -111,7 +111,8 @@ void WalkFolders(RecoveryContext& ctx, ItemNode* folder, WalkMode mode) {
     WalkFolderTree(ctx, folder, [&](ItemNode* f) { return ReadDirectory(ctx, f, mode); });
 }
 
-void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster, uint32_t parentKey) {
+void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster,
+                        uint32_t parentKey) {
     ItemNode* node = ctx.itemTree.newNode();
     node->flags = ITEM_FOLDER;
     node->creationDate = LeReader(start).u16(dir_entry::kCreationDate);

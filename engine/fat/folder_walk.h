@@ -31,7 +31,8 @@ void WalkFolderTree(RecoveryContext& ctx, ItemNode* folder,
 // Lists the folder whose first cluster `cluster` holds `start` (its "." and
 // ".." entries) under `parentKey`, as the placeholder made for it earlier
 // when a child named it first.
-void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster, uint32_t parentKey);
+void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, uint32_t cluster,
+                        uint32_t parentKey);
 
 // Found drives: searches the whole data area for clusters that start a
 // folder and hangs each under the folder its ".." names.

@@ -28,8 +28,8 @@ constexpr size_t kLastVcn = 0x18;              // 8: last cluster it maps
 constexpr size_t kRunListOffset = 0x20;        // 2: data runs' offset in the attribute
 constexpr size_t kCompressionExponent = 0x22;  // 2: a compression unit is 2^n clusters
 // 0x28, 8: allocated size, not read
-constexpr size_t kDataSize = 0x30;             // 8: stream size in bytes
-constexpr size_t kInitializedSize = 0x38;      // 8: bytes written; past them reads give zeros
+constexpr size_t kDataSize = 0x30;         // 8: stream size in bytes
+constexpr size_t kInitializedSize = 0x38;  // 8: bytes written; past them reads give zeros
 constexpr size_t kNonResidentBytes = 0x40;
 
 }  // namespace rekovo::attribute_header

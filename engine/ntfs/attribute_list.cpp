@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute_list_layout.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

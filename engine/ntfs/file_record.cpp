@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_layout.h"
 #include "engine/ntfs/mft_stream.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_node.h"
 #include "engine/item_tree.h"
@@ -16,6 +15,7 @@
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_time.h"
 #include "engine/ntfs/run_list.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {

@@ -17,7 +17,7 @@ constexpr size_t kAllocatedBytes = 0x18;  // 4: node header and entries allocate
 // 0x1C, 1: flags (1: entries continue in index records)
 // First entry, at 0x20: file reference (8), entry length (2), key length (2),
 // flags (2), padding (2), then the key.
-constexpr size_t kFirstEntryKey = 0x30;   // the first entry's key: a file-name value
+constexpr size_t kFirstEntryKey = 0x30;  // the first entry's key: a file-name value
 // In-use bytes of a node holding nothing but an end entry (with its
 // sub-node pointer).
 constexpr size_t kOnlyEndEntryBytes = 0x28;

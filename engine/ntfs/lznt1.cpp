@@ -76,7 +76,8 @@ size_t Lznt1Decompress(std::span<const uint8_t> input, std::span<uint8_t> output
         } else if (o + c <= capacity) {
             std::span<const uint8_t> stored = in.bytes(i, end - i).span();
             std::copy(stored.begin(), stored.end(), output.subspan(o).begin());
-            std::fill_n(output.subspan(o + stored.size()).begin(), c - stored.size(), 0);  // a cut-off chunk
+            std::fill_n(output.subspan(o + stored.size()).begin(), c - stored.size(),
+                        0);  // a cut-off chunk
             o += c;
         } else {
             o = capacity;

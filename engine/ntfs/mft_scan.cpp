@@ -1,12 +1,12 @@
 #include "engine/ntfs/mft_scan.h"
 
 #include <algorithm>
-#include <exception>
-#include <utility>
 #include <array>
+#include <exception>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/condition/deleted_file_check.h"
@@ -30,7 +30,7 @@ namespace rekovo {
 namespace {
 
 constexpr std::array<std::u16string_view, 11> kSystemNames = {
-    u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume",  u"$AttrDef", u".",
+    u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
     u"$Bitmap", u"$Boot",    u"$BadClus", u"$Secure", u"$UpCase"};
 
 bool IsSystemName(const std::u16string& name) {
@@ -181,8 +181,8 @@ void PlaceFolder(RecoveryContext& ctx, ItemNode* node) {
 
 // Fills `node` from a checked base record; false when it yields no item (or,
 // without a context, when it needs reads: parse.needsReads).
-bool ParseRecord(const uint8_t* record, size_t size, ItemNode& node, std::vector<FoundStream>* streams,
-                 RecordParse& parse) {
+bool ParseRecord(const uint8_t* record, size_t size, ItemNode& node,
+                 std::vector<FoundStream>* streams, RecordParse& parse) {
     LeReader header(record, size);
     uint8_t recordFlags = header.u16(kRecordFlags) & (RECORD_IN_USE | RECORD_DIRECTORY);
     parse.streams = streams;
@@ -320,16 +320,18 @@ public:
         states_.resize(piece.first + piece.count);
         piece.prepared.resize(piece.count);
         inFlight_ = piece.count;
-        pool_.start(piece.count, kRecordBatch, [&piece, states = states_.data(), bytes = recordBytes_](size_t a, size_t b) {
-            // Every node of the batch is made first, so the run is whole
-            // even when a parse throws.
-            for (size_t i = a; i < b; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
-            for (size_t i = a; i < b; ++i) {
-                const uint64_t n = piece.first + i;
-                PrepareRecord(piece.bytes.data() + i * bytes, bytes, static_cast<uint32_t>(n), piece.nodes[i],
-                              piece.prepared[i], states[n]);
-            }
-        });
+        pool_.start(piece.count, kRecordBatch,
+                    [&piece, states = states_.data(), bytes = recordBytes_](size_t a, size_t b) {
+                        // Every node of the batch is made first, so the run is whole
+                        // even when a parse throws.
+                        for (size_t i = a; i < b; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
+                        for (size_t i = a; i < b; ++i) {
+                            const uint64_t n = piece.first + i;
+                            PrepareRecord(piece.bytes.data() + i * bytes, bytes,
+                                          static_cast<uint32_t>(n), piece.nodes[i],
+                                          piece.prepared[i], states[n]);
+                        }
+                    });
     }
 
     void finish() {
@@ -359,7 +361,8 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
     const size_t recordBytes = v.mftRecordBytes;
     const uint64_t perRecord = v.sectorsPerMftRecord;
     const uint64_t blockRecords = kMftBlockSectors / perRecord;
-    const uint64_t pieceRecords = std::max<uint64_t>(kPieceBytes / recordBytes / blockRecords, 1) * blockRecords;
+    const uint64_t pieceRecords =
+        std::max<uint64_t>(kPieceBytes / recordBytes / blockRecords, 1) * blockRecords;
     const uint64_t records = MftStreamSectors(ctx) / perRecord;
     if (records == 0 || !ctx.running()) return;
     ctx.itemTree.reserveRuns(records);
@@ -378,8 +381,9 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
         try {
             while (piece.count < wanted) {
                 const uint64_t k = std::min(wanted - piece.count, blockRecords);
-                ReadMftSectors(ctx, next * perRecord, piece.bytes.data() + piece.count * recordBytes,
-                               k * perRecord, &blockLbas);
+                ReadMftSectors(ctx, next * perRecord,
+                               piece.bytes.data() + piece.count * recordBytes, k * perRecord,
+                               &blockLbas);
                 piece.lbas.insert(piece.lbas.end(), blockLbas.begin(), blockLbas.end());
                 piece.count += k;
                 next += k;
@@ -410,8 +414,9 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
                 }
                 ctx.frontend->progress(static_cast<uint32_t>(piece.first + i), ctx.mftRecordCount);
             }
-            JoinRecord(ctx, piece.bytes.data() + i * recordBytes, recordBytes, piece.lbas[i * perRecord],
-                       static_cast<uint32_t>(piece.first + i), piece.nodes + i, piece.prepared[i], names);
+            JoinRecord(ctx, piece.bytes.data() + i * recordBytes, recordBytes,
+                       piece.lbas[i * perRecord], static_cast<uint32_t>(piece.first + i),
+                       piece.nodes + i, piece.prepared[i], names);
         }
     }
     if (readFailure) std::rethrow_exception(readFailure);
@@ -421,8 +426,7 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
 
 void ScanMft(RecoveryContext& ctx) {
     const VolumeInfo& v = ctx.volume;
-    if (!UsableNtfsGeometry(v) || !ctx.rootItem)
-        return;
+    if (!UsableNtfsGeometry(v) || !ctx.rootItem) return;
     IndexNames names;
     try {
         ScanRecords(ctx, names);

@@ -4,16 +4,17 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo {
 namespace {
 
 uint64_t RunSectors(const VolumeInfo& v, const DataRun& run) {
     uint64_t clusters = ClustersOnVolume(v, run.lcn, run.length);
-    uint64_t most = std::numeric_limits<uint64_t>::max() / std::max<uint64_t>(v.sectorsPerCluster, 1);
+    uint64_t most =
+        std::numeric_limits<uint64_t>::max() / std::max<uint64_t>(v.sectorsPerCluster, 1);
     return std::min(clusters, most) * v.sectorsPerCluster;
 }
 
@@ -52,8 +53,8 @@ std::optional<uint64_t> MftStreamSectorOf(const RecoveryContext& ctx, uint64_t l
     return std::nullopt;
 }
 
-void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer,
-                    uint64_t sectors, std::vector<uint64_t>* lbas) {
+void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer, uint64_t sectors,
+                    std::vector<uint64_t>* lbas) {
     const VolumeInfo& v = ctx.volume;
     const size_t sectorBytes = v.bytesPerSector;
     if (lbas) lbas->clear();

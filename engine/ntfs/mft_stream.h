@@ -25,7 +25,7 @@ std::optional<uint64_t> MftStreamSectorOf(const RecoveryContext& ctx, uint64_t l
 // one read per run piece; sectors past the stream's end read as zeros. When
 // `lbas` is given it receives the LBA of every sector read. Throws
 // AbortException on an unrecoverable read.
-void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer,
-                    uint64_t sectors, std::vector<uint64_t>* lbas = nullptr);
+void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer, uint64_t sectors,
+                    std::vector<uint64_t>* lbas = nullptr);
 
 }  // namespace rekovo

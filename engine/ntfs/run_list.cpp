@@ -32,7 +32,8 @@ void DecodeRunList(std::span<const uint8_t> bytes, size_t offset, RunList& list)
         uint8_t header = r.nextU8();
         size_t lengthBytes = header & 0x0F;
         size_t offsetBytes = header >> 4;
-        if (r.failed() || header == 0 || lengthBytes > kMaxRunFieldBytes || offsetBytes > kMaxRunFieldBytes)
+        if (r.failed() || header == 0 || lengthBytes > kMaxRunFieldBytes ||
+            offsetBytes > kMaxRunFieldBytes)
             return;
         LeReader lengthField = r.nextBytes(lengthBytes);
         LeReader offsetField = r.nextBytes(offsetBytes);

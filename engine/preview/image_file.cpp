@@ -10,9 +10,9 @@ char LowerAscii(char c) {
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 }  // namespace
@@ -21,8 +21,9 @@ bool IsImageFile(const std::string& name, const std::vector<std::string>& suffix
     size_t dot = name.find('.');
     std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
     if (extension == "pdf") return false;
-    return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](const std::string& suffix) { return EqualIgnoringCase(extension, suffix); });
+    return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
+        return EqualIgnoringCase(extension, suffix);
+    });
 }
 
 }  // namespace rekovo

@@ -25,13 +25,15 @@ const char* const kDiscLabel = "Vantrel";
 const char* const kInsertMediaText = "Please insert media and try again";
 const char* const kInsertWritableText = "Please insert writable media";
 const char* const kHigherCapacityText = "Please insert higher capacity CD/DVD";
-const char* const kDriveNotReadyText = "The CD/DVD drive is not ready. Please wait a moment and try again";
+const char* const kDriveNotReadyText =
+    "The CD/DVD drive is not ready. Please wait a moment and try again";
 const char* const kDriveCannotWriteText = "The selected drive cannot write CD/DVD media";
 const char* const kBurnFailedText = "Burning operation failed: ";
 const char* const kBurnFinalizingText = "Burning operation completed. Finalizing optical media";
 const char* const kBurnCompletedText = "Burning operation completed successfully";
 const char* const kBurnIncompleteText =
-    "Burning operation completed, but not every item was saved in full; see the list of what is missing.";
+    "Burning operation completed, but not every item was saved in full; see the list of what is "
+    "missing.";
 const char* const kBurnStoppedText = "Burning was stopped; nothing was written to the disc";
 
 namespace {
@@ -72,16 +74,16 @@ void ShowError(RecoveryContext& ctx, const std::string& text) {
 // The message of a medium that cannot take the burn, or nullptr.
 const char* MediumRefusal(MediumState state) {
     switch (state) {
-    case MediumState::NoMedium:
-        return kInsertMediaText;
-    case MediumState::Closed:
-    case MediumState::NotWritable:
-        return kInsertWritableText;
-    case MediumState::NotReady:
-        return kDriveNotReadyText;
-    case MediumState::Blank:
-    case MediumState::Appendable:
-        return nullptr;
+        case MediumState::NoMedium:
+            return kInsertMediaText;
+        case MediumState::Closed:
+        case MediumState::NotWritable:
+            return kInsertWritableText;
+        case MediumState::NotReady:
+            return kDriveNotReadyText;
+        case MediumState::Blank:
+        case MediumState::Appendable:
+            return nullptr;
     }
     return nullptr;
 }
@@ -110,7 +112,8 @@ bool AddCache(BurnKit& kit, const std::string& cacheFolder, bool compressed, std
 
 // Writes the laid-out image; a stop cancels the write and waits until the
 // drive has let go of the cache.
-BurnOutcome WriteImage(RecoveryContext& ctx, BurnKit& kit, uint64_t blocks, const BurnRequest& request) {
+BurnOutcome WriteImage(RecoveryContext& ctx, BurnKit& kit, uint64_t blocks,
+                       const BurnRequest& request) {
     std::string error;
     if (!kit.imageStartWrite(error)) {
         ShowError(ctx, kBurnFailedText + error);
@@ -128,21 +131,21 @@ BurnOutcome WriteImage(RecoveryContext& ctx, BurnKit& kit, uint64_t blocks, cons
         ctx.frontend->progress(progress.writtenBlocks, total);
     }
     switch (kit.imageProgress().state) {
-    case WriteState::Written:
-        ctx.frontend->status(kBurnFinalizingText);
-        return BurnOutcome::Written;
-    case WriteState::Cancelled:
-        return BurnOutcome::Stopped;
-    default:
-        ShowError(ctx, kBurnFailedText + kit.imageWriteError());
-        return BurnOutcome::Failed;
+        case WriteState::Written:
+            ctx.frontend->status(kBurnFinalizingText);
+            return BurnOutcome::Written;
+        case WriteState::Cancelled:
+            return BurnOutcome::Stopped;
+        default:
+            ShowError(ctx, kBurnFailedText + kit.imageWriteError());
+            return BurnOutcome::Failed;
     }
 }
 
 }  // namespace
 
-BurnOutcome BurnCache(RecoveryContext& ctx, BurnKit& kit, const std::string& cacheFolder, bool compressed,
-                      const BurnRequest& request, uint64_t& imageBlocks) {
+BurnOutcome BurnCache(RecoveryContext& ctx, BurnKit& kit, const std::string& cacheFolder,
+                      bool compressed, const BurnRequest& request, uint64_t& imageBlocks) {
     if (!ctx.running()) return BurnOutcome::Stopped;
     if (!kit.burnerSelectDevice(request.save.burnDevice)) {
         ShowError(ctx, kDriveNotReadyText);
@@ -213,7 +216,8 @@ BurnJobResult BurnWithOptions(RecoveryContext& ctx, BurnKit& kit, const BurnRequ
         ctx.frontend->progress(1, 1);
         kit.burnerEject();
         if (result.save == SaveResult::Completed)
-            ctx.frontend->message(kBurnCompletedText, "Information", Icon::Information, Buttons::Ok);
+            ctx.frontend->message(kBurnCompletedText, "Information", Icon::Information,
+                                  Buttons::Ok);
         else
             ctx.frontend->message(kBurnIncompleteText, "Error", Icon::Warning, Buttons::Ok);
     } else if (result.burn == BurnOutcome::Stopped) {

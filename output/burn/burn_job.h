@@ -16,15 +16,16 @@ namespace rekovo {
 struct RecoveryContext;
 class BurnKit;
 
-extern const char* const kDiscLabel;              // "Vantrel"
-extern const char* const kInsertMediaText;        // "Please insert media and try again"
-extern const char* const kInsertWritableText;     // "Please insert writable media"
-extern const char* const kHigherCapacityText;     // "Please insert higher capacity CD/DVD"
+extern const char* const kDiscLabel;           // "Vantrel"
+extern const char* const kInsertMediaText;     // "Please insert media and try again"
+extern const char* const kInsertWritableText;  // "Please insert writable media"
+extern const char* const kHigherCapacityText;  // "Please insert higher capacity CD/DVD"
 extern const char* const kDriveNotReadyText;
 extern const char* const kDriveCannotWriteText;
-extern const char* const kBurnFailedText;         // followed by the reason
-extern const char* const kBurnFinalizingText;     // "Burning operation completed. Finalizing optical media"
-extern const char* const kBurnCompletedText;      // "Burning operation completed successfully"
+extern const char* const kBurnFailedText;  // followed by the reason
+extern const char* const
+    kBurnFinalizingText;  // "Burning operation completed. Finalizing optical media"
+extern const char* const kBurnCompletedText;  // "Burning operation completed successfully"
 extern const char* const kBurnIncompleteText;
 extern const char* const kBurnStoppedText;
 
@@ -57,8 +58,8 @@ struct BurnJobResult {
 // one session of the selected drive's medium, after the medium checks;
 // `imageBlocks` gets the session's size. Does not remove the cache: it
 // returns only once the drive no longer reads from it.
-BurnOutcome BurnCache(RecoveryContext& ctx, BurnKit& kit, const std::string& cacheFolder, bool compressed,
-                      const BurnRequest& request, uint64_t& imageBlocks);
+BurnOutcome BurnCache(RecoveryContext& ctx, BurnKit& kit, const std::string& cacheFolder,
+                      bool compressed, const BurnRequest& request, uint64_t& imageBlocks);
 
 // The whole burn as one operation, reporting through the context's front end.
 BurnJobResult BurnWithOptions(RecoveryContext& ctx, BurnKit& kit, const BurnRequest& request);

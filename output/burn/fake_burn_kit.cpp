@@ -61,8 +61,9 @@ bool FakeBurnKit::imageStartWrite(std::string&) {
 
 WriteProgress FakeBurnKit::imageProgress() {
     if (state_ == WriteState::Writing && ++steps_ > writeSteps) state_ = writeEnd;
-    const uint64_t done = state_ == WriteState::Writing ? blocks_ * static_cast<uint64_t>(steps_) / (writeSteps + 1)
-                                                        : 0;
+    const uint64_t done = state_ == WriteState::Writing
+                              ? blocks_ * static_cast<uint64_t>(steps_) / (writeSteps + 1)
+                              : 0;
     return {state_, static_cast<uint32_t>(done)};
 }
 

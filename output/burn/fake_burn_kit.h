@@ -53,7 +53,9 @@ public:
     bool imageStartWrite(std::string& error) override;
     WriteProgress imageProgress() override;
     void imageCancelWrite() override;
-    std::string imageWriteError() override { return state_ == WriteState::Failed ? writeError : ""; }
+    std::string imageWriteError() override {
+        return state_ == WriteState::Failed ? writeError : "";
+    }
 
 private:
     uint64_t blocks_ = 0;

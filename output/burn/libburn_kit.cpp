@@ -1,17 +1,17 @@
 #include "output/burn/libburn_kit.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
 // libisofs.h uses the fixed-width types without including their header.
-#include <libisofs/libisofs.h>
 #include <libburn/libburn.h>
+#include <libisofs/libisofs.h>
 
 #include "engine/le_reader.h"
 
@@ -45,7 +45,8 @@ std::string LastBurnMessage(const std::string& fallback) {
     int osErrno = 0;
     char message[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
-    while (burn::burn_msgs_obtain(const_cast<char*>("SORRY"), &code, message, &osErrno, severity) == 1)
+    while (burn::burn_msgs_obtain(const_cast<char*>("SORRY"), &code, message, &osErrno, severity) ==
+           1)
         text = message;
     return text.empty() ? fallback : text;
 }
@@ -57,8 +58,12 @@ std::string IsoError(const char* what, int code) {
 }
 
 // Reads an existing session for libisofs through the grabbed drive.
-int SourceOpen(IsoDataSource*) { return 1; }
-int SourceClose(IsoDataSource*) { return 1; }
+int SourceOpen(IsoDataSource*) {
+    return 1;
+}
+int SourceClose(IsoDataSource*) {
+    return 1;
+}
 void SourceFree(IsoDataSource*) {}
 int SourceRead(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
     auto* drive = static_cast<burn::burn_drive*>(source->data);
@@ -87,13 +92,23 @@ bool IsOverwritableProfile(int profile) {
 
 bool IsWritableProfile(int profile) {
     switch (profile) {
-    case 0x09: case 0x0a:                                   // CD-R, CD-RW
-    case 0x11: case 0x12: case 0x13: case 0x14: case 0x15:  // DVD-R, DVD-RAM, DVD-RW, DVD-R DL
-    case 0x16: case 0x1a: case 0x1b: case 0x2b:             // DVD+RW, DVD+R, DVD+R DL
-    case 0x41: case 0x42: case 0x43:                        // BD-R, BD-RE
-        return true;
-    default:
-        return false;
+        case 0x09:
+        case 0x0a:  // CD-R, CD-RW
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x14:
+        case 0x15:  // DVD-R, DVD-RAM, DVD-RW, DVD-R DL
+        case 0x16:
+        case 0x1a:
+        case 0x1b:
+        case 0x2b:  // DVD+RW, DVD+R, DVD+R DL
+        case 0x41:
+        case 0x42:
+        case 0x43:  // BD-R, BD-RE
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -103,23 +118,25 @@ std::string Trimmed(const char* text) {
     return value;
 }
 
-
 // Puts the file, link or folder (without its content) at `path` into
 // `parent`, in place of a node of the same name an earlier session left.
-bool AddReplacing(IsoImage* image, IsoDir* parent, const std::filesystem::path& path, std::string& error,
-                  IsoNode** added = nullptr) {
+bool AddReplacing(IsoImage* image, IsoDir* parent, const std::filesystem::path& path,
+                  std::string& error, IsoNode** added = nullptr) {
     const std::string name = path.filename().string();
     IsoNode* existing = nullptr;
     if (iso_dir_get_node(parent, name.c_str(), &existing) == 1) iso_node_remove(existing);
     const int result = iso_tree_add_node(image, parent, path.c_str(), added);
-    if (result < 0) error = IsoError((path.string() + ": could not be put into the disc image").c_str(), result);
+    if (result < 0)
+        error =
+            IsoError((path.string() + ": could not be put into the disc image").c_str(), result);
     return result >= 0;
 }
 
 // Adds the content of `folder` below `target`. A folder an earlier session
 // holds too is merged, not replaced, so its files stay on the disc; a file
 // of the same name is replaced by the new one.
-bool MergeFolder(IsoImage* image, IsoDir* target, const std::filesystem::path& folder, std::string& error) {
+bool MergeFolder(IsoImage* image, IsoDir* target, const std::filesystem::path& folder,
+                 std::string& error) {
     std::error_code failure;
     for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
         const std::filesystem::path& path = entry.path();
@@ -138,7 +155,6 @@ bool MergeFolder(IsoImage* image, IsoDir* target, const std::filesystem::path& f
     return !failure;
 }
 
-
 // A stdio: drive writes as fast as the host can; this source hands the
 // image's blocks on at the chosen speed instead, as a real drive takes them.
 struct PacedSource {
@@ -151,11 +167,12 @@ struct PacedSource {
 int PacedRead(burn::burn_source* source, unsigned char* buffer, int size) {
     auto* paced = static_cast<PacedSource*>(source->data);
     burn::burn_source* inner = paced->inner;
-    const int read = inner->read ? inner->read(inner, buffer, size) : inner->read_xt(inner, buffer, size);
+    const int read =
+        inner->read ? inner->read(inner, buffer, size) : inner->read_xt(inner, buffer, size);
     if (paced->bytes == 0) paced->start = std::chrono::steady_clock::now();
     if (read > 0) paced->bytes += static_cast<uint64_t>(read);
-    std::this_thread::sleep_until(paced->start +
-                                  std::chrono::microseconds(paced->bytes * 1000 / paced->kilobytesPerSecond));
+    std::this_thread::sleep_until(
+        paced->start + std::chrono::microseconds(paced->bytes * 1000 / paced->kilobytesPerSecond));
     return read;
 }
 off_t PacedSize(burn::burn_source* source) {
@@ -202,12 +219,12 @@ struct LibburnKit::State {
     // The image and where its session goes.
     IsoImage* image = nullptr;
     std::string label;
-    uint32_t sessionBlock = 0;    // first block of the new session
-    bool appendToHead = false;    // overwritable medium: descriptors rewritten at block 0 last
-    bool multisession = false;    // sequential medium left open for another session
-    uint32_t importBlock = 0;     // where the last session starts, for the import
+    uint32_t sessionBlock = 0;  // first block of the new session
+    bool appendToHead = false;  // overwritable medium: descriptors rewritten at block 0 last
+    bool multisession = false;  // sequential medium left open for another session
+    uint32_t importBlock = 0;   // where the last session starts, for the import
     bool holdsSession = false;
-    std::vector<uint8_t> head;    // the new descriptors of an overwritable medium
+    std::vector<uint8_t> head;  // the new descriptors of an overwritable medium
     IsoWriteOpts* writeOptions = nullptr;
     burn::burn_source* source = nullptr;
 
@@ -255,12 +272,13 @@ struct LibburnKit::State {
     bool volumeOnHead(uint32_t& volumeBlocks) {
         std::vector<char> block(kBlockBytes);
         off_t count = 0;
-        if (burn::burn_read_data(drive(), static_cast<off_t>(kDescriptorBlock) * kBlockBytes, block.data(),
-                                 kBlockBytes, &count, 2 | 8) <= 0 ||
+        if (burn::burn_read_data(drive(), static_cast<off_t>(kDescriptorBlock) * kBlockBytes,
+                                 block.data(), kBlockBytes, &count, 2 | 8) <= 0 ||
             count != kBlockBytes)
             return false;
         LeReader descriptor(block.data(), block.size());
-        const bool primary = descriptor.u8(0) == 1 && std::memcmp(block.data() + 1, "CD001", 5) == 0;
+        const bool primary =
+            descriptor.u8(0) == 1 && std::memcmp(block.data() + 1, "CD001", 5) == 0;
         volumeBlocks = descriptor.u32(80);
         return primary && !descriptor.failed() && volumeBlocks > kDescriptorBlock;
     }
@@ -277,7 +295,8 @@ struct LibburnKit::State {
             uint32_t volumeBlocks = 0;
             holdsSession = volumeOnHead(volumeBlocks);
             const uint64_t end = holdsSession ? volumeBlocks : kHeadBlocks;
-            sessionBlock = static_cast<uint32_t>((end + kHeadBlocks - 1) / kHeadBlocks * kHeadBlocks);
+            sessionBlock =
+                static_cast<uint32_t>((end + kHeadBlocks - 1) / kHeadBlocks * kHeadBlocks);
             return;
         }
         multisession = role() == 1;
@@ -287,7 +306,8 @@ struct LibburnKit::State {
         burn::burn_write_opts* options = burn::burn_write_opts_new(drive());
         int trackLba = 0;
         int nextWritable = 0;
-        if (burn::burn_disc_track_lba_nwa(drive(), options, 0, &trackLba, &nextWritable) > 0 && nextWritable > 0) {
+        if (burn::burn_disc_track_lba_nwa(drive(), options, 0, &trackLba, &nextWritable) > 0 &&
+            nextWritable > 0) {
             holdsSession = true;
             importBlock = static_cast<uint32_t>(lastStart);
             sessionBlock = static_cast<uint32_t>(nextWritable);
@@ -371,7 +391,8 @@ std::string PseudoDriveAddress(const std::string& address, std::string& error) {
         return "";
     }
     std::error_code failure;
-    const std::filesystem::path file = std::filesystem::absolute(address.substr(prefix.size()), failure);
+    const std::filesystem::path file =
+        std::filesystem::absolute(address.substr(prefix.size()), failure);
     if (failure) {
         error = address + ": " + failure.message();
         return "";
@@ -398,12 +419,18 @@ int LibburnKit::deviceIndex(const std::string& address) const {
 }
 
 std::string LibburnKit::deviceAddress(int index) const {
-    return index >= 0 && index < burnerDeviceCount() ? state_->devices[static_cast<size_t>(index)].address : "";
+    return index >= 0 && index < burnerDeviceCount()
+               ? state_->devices[static_cast<size_t>(index)].address
+               : "";
 }
 
-void LibburnKit::setWriteSpeed(int kilobytesPerSecond) { state_->writeSpeed = kilobytesPerSecond; }
+void LibburnKit::setWriteSpeed(int kilobytesPerSecond) {
+    state_->writeSpeed = kilobytesPerSecond;
+}
 
-int LibburnKit::burnerDeviceCount() const { return static_cast<int>(state_->devices.size()); }
+int LibburnKit::burnerDeviceCount() const {
+    return static_cast<int>(state_->devices.size());
+}
 
 std::string LibburnKit::burnerDeviceName(int index) const {
     if (index < 0 || index >= burnerDeviceCount()) return "";
@@ -442,33 +469,35 @@ bool LibburnKit::burnerCanWrite() {
 MediumState LibburnKit::burnerMediumState() {
     if (!state_->grab()) return MediumState::NotReady;
     switch (burn::burn_disc_get_status(state_->drive())) {
-    case burn::BURN_DISC_EMPTY:
-        return MediumState::NoMedium;
-    case burn::BURN_DISC_UNREADY:
-    case burn::BURN_DISC_UNGRABBED:
-        return MediumState::NotReady;
-    case burn::BURN_DISC_UNSUITABLE:
-        return MediumState::NotWritable;
-    case burn::BURN_DISC_APPENDABLE:
-        return MediumState::Appendable;
-    case burn::BURN_DISC_BLANK:
-    case burn::BURN_DISC_FULL:
-        break;
+        case burn::BURN_DISC_EMPTY:
+            return MediumState::NoMedium;
+        case burn::BURN_DISC_UNREADY:
+        case burn::BURN_DISC_UNGRABBED:
+            return MediumState::NotReady;
+        case burn::BURN_DISC_UNSUITABLE:
+            return MediumState::NotWritable;
+        case burn::BURN_DISC_APPENDABLE:
+            return MediumState::Appendable;
+        case burn::BURN_DISC_BLANK:
+        case burn::BURN_DISC_FULL:
+            break;
     }
     if (state_->overwritable()) {
         uint32_t volumeBlocks = 0;
         return state_->role() != 2 || state_->volumeOnHead(volumeBlocks) ? MediumState::Appendable
-                                                                          : MediumState::Blank;
+                                                                         : MediumState::Blank;
     }
-    return burn::burn_disc_get_status(state_->drive()) == burn::BURN_DISC_BLANK ? MediumState::Blank
-                                                                                  : MediumState::Closed;
+    return burn::burn_disc_get_status(state_->drive()) == burn::BURN_DISC_BLANK
+               ? MediumState::Blank
+               : MediumState::Closed;
 }
 
 uint64_t LibburnKit::burnerFreeBlocks() {
     if (!state_->grab()) return 0;
     state_->placeSession();
     burn::burn_write_opts* options = burn::burn_write_opts_new(state_->drive());
-    if (state_->appendToHead) burn::burn_write_opts_set_start_byte(options, off_t(state_->sessionBlock) * kBlockBytes);
+    if (state_->appendToHead)
+        burn::burn_write_opts_set_start_byte(options, off_t(state_->sessionBlock) * kBlockBytes);
     const off_t bytes = burn::burn_disc_available_space(state_->drive(), options);
     burn::burn_write_opts_free(options);
     return bytes > 0 ? static_cast<uint64_t>(bytes) / kBlockBytes : 0;
@@ -575,7 +604,8 @@ bool LibburnKit::imageStartWrite(std::string& error) {
     burn::burn_track* track = burn::burn_track_create();
     burn::burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
     const bool paced = state.writeSpeed > 0 && state.role() != 1;
-    burn::burn_source* source = paced ? NewPacedSource(state.source, state.writeSpeed) : state.source;
+    burn::burn_source* source =
+        paced ? NewPacedSource(state.source, state.writeSpeed) : state.source;
     burn::burn_track_set_source(track, source);
     if (paced) burn::burn_source_free(source);  // the track holds it now
     burn::burn_session_add_track(session, track, BURN_POS_END);
@@ -587,9 +617,11 @@ bool LibburnKit::imageStartWrite(std::string& error) {
     burn::burn_write_opts_set_multi(state.burnOptions, state.multisession ? 1 : 0);
     burn::burn_write_opts_set_underrun_proof(state.burnOptions, 1);
     if (state.appendToHead)
-        burn::burn_write_opts_set_start_byte(state.burnOptions, off_t(state.sessionBlock) * kBlockBytes);
+        burn::burn_write_opts_set_start_byte(state.burnOptions,
+                                             off_t(state.sessionBlock) * kBlockBytes);
     char reasons[BURN_REASONS_LEN];
-    if (burn::burn_write_opts_auto_write_type(state.burnOptions, state.disc, reasons, 0) == burn::BURN_WRITE_NONE) {
+    if (burn::burn_write_opts_auto_write_type(state.burnOptions, state.disc, reasons, 0) ==
+        burn::BURN_WRITE_NONE) {
         error = std::string("the medium cannot take this write: ") + reasons;
         state.freeWriteObjects();
         return false;
@@ -625,6 +657,8 @@ void LibburnKit::imageCancelWrite() {
     state.finishWrite();
 }
 
-std::string LibburnKit::imageWriteError() { return state_->writeError; }
+std::string LibburnKit::imageWriteError() {
+    return state_->writeError;
+}
 
 }  // namespace rekovo

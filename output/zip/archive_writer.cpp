@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -153,11 +153,12 @@ bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryT
     std::vector<uint8_t> central = TimestampField(times, false);
     writer.hold();
     bool opened =
-        zipOpenNewFileInZip4_64(
-            writer.zip(), entryName.c_str(), &info, local.data(), static_cast<uInt>(local.size()),
-            central.data(), static_cast<uInt>(central.size()), nullptr, stored ? 0 : Z_DEFLATED,
-            stored ? 0 : kDeflateLevel, stored ? 0 : 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-            0, kVersionMadeBy, 0, NeedsZip64Sizes(size) ? 1 : 0) == ZIP_OK;
+        zipOpenNewFileInZip4_64(writer.zip(), entryName.c_str(), &info, local.data(),
+                                static_cast<uInt>(local.size()), central.data(),
+                                static_cast<uInt>(central.size()), nullptr, stored ? 0 : Z_DEFLATED,
+                                stored ? 0 : kDeflateLevel, stored ? 0 : 1, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0,
+                                NeedsZip64Sizes(size) ? 1 : 0) == ZIP_OK;
     bool written = writer.release();
     if (opened && !written) AbandonEntry(writer);
     return opened && written;
@@ -165,11 +166,17 @@ bool OpenEntry(ArchiveWriter& writer, const std::string& entryName, const EntryT
 
 // The file functions minizip writes the archive through; the stream is the
 // ArchiveWriter.
-ArchiveWriter& Writer(voidpf stream) { return *static_cast<ArchiveWriter*>(stream); }
+ArchiveWriter& Writer(voidpf stream) {
+    return *static_cast<ArchiveWriter*>(stream);
+}
 
-voidpf OpenStream(voidpf opaque, const void*, int) { return opaque; }
+voidpf OpenStream(voidpf opaque, const void*, int) {
+    return opaque;
+}
 
-uLong ReadStream(voidpf, voidpf, void*, uLong) { return 0; }
+uLong ReadStream(voidpf, voidpf, void*, uLong) {
+    return 0;
+}
 
 uLong WriteStream(voidpf, voidpf stream, const void* data, uLong size) {
     return Writer(stream).write(data, size) ? size : 0;
@@ -188,9 +195,13 @@ long SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     return base >= 0 && writer.seek(base + static_cast<off_t>(offset)) ? 0 : -1;
 }
 
-int CloseStream(voidpf, voidpf) { return 0; }
+int CloseStream(voidpf, voidpf) {
+    return 0;
+}
 
-int ErrorOfStream(voidpf, voidpf stream) { return Writer(stream).lastError(); }
+int ErrorOfStream(voidpf, voidpf stream) {
+    return Writer(stream).lastError();
+}
 
 uint64_t Le(const uint8_t* bytes, size_t width) {
     uint64_t value = 0;
@@ -253,7 +264,7 @@ std::vector<uint8_t> EndRecords(uint64_t entries, uint64_t start, uint64_t size)
 }  // namespace
 
 bool ArchiveWriter::open() {
-    zlib_filefunc64_def functions{OpenStream, ReadStream, WriteStream, TellStream,
+    zlib_filefunc64_def functions{OpenStream, ReadStream,  WriteStream,   TellStream,
                                   SeekStream, CloseStream, ErrorOfStream, this};
     // The name is not used: the stream functions write to fd_.
     zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
@@ -342,7 +353,8 @@ bool ArchiveWriter::close() {
 }
 
 bool IsStoredName(const std::string& entryName) {
-    static const char* const kStored[] = {".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
+    static const char* const kStored[] = {".z",   ".zip", ".zoo", ".arc",
+                                          ".lzh", ".arj", ".gz",  ".tgz"};
     size_t dot = entryName.rfind('.');
     if (dot == std::string::npos) return false;
     std::string suffix = entryName.substr(dot);
@@ -365,7 +377,8 @@ bool EntryNameFits(const std::string& entryName, bool folder) {
     return entryName.size() + (folder ? 1 : 0) <= kMaxEntryNameBytes;
 }
 
-ArchiveEntry::ArchiveEntry(ArchiveHandle archive, const std::string& entryName, const EntryInfo& info)
+ArchiveEntry::ArchiveEntry(ArchiveHandle archive, const std::string& entryName,
+                           const EntryInfo& info)
     : archive_(std::move(archive)),
       stored_(IsStoredName(entryName)),
       zip64_(NeedsZip64Sizes(info.expectedSize)),
@@ -384,14 +397,15 @@ ArchiveEntry::ArchiveEntry(ArchiveHandle archive, const std::string& entryName, 
     }
     if (stored_) return;
     zipFile zip = archive_->zip();
-    deflater_ = std::make_unique<StreamDeflater>(kDeflateLevel, DeflateThreads(),
-                                                 [zip](const uint8_t* bytes, size_t size) {
-                                                     return zipWriteInFileInZip(zip, bytes,
-                                                                                static_cast<unsigned>(size)) == ZIP_OK;
-                                                 });
+    deflater_ = std::make_unique<StreamDeflater>(
+        kDeflateLevel, DeflateThreads(), [zip](const uint8_t* bytes, size_t size) {
+            return zipWriteInFileInZip(zip, bytes, static_cast<unsigned>(size)) == ZIP_OK;
+        });
 }
 
-ArchiveEntry::~ArchiveEntry() { finish(false); }
+ArchiveEntry::~ArchiveEntry() {
+    finish(false);
+}
 
 bool ArchiveEntry::write(const uint8_t* bytes, size_t size) {
     if (!ok_ || finished_) return false;
@@ -418,7 +432,8 @@ bool ArchiveEntry::finish(bool keep) {
     if (!zip64_ && NeedsZip64Sizes(size_)) ok_ = false;
     zipFile zip = archive_->zip();
     if (keep && ok_) {
-        const int closed = stored_ ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, size_, crc_);
+        const int closed =
+            stored_ ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, size_, crc_);
         kept_ = closed == ZIP_OK && archive_->lastError() == 0;
     }
     // The failed write's own error, before abandoning the entry adds one.
@@ -437,8 +452,8 @@ int ArchiveAddFile(const ArchiveHandle& archive, const std::string& entryName, i
     bool ok = fstat(fd, &info) == 0;
     if (ok) {
         ArchiveEntry entry(archive, entryName,
-                           {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime, (info.st_mode & S_IWUSR) == 0,
-                            static_cast<uint64_t>(info.st_size)});
+                           {info.st_mtim.tv_sec, info.st_atim.tv_sec, creationTime,
+                            (info.st_mode & S_IWUSR) == 0, static_cast<uint64_t>(info.st_size)});
         std::vector<uint8_t> buffer(1 << 16);
         for (;;) {
             const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -456,13 +471,15 @@ bool ArchiveAddFolder(const ArchiveHandle& archive, const std::string& entryName
     if (!archive || !archive->zip()) return false;
     std::time_t now = std::time(nullptr);
     archive->beginEntry();
-    bool ok = OpenEntry(*archive, entryName + "/", {now, now, now},
-                        ExternalAttributes(true, false), true, 0);
+    bool ok = OpenEntry(*archive, entryName + "/", {now, now, now}, ExternalAttributes(true, false),
+                        true, 0);
     ok = ok && zipCloseFileInZip(archive->zip()) == ZIP_OK && archive->lastError() == 0;
     archive->endEntry(ok);
     return ok;
 }
 
-bool ArchiveClose(const ArchiveHandle& archive) { return !archive || archive->close(); }
+bool ArchiveClose(const ArchiveHandle& archive) {
+    return !archive || archive->close();
+}
 
 }  // namespace rekovo

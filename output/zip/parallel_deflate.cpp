@@ -47,14 +47,16 @@ void Compress(DeflateBlock& block, int level) {
     block.ok = deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     if (!block.ok) return;
     if (block.windowBytes != 0)
-        block.ok = deflateSetDictionary(&z, block.input.data(), static_cast<uInt>(block.windowBytes)) == Z_OK;
+        block.ok = deflateSetDictionary(&z, block.input.data(),
+                                        static_cast<uInt>(block.windowBytes)) == Z_OK;
     // Room for the bound, the flush marker and some slack: one call does it.
     block.output.resize(deflateBound(&z, static_cast<uLong>(dataBytes)) + 64);
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(dataBytes);
     z.next_out = block.output.data();
     z.avail_out = static_cast<uInt>(block.output.size());
-    const int status = block.ok ? deflate(&z, block.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    const int status =
+        block.ok ? deflate(&z, block.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
     block.ok = z.avail_in == 0 && (block.last ? status == Z_STREAM_END : status == Z_OK);
     block.output.resize(block.output.size() - z.avail_out);
     deflateEnd(&z);
@@ -105,7 +107,8 @@ struct StreamDeflater::State {
             blocks.resize(2 * threads);
             return;
         }
-        streamOpen = deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        streamOpen =
+            deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         ok = streamOpen;
     }
     ~State() {
@@ -131,8 +134,8 @@ struct StreamDeflater::State {
         handed.pop_front();
         if (compressors) compressors->waitDone(block);
         ok = ok && block.ok && sink(block.output.data(), block.output.size());
-        result.crc = static_cast<uint32_t>(
-            crc32_combine(result.crc, block.crc, static_cast<z_off_t>(block.input.size() - block.windowBytes)));
+        result.crc = static_cast<uint32_t>(crc32_combine(
+            result.crc, block.crc, static_cast<z_off_t>(block.input.size() - block.windowBytes)));
     }
 
     // The block after the one handed over is filled first: only then is it
@@ -151,7 +154,8 @@ struct StreamDeflater::State {
         if (block.last && !compressors) {
             Compress(block, level);
         } else {
-            if (!compressors) compressors.emplace(threads, [l = level](DeflateBlock& b) { Compress(b, l); });
+            if (!compressors)
+                compressors.emplace(threads, [l = level](DeflateBlock& b) { Compress(b, l); });
             compressors->submit(block);
         }
         handed.push_back(&block);
@@ -203,7 +207,9 @@ DeflatedFile StreamDeflater::finish() {
     return s.result;
 }
 
-unsigned DeflateThreads() { return std::clamp(UsableCores(), 1u, kMaxDeflateThreads); }
+unsigned DeflateThreads() {
+    return std::clamp(UsableCores(), 1u, kMaxDeflateThreads);
+}
 
 DeflatedFile DeflateFile(int fd, int level, unsigned threads, const DeflateSink& sink) {
     StreamDeflater deflater(level, threads, sink);

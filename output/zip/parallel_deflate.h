@@ -11,8 +11,8 @@
 namespace rekovo {
 
 struct DeflatedFile {
-    bool ok = false;  // read to its end, compressed, and every piece taken by the sink
-    uint32_t crc = 0;  // CRC-32 of the bytes read
+    bool ok = false;    // read to its end, compressed, and every piece taken by the sink
+    uint32_t crc = 0;   // CRC-32 of the bytes read
     uint64_t size = 0;  // bytes read
 };
 

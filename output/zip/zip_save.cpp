@@ -49,7 +49,8 @@ std::time_t CreationTime(const RecoveryContext& ctx, const ItemNode& item) {
 // at 00:00:00 UTC, as a saved file gets it, else now.
 std::time_t LastTime(const ItemNode& item) {
     int64_t seconds = 0;
-    return DosDateToUnixTime(item.lastDate, seconds) ? static_cast<std::time_t>(seconds) : std::time(nullptr);
+    return DosDateToUnixTime(item.lastDate, seconds) ? static_cast<std::time_t>(seconds)
+                                                     : std::time(nullptr);
 }
 
 // Extracted bytes straight into the archive entry. A failing entry (a full
@@ -150,14 +151,16 @@ private:
     // stays, empty, so a later item of the same name in that folder collides
     // with it as in a plain save instead of adding a second entry of that
     // name; the collision rules are told the size it stands for.
-    void noteSize(const RecoveryContext& ctx, uint64_t size) { archivedSizes_[OutputPath(ctx)] = size; }
+    void noteSize(const RecoveryContext& ctx, uint64_t size) {
+        archivedSizes_[OutputPath(ctx)] = size;
+    }
 
     // Yes: the staged file moves loose into the destination folder; No: it
     // stays for the clean-up of the staging folder.
     void keepUncompressed(RecoveryContext& ctx, const ItemNode& item, const FileResult& result,
                           const std::string& name) {
-        Answer answer =
-            ctx.frontend->message(name + kTooLargeText, "Information", Icon::Question, Buttons::YesNo);
+        Answer answer = ctx.frontend->message(name + kTooLargeText, "Information", Icon::Question,
+                                              Buttons::YesNo);
         if (answer == Answer::Yes &&
             renameat(ctx.workingFolder, name.c_str(), destinationFd_, name.c_str()) == 0) {
             fsync(destinationFd_);
@@ -172,15 +175,16 @@ private:
     int destinationFd_;
     SaveReport& report_;
     std::map<std::string, uint64_t> archivedSizes_;  // by staged path
-    std::unique_ptr<ArchiveEntry> entry_;  // the file being written, unless kept loose
-    uint64_t bytesBefore_ = 0;  // ctx.archiveBytes before the entry
+    std::unique_ptr<ArchiveEntry> entry_;            // the file being written, unless kept loose
+    uint64_t bytesBefore_ = 0;                       // ctx.archiveBytes before the entry
 };
 
 }  // namespace
 
 void CloseArchive(RecoveryContext& ctx, const std::string& baseName, SaveReport& report) {
     if (ctx.currentArchive && !ArchiveClose(ctx.currentArchive))
-        report.notSaved.push_back({CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
+        report.notSaved.push_back(
+            {CurrentArchiveName(ctx, baseName), "the archive could not be completed"});
     ctx.currentArchive = nullptr;
 }
 

@@ -16,7 +16,9 @@
 namespace rekovo {
 namespace {
 
-uint16_t Date(int year, int month, int day) { return *DosDateOf(year, month, day); }
+uint16_t Date(int year, int month, int day) {
+    return *DosDateOf(year, month, day);
+}
 
 // root
 //   Docs/   letter.docx (1 MiB), a.doc.old (10, no last date), Old/ (deleted) ABC (deleted)
@@ -123,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ZeroDateNeverFound",
                  Dated(DateField::LastDate, Date(1980, 1, 1), Date(2107, 12, 31)), kAll,
                  "letter.docx ABC abcd"},
-        FindCase{"DeletedViewShowsDeletedAndTheirFolders", Pattern(u"*"), kDeleted,
-                 "Docs Old ABC"},
+        FindCase{"DeletedViewShowsDeletedAndTheirFolders", Pattern(u"*"), kDeleted, "Docs Old ABC"},
         FindCase{"DeletedViewNeverFindsPresentItems", Pattern(u"abc*"), kDeleted, "ABC"}),
     test::CaseName());
 
@@ -198,16 +199,16 @@ TEST_P(PickerDate, FatDatesOnly) {
     EXPECT_EQ(DosDateOf(c.year, c.month, c.day), c.date);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PickerDate,
-    testing::Values(DateCase{"FirstDay", 1980, 1, 1, 0x21},
-                    DateCase{"LastDay", 2107, 12, 31, 0xFF9F},
-                    DateCase{"Before1980", 1979, 12, 31, std::nullopt},
-                    DateCase{"After2107", 2108, 1, 1, std::nullopt},
-                    DateCase{"LeapDay", 2020, 2, 29, (40 << 9) | (2 << 5) | 29},
-                    DateCase{"NoLeapDay", 2021, 2, 29, std::nullopt},
-                    DateCase{"Month13", 2000, 13, 1, std::nullopt}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, PickerDate,
+                         testing::Values(DateCase{"FirstDay", 1980, 1, 1, 0x21},
+                                         DateCase{"LastDay", 2107, 12, 31, 0xFF9F},
+                                         DateCase{"Before1980", 1979, 12, 31, std::nullopt},
+                                         DateCase{"After2107", 2108, 1, 1, std::nullopt},
+                                         DateCase{"LeapDay", 2020, 2, 29,
+                                                  (40 << 9) | (2 << 5) | 29},
+                                         DateCase{"NoLeapDay", 2021, 2, 29, std::nullopt},
+                                         DateCase{"Month13", 2000, 13, 1, std::nullopt}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace rekovo

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "browse/totals_text.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_walk.h"
-#include "browse/totals_text.h"
 #include "support/case_name.h"
 #include "support/save_tree.h"
 
@@ -94,16 +94,20 @@ struct TickCase {
 void Apply(TickTree& t, TickState& state, const Step& step) {
     ItemNode* node = t.byName(step.item);
     switch (step.action) {
-    case Action::TreeClick: state.toggleTreeItem(node, ClickRule(state.view())); break;
-    case Action::TreeSpace: state.toggleTreeItem(node, TickRule::AllItems); break;
-    case Action::ListClick:
-        state.setListedFolder(node->parent);
-        state.toggleListRow(node, ClickRule(state.view()));
-        break;
-    case Action::SelectItem:
-        state.setListedFolder(node->parent);
-        state.toggleListRow(node, TickRule::AllItems);
-        break;
+        case Action::TreeClick:
+            state.toggleTreeItem(node, ClickRule(state.view()));
+            break;
+        case Action::TreeSpace:
+            state.toggleTreeItem(node, TickRule::AllItems);
+            break;
+        case Action::ListClick:
+            state.setListedFolder(node->parent);
+            state.toggleListRow(node, ClickRule(state.view()));
+            break;
+        case Action::SelectItem:
+            state.setListedFolder(node->parent);
+            state.toggleListRow(node, TickRule::AllItems);
+            break;
     }
 }
 
@@ -130,44 +134,153 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Ticking,
     testing::Values(
         // The folders above a ticked file show the partly-ticked mark.
-        TickCase{"ListFileTwoBelowRoot", kAll, {{Action::ListClick, u"x.txt"}},
-                 "111100000", "22211", 1, 3, 100, true},
-        TickCase{"ListFileTwiceUnticksAll", kAll,
+        TickCase{"ListFileTwoBelowRoot",
+                 kAll,
+                 {{Action::ListClick, u"x.txt"}},
+                 "111100000",
+                 "22211",
+                 1,
+                 3,
+                 100,
+                 true},
+        TickCase{"ListFileTwiceUnticksAll",
+                 kAll,
                  {{Action::ListClick, u"x.txt"}, {Action::ListClick, u"x.txt"}},
-                 "000000000", "11111", 0, 0, 0, false},
-        TickCase{"TreeRootTicksEverything", kAll, {{Action::TreeClick, u"."}},
-                 "111111111", "33333", 4, 5, 650, true},
+                 "000000000",
+                 "11111",
+                 0,
+                 0,
+                 0,
+                 false},
+        TickCase{"TreeRootTicksEverything",
+                 kAll,
+                 {{Action::TreeClick, u"."}},
+                 "111111111",
+                 "33333",
+                 4,
+                 5,
+                 650,
+                 true},
         // After a tree toggle Save follows what is ticked.
-        TickCase{"TreeRootTwiceLeavesSaveDisabled", kAll,
+        TickCase{"TreeRootTwiceLeavesSaveDisabled",
+                 kAll,
                  {{Action::TreeClick, u"."}, {Action::TreeClick, u"."}},
-                 "000000000", "11111", 0, 0, 0, false},
-        TickCase{"TreeFolderThenUntickItsLastFile", kAll,
-                 {{Action::TreeClick, u"B"}, {Action::ListClick, u"x.txt"}, {Action::ListClick, u"del.txt"}},
-                 "000000000", "11111", 0, 0, 0, false},
-        TickCase{"TreeFolderThenListFile", kAll,
+                 "000000000",
+                 "11111",
+                 0,
+                 0,
+                 0,
+                 false},
+        TickCase{"TreeFolderThenUntickItsLastFile",
+                 kAll,
+                 {{Action::TreeClick, u"B"},
+                  {Action::ListClick, u"x.txt"},
+                  {Action::ListClick, u"del.txt"}},
+                 "000000000",
+                 "11111",
+                 0,
+                 0,
+                 0,
+                 false},
+        TickCase{"TreeFolderThenListFile",
+                 kAll,
                  {{Action::TreeClick, u"B"}, {Action::ListClick, u"x.txt"}},
-                 "111010000", "22211", 1, 3, 50, true},
-        TickCase{"TreeFolderTicksSubtree", kAll, {{Action::TreeClick, u"B"}},
-                 "111110000", "22311", 2, 3, 150, true},
-        TickCase{"ListFolderTicksSubtreeAndTreeItems", kAll, {{Action::ListClick, u"A"}},
-                 "111111000", "23311", 3, 3, 350, true},
-        TickCase{"ListEmptyFolderIsSomethingToSave", kAll, {{Action::ListClick, u"Lost"}},
-                 "100000001", "21113", 0, 2, 0, true},
-        TickCase{"SpaceInTreeOnFolder", kAll, {{Action::TreeSpace, u"D"}},
-                 "100000110", "21131", 1, 2, 300, true},
-        TickCase{"DeletedViewListFolderTicksDeletedOnly", kDeleted, {{Action::ListClick, u"A"}},
-                 "111010000", "2331", 1, 3, 50, true},
-        TickCase{"DeletedViewTreeFolderTicksDeletedOnly", kDeleted, {{Action::TreeClick, u"B"}},
-                 "111010000", "2231", 1, 3, 50, true},
-        TickCase{"DeletedViewTreeRootTicksTheView", kDeleted, {{Action::TreeClick, u"."}},
-                 "111010110", "3333", 2, 4, 350, true},
-        TickCase{"DeletedViewSpaceInTreeTicksHiddenItems", kDeleted, {{Action::TreeSpace, u"A"}},
-                 "111111000", "2331", 3, 3, 350, true},
-        TickCase{"DeletedViewSelectItemTicksHiddenItems", kDeleted, {{Action::SelectItem, u"A"}},
-                 "111111000", "2331", 3, 3, 350, true},
-        TickCase{"DeletedViewListFileAndBack", kDeleted,
+                 "111010000",
+                 "22211",
+                 1,
+                 3,
+                 50,
+                 true},
+        TickCase{"TreeFolderTicksSubtree",
+                 kAll,
+                 {{Action::TreeClick, u"B"}},
+                 "111110000",
+                 "22311",
+                 2,
+                 3,
+                 150,
+                 true},
+        TickCase{"ListFolderTicksSubtreeAndTreeItems",
+                 kAll,
+                 {{Action::ListClick, u"A"}},
+                 "111111000",
+                 "23311",
+                 3,
+                 3,
+                 350,
+                 true},
+        TickCase{"ListEmptyFolderIsSomethingToSave",
+                 kAll,
+                 {{Action::ListClick, u"Lost"}},
+                 "100000001",
+                 "21113",
+                 0,
+                 2,
+                 0,
+                 true},
+        TickCase{"SpaceInTreeOnFolder",
+                 kAll,
+                 {{Action::TreeSpace, u"D"}},
+                 "100000110",
+                 "21131",
+                 1,
+                 2,
+                 300,
+                 true},
+        TickCase{"DeletedViewListFolderTicksDeletedOnly",
+                 kDeleted,
+                 {{Action::ListClick, u"A"}},
+                 "111010000",
+                 "2331",
+                 1,
+                 3,
+                 50,
+                 true},
+        TickCase{"DeletedViewTreeFolderTicksDeletedOnly",
+                 kDeleted,
+                 {{Action::TreeClick, u"B"}},
+                 "111010000",
+                 "2231",
+                 1,
+                 3,
+                 50,
+                 true},
+        TickCase{"DeletedViewTreeRootTicksTheView",
+                 kDeleted,
+                 {{Action::TreeClick, u"."}},
+                 "111010110",
+                 "3333",
+                 2,
+                 4,
+                 350,
+                 true},
+        TickCase{"DeletedViewSpaceInTreeTicksHiddenItems",
+                 kDeleted,
+                 {{Action::TreeSpace, u"A"}},
+                 "111111000",
+                 "2331",
+                 3,
+                 3,
+                 350,
+                 true},
+        TickCase{"DeletedViewSelectItemTicksHiddenItems",
+                 kDeleted,
+                 {{Action::SelectItem, u"A"}},
+                 "111111000",
+                 "2331",
+                 3,
+                 3,
+                 350,
+                 true},
+        TickCase{"DeletedViewListFileAndBack",
+                 kDeleted,
                  {{Action::ListClick, u"del.txt"}, {Action::ListClick, u"del.txt"}},
-                 "000000000", "1111", 0, 0, 0, false}),
+                 "000000000",
+                 "1111",
+                 0,
+                 0,
+                 0,
+                 false}),
     test::CaseName());
 
 TEST(Ticking, FillUnticksAndCountsTheView) {
@@ -218,16 +331,15 @@ TEST_P(TotalsSize, UnitByExactCount) {
     EXPECT_EQ(TotalsSizeText(GetParam().bytes), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TotalsSize,
-    testing::Values(SizeTextCase{"Zero", 0, " [0.00 KB]"},
-                    SizeTextCase{"OneByte", 1, " [0.00 KB]"},
-                    SizeTextCase{"BelowOneMiB", 1048575, " [1024.00 KB]"},
-                    SizeTextCase{"OneMiB", 1048576, " [1.00 MB]"},
-                    SizeTextCase{"BelowOneGiB", 1073741823, " [1024.00 MB]"},
-                    SizeTextCase{"OneGiB", 1073741824, " [1.00 GB]"},
-                    SizeTextCase{"Terabytes", 5497558138880, " [5120.00 GB]"}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, TotalsSize,
+                         testing::Values(SizeTextCase{"Zero", 0, " [0.00 KB]"},
+                                         SizeTextCase{"OneByte", 1, " [0.00 KB]"},
+                                         SizeTextCase{"BelowOneMiB", 1048575, " [1024.00 KB]"},
+                                         SizeTextCase{"OneMiB", 1048576, " [1.00 MB]"},
+                                         SizeTextCase{"BelowOneGiB", 1073741823, " [1024.00 MB]"},
+                                         SizeTextCase{"OneGiB", 1073741824, " [1.00 GB]"},
+                                         SizeTextCase{"Terabytes", 5497558138880, " [5120.00 GB]"}),
+                         test::CaseName());
 
 TEST(TotalsLines, TextsAfterAFill) {
     TickTree t;

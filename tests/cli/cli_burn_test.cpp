@@ -28,9 +28,12 @@ struct CliBurn : testing::Test {
         fs::copy_file(test::Decompressed(test::FixturePath(fixture + ".xz")), copy);
         return copy;
     }
-    std::map<std::string, std::string> Saved(const std::string& source, const std::string& options = "") {
+    std::map<std::string, std::string> Saved(const std::string& source,
+                                             const std::string& options = "") {
         const std::string folder = work + "/saved-" + std::to_string(++saves_);
-        EXPECT_EQ(Run("recover " + test::ShellQuote(source) + " --to " + test::ShellQuote(folder) + " " + options), 0);
+        EXPECT_EQ(Run("recover " + test::ShellQuote(source) + " --to " + test::ShellQuote(folder) +
+                      " " + options),
+                  0);
         return test::FolderMd5s(folder);
     }
 
@@ -42,10 +45,11 @@ TEST_F(CliBurn, BurnsEveryFileExactWithTheLabelAndLongNonAsciiNames) {
     const std::string source = Source("long-names-ntfs.img");
     const std::string md5 = test::FileMd5(source);
     std::string err;
-    ASSERT_EQ(Run("recover " + test::ShellQuote(source) + " --burn stdio:" + test::ShellQuote(disc) +
-                      " --label 'Rescued 2027' --cache " + test::ShellQuote(work),
-                  &err),
-              0)
+    ASSERT_EQ(
+        Run("recover " + test::ShellQuote(source) + " --burn stdio:" + test::ShellQuote(disc) +
+                " --label 'Rescued 2027' --cache " + test::ShellQuote(work),
+            &err),
+        0)
         << err;
     EXPECT_NE(err.find("Burning operation completed successfully"), std::string::npos) << err;
     EXPECT_NE(err.find("burned one session of"), std::string::npos) << err;
@@ -55,23 +59,27 @@ TEST_F(CliBurn, BurnsEveryFileExactWithTheLabelAndLongNonAsciiNames) {
     // Names of 100 CJK characters and more, cut to the 255 bytes a Linux
     // name holds by the save, reach the disc as saved.
     size_t longNames = 0;
-    for (const auto& [path, sum] : burned) longNames += path.find("日日日日日日日日日日日日日日日日日日日日") != std::string::npos;
+    for (const auto& [path, sum] : burned)
+        longNames += path.find("日日日日日日日日日日日日日日日日日日日日") != std::string::npos;
     EXPECT_EQ(longNames, 2u);
     EXPECT_EQ(test::FileMd5(source), md5) << "the source is never written";
     for (const auto& entry : fs::directory_iterator(work))
-        EXPECT_EQ(entry.path().filename().string().rfind("rekovo-burn-cache", 0), std::string::npos);
+        EXPECT_EQ(entry.path().filename().string().rfind("rekovo-burn-cache", 0),
+                  std::string::npos);
 }
 
 TEST_F(CliBurn, CompressedBurnHoldsTheArchivesAndASecondSessionKeepsTheFirst) {
     const std::string source = Source("fat32-names.img");
     const std::string md5 = test::FileMd5(source);
-    const std::string burn = "recover " + test::ShellQuote(source) + " --burn stdio:" + test::ShellQuote(disc) +
-                             " --cache " + test::ShellQuote(work);
+    const std::string burn = "recover " + test::ShellQuote(source) +
+                             " --burn stdio:" + test::ShellQuote(disc) + " --cache " +
+                             test::ShellQuote(work);
     std::string err;
     ASSERT_EQ(Run(burn + " --zip", &err), 0) << err;
     const std::string first = test::ExtractDisc(disc, work);
     std::vector<std::string> root;
-    for (const auto& entry : fs::directory_iterator(first)) root.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(first))
+        root.push_back(entry.path().filename().string());
     EXPECT_EQ(root, std::vector<std::string>{"VTR.zip"});
     EXPECT_EQ(test::DiscVolumeId(disc), "Vantrel");
 

@@ -32,10 +32,11 @@ constexpr int kCannotMount = 77;
 Card MakeCard(const std::string& kind, int* code = nullptr) {
     Card card;
     card.folder = test::MakeTempDir();
-    const std::string script = std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/make-formatted-card.sh";
+    const std::string script =
+        std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/make-formatted-card.sh";
     std::string err;
-    const int made =
-        test::RunCommand(script + " " + kind + " " + test::ShellQuote(card.folder + "/card") + " 1", nullptr, &err);
+    const int made = test::RunCommand(
+        script + " " + kind + " " + test::ShellQuote(card.folder + "/card") + " 1", nullptr, &err);
     if (code) *code = made;
     if (made == kCannotMount) return card;
     EXPECT_EQ(made, 0) << err;
@@ -55,7 +56,8 @@ Card MakeCard(const std::string& kind, int* code = nullptr) {
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
@@ -66,7 +68,8 @@ std::map<std::string, std::string> Saved(const std::string& root) {
     if (!fs::exists(root)) return saved;
     for (const auto& entry : fs::recursive_directory_iterator(root))
         if (entry.is_regular_file())
-            saved[Lower(fs::relative(entry.path(), root).string())] = test::FileMd5(entry.path().string());
+            saved[Lower(fs::relative(entry.path(), root).string())] =
+                test::FileMd5(entry.path().string());
     return saved;
 }
 
@@ -78,7 +81,9 @@ std::string BelowTopFolder(const std::string& path) {
 
 std::string RunCli(const std::string& arguments, int expectedCode) {
     std::string out, err;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " " + arguments, &out, &err), expectedCode) << arguments << "\n" << err;
+    EXPECT_EQ(test::RunCommand(test::Cli() + " " + arguments, &out, &err), expectedCode)
+        << arguments << "\n"
+        << err;
     return out;
 }
 
@@ -94,7 +99,8 @@ TEST(CliDeepScan, FormattedFat32CardGivesBackEveryFolderFileByName) {
     const std::string out = card.folder + "/out";
     RunCli("recover " + test::ShellQuote(card.image) + " --deep --to " + test::ShellQuote(out), 0);
     std::map<std::string, std::string> byPathBelowLost;
-    for (const auto& [path, md5] : Saved(out + "/Lost")) byPathBelowLost[BelowTopFolder(path)] = md5;
+    for (const auto& [path, md5] : Saved(out + "/Lost"))
+        byPathBelowLost[BelowTopFolder(path)] = md5;
     size_t inFolders = 0;
     for (const auto& [path, md5] : card.files) {
         const std::string below = BelowTopFolder(path);
@@ -148,7 +154,8 @@ TEST_P(CliDeepScanMounted, FormattedCardGivesBackEveryFolderFileByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CliDeepScan, CliDeepScanMounted,
-                         testing::Values(MountedCase{"Exfat", "exfat", false}, MountedCase{"Ntfs", "ntfs", true}),
+                         testing::Values(MountedCase{"Exfat", "exfat", false},
+                                         MountedCase{"Ntfs", "ntfs", true}),
                          test::CaseName());
 
 // Partition table and boot sector zeroed: the search finds the drive by its
@@ -159,7 +166,9 @@ TEST(CliDeepScan, WipedCardComesBackThroughTheFoundDrive) {
     const std::string before = test::FileMd5(card.image);
     EXPECT_NE(RunCli("search " + test::ShellQuote(card.image), 0).find("FAT32"), std::string::npos);
     const std::string out = card.folder + "/out";
-    RunCli("recover " + test::ShellQuote(card.image) + " --found 0 --deep --to " + test::ShellQuote(out), 0);
+    RunCli("recover " + test::ShellQuote(card.image) + " --found 0 --deep --to " +
+               test::ShellQuote(out),
+           0);
     const std::map<std::string, std::string> saved = Saved(out);
     for (const auto& [path, md5] : card.files) {
         auto found = saved.find(Lower(path));
@@ -179,12 +188,15 @@ TEST(CliDeepScan, BareCardIsReadWholeForFilesByContent) {
     const std::string listing = RunCli("scan " + test::ShellQuote(card.image) + " --deep", 0);
     EXPECT_NE(listing.find("\tCarved/jpg/f"), std::string::npos) << listing;
     const std::string out = card.folder + "/out";
-    RunCli("recover " + test::ShellQuote(card.image) + " --deep --select 'Carved/*' --to " + test::ShellQuote(out), 0);
+    RunCli("recover " + test::ShellQuote(card.image) + " --deep --select 'Carved/*' --to " +
+               test::ShellQuote(out),
+           0);
     std::map<std::string, std::string> byMd5;
     for (const auto& [path, md5] : Saved(out)) byMd5[md5] = path;
     for (const auto& [path, md5] : card.files) {
         const std::string type = Lower(path.substr(path.rfind('.') + 1));
-        if (type != "jpg" && type != "png" && type != "pdf" && type != "docx" && type != "zip") continue;
+        if (type != "jpg" && type != "png" && type != "pdf" && type != "docx" && type != "zip")
+            continue;
         ASSERT_TRUE(byMd5.count(md5)) << path;
         EXPECT_EQ(byMd5[md5].rfind("carved/" + type + "/f", 0), 0u) << byMd5[md5];
     }

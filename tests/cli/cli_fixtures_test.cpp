@@ -32,7 +32,8 @@ std::vector<std::string> FixtureNames() {
     for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
         std::string name = entry.path().filename().string();
         const std::string suffix = ".expected.tsv";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             names.push_back(name.substr(0, name.size() - suffix.size()));
     }
     std::sort(names.begin(), names.end());
@@ -55,8 +56,8 @@ TEST_P(FixtureImages, ScanAndCatMatchTheRecord) {
         for (auto it = first; it != last; ++it) found = found || it->second == want;
         EXPECT_TRUE(found) << name << ": " << want << " " << r.path;
         if (!found || r.md5 == "-" || ++catChecks > kCatChecks) continue;
-        std::string command = test::Cli() + " cat " + test::ShellQuote(image) + " " +
-                              test::ShellQuote(r.path);
+        std::string command =
+            test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(r.path);
         std::string md5;
         EXPECT_EQ(test::RunCommand(command + " | md5sum", &md5), 0);
         EXPECT_EQ(md5.substr(0, 32), r.md5) << name << ": " << r.path;

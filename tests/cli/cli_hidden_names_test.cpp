@@ -116,7 +116,8 @@ struct ImageCase {
 };
 
 std::string ImagePath(const ImageCase& c) {
-    return c.handBuilt ? NtfsWithHandBuiltRecords() : test::Decompressed(test::FixturePath(c.fixture));
+    return c.handBuilt ? NtfsWithHandBuiltRecords()
+                       : test::Decompressed(test::FixturePath(c.fixture));
 }
 
 std::string ContentMd5(const std::string& content) {
@@ -129,8 +130,8 @@ std::vector<ListedItem> Expected(const ImageCase& c) {
     std::vector<ListedItem> items = RecordOf(c.fixture);
     if (c.handBuilt)
         for (const HandBuiltFile& file : HandBuiltFiles())
-            items.push_back({"f", std::to_string(file.content.size()),
-                             ContentMd5(file.content), file.listed});
+            items.push_back(
+                {"f", std::to_string(file.content.size()), ContentMd5(file.content), file.listed});
     return items;
 }
 
@@ -157,7 +158,9 @@ std::string SavedPath(const std::string& listed) {
     return path;
 }
 
-bool HasLoneSurrogate(const std::string& listed) { return listed.find("\\ud") != std::string::npos; }
+bool HasLoneSurrogate(const std::string& listed) {
+    return listed.find("\\ud") != std::string::npos;
+}
 
 class CliHiddenNames : public testing::TestWithParam<ImageCase> {};
 
@@ -198,8 +201,8 @@ TEST_P(CliHiddenNames, RecoverSelectsEachPathAsListedAndSavesUnderTheRealName) {
         if (item.kind == "f") wanted.insert(item.md5);
     }
     std::string err;
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " + ShellQuote(to) + selects +
-                             " --on-collision rename </dev/null",
+    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " + ShellQuote(to) +
+                             selects + " --on-collision rename </dev/null",
                          nullptr, &err),
               0)
         << err;
@@ -216,8 +219,8 @@ TEST_P(CliHiddenNames, RecoverSelectsEachPathAsListedAndSavesUnderTheRealName) {
     // lone-surrogate names of the hand-built records were saved under one
     // name and a renamed one, so the second finds a file of another size
     // under its name: that is told, not skipped in silence.
-    const int code = RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " + ShellQuote(to) + selects +
-                                    " --on-collision skip </dev/null",
+    const int code = RunCommand(Cli() + " recover " + ShellQuote(image) + " --to " +
+                                    ShellQuote(to) + selects + " --on-collision skip </dev/null",
                                 nullptr, &err);
     EXPECT_EQ(code, GetParam().handBuilt ? 1 : 0) << err;
     // That line names the file in the destination, where the surrogate was
@@ -259,7 +262,8 @@ TEST(CliHiddenNamesJson, IsProperJsonWithEveryUnitOfTheNameAndThePathAsListed) {
     // cat takes.
     std::string checked;
     ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import json,sys; items = json.load(sys.stdin); "
-                         "print([i[\"listed\"] for i in items if i[\"path\"] == \"sur\\udc81.txt\"])' <<'EOF'\n" +
+                         "print([i[\"listed\"] for i in items if i[\"path\"] == "
+                         "\"sur\\udc81.txt\"])' <<'EOF'\n" +
                              out + "\nEOF",
                          &checked),
               0);
@@ -278,7 +282,8 @@ TEST(CliHiddenNamesMessages, TheCollisionQuestionOnATerminalNamesTheFileEscaped)
     ASSERT_EQ(RunCommand(recover + " </dev/null", nullptr, nullptr), 0);
     test::TerminalRun run = test::RunOnTerminal(recover, "skip [a]ll? ", "a\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Rename: esc\\x1b]0;pwned\\x07.txt\r\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Rename: esc\\x1b]0;pwned\\x07.txt\r\n"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("  esc\\x1b]0;pwned\\x07.txt\r\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("\x1b]0;"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
@@ -287,7 +292,8 @@ TEST(CliHiddenNamesMessages, TheCollisionQuestionOnATerminalNamesTheFileEscaped)
 TEST(CliHiddenNamesMessages, AMissingPathIsToldEscaped) {
     const std::string image = test::Decompressed(test::FixturePath("hidden-names-fat.img.xz"));
     std::string err;
-    EXPECT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote("nope\x1b]0;x\x07\xE2\x80\xAE"),
+    EXPECT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " +
+                             ShellQuote("nope\x1b]0;x\x07\xE2\x80\xAE"),
                          nullptr, &err),
               1);
     EXPECT_EQ(err, "rekovo-cli: no file nope\\x1b]0;x\\x07\\u202e was found\n");

@@ -62,18 +62,20 @@ TEST_P(ListedImages, ListingIsTheRecordedBytes) {
     const std::string image = test::Decompressed(test::FixturePath(GetParam()));
     const std::string out = test::MakeTempDir() + "/listing";
     for (const RecordedListing& row : ListingRecord().at(GetParam())) {
-        const std::string command =
-            test::Cli() + " scan " + test::ShellQuote(image) + " " + row.options + " > " + out + " 2>/dev/null";
+        const std::string command = test::Cli() + " scan " + test::ShellQuote(image) + " " +
+                                    row.options + " > " + out + " 2>/dev/null";
         std::string ignored;
         EXPECT_EQ(test::RunCommand(command, &ignored), row.exitCode) << row.options;
         EXPECT_EQ(test::FileMd5(out), row.md5) << "scan " << row.options;
         std::string lines;
         test::RunCommand("wc -l < " + out, &lines);
-        EXPECT_EQ(lines.substr(0, lines.find_last_not_of("\n ") + 1), row.lines) << "scan " << row.options;
+        EXPECT_EQ(lines.substr(0, lines.find_last_not_of("\n ") + 1), row.lines)
+            << "scan " << row.options;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ListedImages, testing::ValuesIn(RecordedImages()), test::StringCaseName());
+INSTANTIATE_TEST_SUITE_P(Fixtures, ListedImages, testing::ValuesIn(RecordedImages()),
+                         test::StringCaseName());
 
 }  // namespace
 }  // namespace rekovo

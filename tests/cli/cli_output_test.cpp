@@ -36,7 +36,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
     return count;
 }
 
@@ -59,7 +60,9 @@ std::map<std::string, NamedItem> NamesRecord() {
     return record;
 }
 
-std::string NamesImage() { return test::Decompressed(test::FixturePath("names.img.xz")); }
+std::string NamesImage() {
+    return test::Decompressed(test::FixturePath("names.img.xz"));
+}
 
 TEST(CliListing, EscapedNamesKeepSixFieldsAndCatTakesThePathAsListed) {
     const std::string image = NamesImage();
@@ -81,7 +84,10 @@ TEST(CliListing, EscapedNamesKeepSixFieldsAndCatTakesThePathAsListed) {
         EXPECT_EQ(listed[path], item.kind) << path;
         if (item.kind != "f") continue;
         std::string md5;
-        EXPECT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote(path) + " | md5sum", &md5), 0);
+        EXPECT_EQ(
+            RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote(path) + " | md5sum",
+                       &md5),
+            0);
         EXPECT_EQ(md5.substr(0, 32), item.md5) << path;
     }
 }
@@ -95,15 +101,17 @@ TEST(CliListing, JsonKeepsTheRawNameAndCatTakesItToo) {
     std::string text;
     ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " 'back\\slash.txt'", &text), 0);
     EXPECT_EQ(text, "a backslash in the name");
-    ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote("new\nline.txt"), &text), 0);
+    ASSERT_EQ(
+        RunCommand(Cli() + " cat " + ShellQuote(image) + " " + ShellQuote("new\nline.txt"), &text),
+        0);
     EXPECT_EQ(text, "a newline in the name");
 }
 
 TEST(CliListing, SelectTakesThePathAsListed) {
     const std::string to = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(NamesImage()) + " --to " + ShellQuote(to) +
-                             " --select 'tab\\tfolder/*' </dev/null",
+    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(NamesImage()) + " --to " +
+                             ShellQuote(to) + " --select 'tab\\tfolder/*' </dev/null",
                          nullptr, &err),
               0)
         << err;
@@ -127,15 +135,18 @@ TEST_P(CliStdoutFull, ExitsOneWithAMessage) {
     for (auto [mark, fixture] : {std::pair<std::string, std::string>{"VOLUME", "fat32.img.xz"},
                                  std::pair<std::string, std::string>{"DISK", "disk-lost.img.xz"}})
         if (auto at = arguments.find(mark); at != std::string::npos)
-            arguments.replace(at, mark.size(), ShellQuote(test::Decompressed(test::FixturePath(fixture))));
+            arguments.replace(at, mark.size(),
+                              ShellQuote(test::Decompressed(test::FixturePath(fixture))));
     std::string err;
     EXPECT_EQ(RunCommand(Cli() + " " + arguments + " >/dev/full", nullptr, &err), 1);
-    EXPECT_NE(err.find("rekovo-cli: cannot write to stdout: No space left on device"), std::string::npos)
+    EXPECT_NE(err.find("rekovo-cli: cannot write to stdout: No space left on device"),
+              std::string::npos)
         << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Verbs, CliStdoutFull,
-                         testing::Values(WriteCase{"Scan", "scan VOLUME"}, WriteCase{"ScanJson", "scan VOLUME --json"},
+                         testing::Values(WriteCase{"Scan", "scan VOLUME"},
+                                         WriteCase{"ScanJson", "scan VOLUME --json"},
                                          WriteCase{"ScanFound", "scan DISK --found 1"},
                                          WriteCase{"Search", "search DISK"},
                                          WriteCase{"SearchJson", "search DISK --json"},
@@ -154,23 +165,28 @@ protected:
 };
 
 TEST_F(CliOnTerminal, ScanNamesItsProgressThenHeadsAndCountsTheListing) {
-    test::TerminalRun run = test::RunOnTerminal(Cli() + " scan " + ShellQuote(sample) + " --deleted");
+    test::TerminalRun run =
+        test::RunOnTerminal(Cli() + " scan " + ShellQuote(sample) + " --deleted");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // The line is redrawn in place and names what it counts, then cleared.
     EXPECT_NE(run.output.find("\rScanning: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" items found"), std::string::npos) << run.output;
     // The terminal turns "\n" into "\r\n".
-    EXPECT_NE(run.output.find("\r\033[Kkind\tstate\tsize\tcreated\taccessed\tpath\r\n"), std::string::npos)
+    EXPECT_NE(run.output.find("\r\033[Kkind\tstate\tsize\tcreated\taccessed\tpath\r\n"),
+              std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("\r\n11 items, 8 of them deleted\r\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\r\n11 items, 8 of them deleted\r\n"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(CliOnTerminal, NtfsScanCountsRecordsOfTheTotal) {
     const std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
-    test::TerminalRun run = test::RunOnTerminal(Cli() + " scan " + ShellQuote(image) + " >/dev/null");
+    test::TerminalRun run =
+        test::RunOnTerminal(Cli() + " scan " + ShellQuote(image) + " >/dev/null");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\rScanning: [0-9]+ of [0-9]+ records read, [0-9]+ "
-                                                         "items found  [0-9]+%\033\\[K")))
+    EXPECT_TRUE(std::regex_search(run.output,
+                                  std::regex("\rScanning: [0-9]+ of [0-9]+ records read, [0-9]+ "
+                                             "items found  [0-9]+%\033\\[K")))
         << run.output;
     // Cleared at the end: nothing of the line is left on the terminal.
     EXPECT_EQ(run.output.substr(run.output.size() - 4), "\r\033[K") << run.output;
@@ -191,7 +207,8 @@ TEST_F(CliOnTerminal, SearchShowsBytesReadOfTheDisk) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("\rSearching: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" of 98.10 MB read"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\r\033[K0\tLost logical drive 0\t"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\r\033[K0\tLost logical drive 0\t"), std::string::npos)
+        << run.output;
 }
 
 // A search long enough to show its speed, stopped with Ctrl-C once it does:
@@ -200,19 +217,24 @@ TEST_F(CliOnTerminal, LongSearchShowsSpeedAndTimeLeftAndStopsOnCtrlC) {
     const std::string disk = test::MakeTempDir() + "/large.img";
     std::ofstream{disk}.close();
     ASSERT_EQ(truncate(disk.c_str(), off_t{64} << 30), 0);
-    test::TerminalRun run = test::RunOnTerminal("exec " + Cli() + " search " + ShellQuote(disk), " left", "\x03");
+    test::TerminalRun run =
+        test::RunOnTerminal("exec " + Cli() + " search " + ShellQuote(disk), " left", "\x03");
     fs::remove(disk);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\rSearching: [0-9.]+ [KMG]B of 64\\.00 GB read, "
-                                                         "[0-9.]+ [KMG]B/s, [0-9:]+ left  [0-9]+%")))
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("\rSearching: [0-9.]+ [KMG]B of 64\\.00 GB read, "
+                                                 "[0-9.]+ [KMG]B/s, [0-9:]+ left  [0-9]+%")))
         << run.output;
-    EXPECT_NE(run.output.find("\r\033[Krekovo-cli: Searching was stopped: the list is partial.\r\n"), std::string::npos)
+    EXPECT_NE(
+        run.output.find("\r\033[Krekovo-cli: Searching was stopped: the list is partial.\r\n"),
+        std::string::npos)
         << run.output;
 }
 
 TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {
     const std::string to = test::MakeTempDir();
-    test::TerminalRun run = test::RunOnTerminal(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to));
+    test::TerminalRun run =
+        test::RunOnTerminal(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("\rSaving: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" files and folders"), std::string::npos) << run.output;
@@ -233,12 +255,14 @@ TEST_F(CliOnTerminal, SaveCountsItemsAndClearsTheLineBeforeEachMessage) {
 TEST_F(CliOnTerminal, CtrlCAtTheCollisionQuestionStopsTheSave) {
     const std::string to = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) + " </dev/null",
+    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) +
+                             " </dev/null",
                          nullptr, &err),
               0);
     // exec: Ctrl-C reaches the program alone, not a shell around it.
     test::TerminalRun run = test::RunOnTerminal(
-        "exec " + Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to), "skip [a]ll? ", "\x03");
+        "exec " + Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to),
+        "skip [a]ll? ", "\x03");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(Count(run.output, "skip [a]ll? "), 1u) << run.output;
     EXPECT_NE(run.output.find("save stopped"), std::string::npos) << run.output;
@@ -251,8 +275,8 @@ TEST(CliRecoverOptions, ToIsMadeWithItsParents) {
     const std::string sample = test::Decompressed(test::FixturePath("sample.img.xz"));
     const std::string to = test::MakeTempDir() + "/not/yet/here";
     std::string err;
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --deleted --to " + ShellQuote(to) +
-                             " </dev/null",
+    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --deleted --to " +
+                             ShellQuote(to) + " </dev/null",
                          nullptr, &err),
               0)
         << err;
@@ -264,11 +288,13 @@ TEST(CliRecoverOptions, ToThatIsAFileIsRefusedWithTheReason) {
     const std::string file = test::MakeTempDir() + "/file";
     std::ofstream(file) << "x";
     std::string err;
-    EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(file + "/sub") +
-                             " </dev/null",
+    EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " +
+                             ShellQuote(file + "/sub") + " </dev/null",
                          nullptr, &err),
               1);
-    EXPECT_NE(err.find("cannot use the folder " + file + "/sub: Not a directory"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot use the folder " + file + "/sub: Not a directory"),
+              std::string::npos)
+        << err;
 }
 
 // A destination that cannot be written is told at once, before the source
@@ -287,12 +313,13 @@ TEST(CliRecoverOptions, ReadOnlyDestinationIsToldBeforeTheScan) {
     }
     for (const char* options : {"", " --zip"}) {
         std::string err;
-        EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(junk) + " --to " + ShellQuote(point + "/new") +
-                                 options + " </dev/null",
+        EXPECT_EQ(RunCommand(Cli() + " recover " + ShellQuote(junk) + " --to " +
+                                 ShellQuote(point + "/new") + options + " </dev/null",
                              nullptr, &err),
                   1)
             << err;
-        EXPECT_EQ(err, "rekovo-cli: cannot use the folder " + point + "/new: Read-only file system\n");
+        EXPECT_EQ(err,
+                  "rekovo-cli: cannot use the folder " + point + "/new: Read-only file system\n");
     }
     RunCommand("umount " + ShellQuote(point), nullptr);
     fs::remove_all(folder);
@@ -328,7 +355,8 @@ TEST(CliRecoverOptions, AnEmptyLostIsNeitherListedNorMade) {
     for (const test::ListedItem& item : test::ScanListing(sample)) EXPECT_NE(item.path, "Lost");
     const std::string to = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) + " </dev/null",
+    ASSERT_EQ(RunCommand(Cli() + " recover " + ShellQuote(sample) + " --to " + ShellQuote(to) +
+                             " </dev/null",
                          nullptr, &err),
               0);
     EXPECT_FALSE(fs::exists(to + "/Lost"));
@@ -350,7 +378,8 @@ TEST_P(CliWords, SayWhatHappened) {
     const std::string zeros = test::MakeTempDir() + "/zeros.img";
     std::ofstream(zeros) << std::string(1 << 20, '\0');
     std::string arguments = GetParam().arguments;
-    if (auto at = arguments.find("FILE"); at != std::string::npos) arguments.replace(at, 4, ShellQuote(zeros));
+    if (auto at = arguments.find("FILE"); at != std::string::npos)
+        arguments.replace(at, 4, ShellQuote(zeros));
     std::string said = GetParam().said;
     if (auto at = said.find("FILE"); at != std::string::npos) said.replace(at, 4, zeros);
     std::string out, err;
@@ -378,7 +407,8 @@ TEST(CliWordsForRights, SearchWithoutTheRightsSaysWhatIsNeeded) {
     const std::string image = folder + "/disk.img";
     std::ofstream(image) << std::string(1 << 20, '\0');
     ASSERT_EQ(chmod(image.c_str(), 0600), 0);
-    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string as =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(image.c_str(), 0), 0);
     }
@@ -386,13 +416,18 @@ TEST(CliWordsForRights, SearchWithoutTheRightsSaysWhatIsNeeded) {
     const std::string noService = "env REKOVO_UDISKS_BUS_ADDRESS=unix:path=" + folder + "/no-bus ";
     for (const char* verb : {"search", "scan", "drives"}) {
         std::string err;
-        EXPECT_EQ(RunCommand(noService + as + Cli() + " " + verb + " " + ShellQuote(image), nullptr, &err), 3)
+        EXPECT_EQ(RunCommand(noService + as + Cli() + " " + verb + " " + ShellQuote(image), nullptr,
+                             &err),
+                  3)
             << verb;
-        EXPECT_NE(err.find(image + ": Permission denied; "), std::string::npos) << verb << ": " << err;
+        EXPECT_NE(err.find(image + ": Permission denied; "), std::string::npos)
+            << verb << ": " << err;
         EXPECT_NE(err.find("run the program as root, or join the disk group"), std::string::npos)
             << verb << ": " << err;
-        if (std::string(verb) != "drives") {  // listing an image reads it; only opening asks UDisks2
-            EXPECT_NE(err.find("UDisks2, which could give access, is not running"), std::string::npos)
+        if (std::string(verb) !=
+            "drives") {  // listing an image reads it; only opening asks UDisks2
+            EXPECT_NE(err.find("UDisks2, which could give access, is not running"),
+                      std::string::npos)
                 << verb << ": " << err;
         }
         EXPECT_EQ(err.find("Search lost partitions"), std::string::npos) << err;

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 uint32_t Le(const std::string& bytes, size_t at, size_t width) {
     uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
     return value;
 }
 
@@ -39,7 +40,9 @@ uint32_t KeyOf(const std::string& image, const std::string& path) {
     test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image) + " --json", &json);
     std::string marker = "\"path\":\"" + path + "\",\"key\":";
     size_t at = json.find(marker);
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(json.substr(at + marker.size())));
+    return at == std::string::npos
+               ? 0
+               : static_cast<uint32_t>(std::stoul(json.substr(at + marker.size())));
 }
 
 const char* const kFile = "Photos/IMG_0002.JPG";  // 23 456 bytes in fat16-16m, 1 KiB clusters
@@ -60,14 +63,18 @@ TEST(TruncatedImage, FileIsSavedWithZerosListedAndCatFails) {
     fs::resize_file(image, start + kKept);
     std::string before = test::FileMd5(image);
     std::string original;
-    ASSERT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(full) + " " + test::ShellQuote(kFile), &original), 0);
+    ASSERT_EQ(test::RunCommand(
+                  test::Cli() + " cat " + test::ShellQuote(full) + " " + test::ShellQuote(kFile),
+                  &original),
+              0);
 
     for (const char* options : {"", "--zip"}) {
         std::string out = work + "/out";
         fs::create_directory(out);
         std::string stdoutText, err;
         EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
-                                       test::ShellQuote(out) + " --select 'Photos/*' " + options + " </dev/null",
+                                       test::ShellQuote(out) + " --select 'Photos/*' " + options +
+                                       " </dev/null",
                                    &stdoutText, &err),
                   1)
             << err;
@@ -79,7 +86,9 @@ TEST(TruncatedImage, FileIsSavedWithZerosListedAndCatFails) {
             << err;
         std::string saved;
         if (*options)
-            test::RunCommand("unzip -p " + test::ShellQuote(out + "/VTR.zip") + " " + test::ShellQuote(kFile), &saved);
+            test::RunCommand(
+                "unzip -p " + test::ShellQuote(out + "/VTR.zip") + " " + test::ShellQuote(kFile),
+                &saved);
         else
             saved = test::ReadWholeFile(out + "/" + kFile);
         ASSERT_EQ(saved.size(), kFileSize) << options;
@@ -89,8 +98,9 @@ TEST(TruncatedImage, FileIsSavedWithZerosListedAndCatFails) {
     }
 
     std::string catOut, catErr;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(kFile),
-                               &catOut, &catErr),
+    EXPECT_EQ(test::RunCommand(
+                  test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(kFile),
+                  &catOut, &catErr),
               1);
     EXPECT_EQ(catOut.size(), kFileSize);
     EXPECT_NE(catErr.find("could not be read"), std::string::npos) << catErr;
@@ -130,12 +140,14 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
     }
     std::string out, err;
     EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
-                                   test::ShellQuote(point) + " --select 'Photos/*' " + c.options + " </dev/null",
+                                   test::ShellQuote(point) + " --select 'Photos/*' " + c.options +
+                                   " </dev/null",
                                &out, &err),
               1)
         << err;
     EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
-    EXPECT_NE(err.find(std::string("  Photos/Large Photo.jpg: ") + c.listed), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("  Photos/Large Photo.jpg: ") + c.listed), std::string::npos)
+        << err;
     // Every write error names the file in the destination it was for.
     std::istringstream lines(err);
     int writeErrors = 0;
@@ -150,28 +162,34 @@ TEST_P(FullDisk, TheFileThatDidNotFitIsNamedAndNothingClaimsSuccess) {
     EXPECT_GT(writeErrors, 0) << err;
     if (std::string(c.options) == "--zip") {
         std::string listing;
-        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0) << listing;
-        EXPECT_EQ(test::TreeListing(point), std::vector<std::string>{"VTR.zip"}) << "no staging folder left";
+        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing),
+                  0)
+            << listing;
+        EXPECT_EQ(test::TreeListing(point), std::vector<std::string>{"VTR.zip"})
+            << "no staging folder left";
     } else {
         struct stat info {};
         ASSERT_EQ(stat((point + "/Photos/Large Photo.jpg").c_str(), &info), 0);
         EXPECT_LT(info.st_size, 200000);
-        EXPECT_GT(info.st_mtim.tv_sec, std::time(nullptr) - 3600) << "a partial file keeps no found date";
+        EXPECT_GT(info.st_mtim.tv_sec, std::time(nullptr) - 3600)
+            << "a partial file keeps no found date";
     }
     test::RunCommand("umount " + test::ShellQuote(point), &ignored);
     fs::remove_all(point);
     EXPECT_EQ(test::FileMd5(image), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, FullDisk,
-    // 220k: the drive could hold the 200000-byte photo alone (a file larger
-    // than the drive is refused before it is written), not after the others.
-    testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
-                    // The archive entry does not fit: it is cut off again
-                    // and the save goes on.
-                    FullDiskCase{"ZipEntry", "--zip", "220k", "it could not be added to the archive"}),
-    [](const testing::TestParamInfo<FullDiskCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Saves, FullDisk,
+                         // 220k: the drive could hold the 200000-byte photo alone (a file larger
+                         // than the drive is refused before it is written), not after the others.
+                         testing::Values(FullDiskCase{"Plain", "", "220k", "cut short at "},
+                                         // The archive entry does not fit: it is cut off again
+                                         // and the save goes on.
+                                         FullDiskCase{"ZipEntry", "--zip", "220k",
+                                                      "it could not be added to the archive"}),
+                         [](const testing::TestParamInfo<FullDiskCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 // A compressed save goes from the source straight into the archive: a drive
 // with room for the archive (about 240 KB) but not for it and a copy of the
@@ -182,20 +200,24 @@ TEST(CompressedSave, NeedsRoomForTheArchiveOnly) {
     std::string before = test::FileMd5(image);
     std::string point = test::MakeTempDir();
     std::string ignored;
-    if (test::RunCommand("mount -t tmpfs -o size=300k tmpfs " + test::ShellQuote(point) + " 2>&1", &ignored) != 0) {
+    if (test::RunCommand("mount -t tmpfs -o size=300k tmpfs " + test::ShellQuote(point) + " 2>&1",
+                         &ignored) != 0) {
         fs::remove_all(point);
         GTEST_SKIP() << "tmpfs cannot be mounted here";
     }
     std::string out, err;
-    EXPECT_EQ(test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
-                                   test::ShellQuote(point) + " --select 'Photos/*' --zip </dev/null",
-                               &out, &err),
-              0)
+    EXPECT_EQ(
+        test::RunCommand(test::Cli() + " recover " + test::ShellQuote(image) + " --to " +
+                             test::ShellQuote(point) + " --select 'Photos/*' --zip </dev/null",
+                         &out, &err),
+        0)
         << err;
     EXPECT_NE(err.find("completed successfully"), std::string::npos) << err;
     std::string listing;
-    EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0) << listing;
-    EXPECT_EQ(test::RunCommand("unzip -l " + test::ShellQuote(point + "/VTR.zip") + " | grep -c 'Photos/Large Photo.jpg'",
+    EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(point + "/VTR.zip"), &listing), 0)
+        << listing;
+    EXPECT_EQ(test::RunCommand("unzip -l " + test::ShellQuote(point + "/VTR.zip") +
+                                   " | grep -c 'Photos/Large Photo.jpg'",
                                &listing),
               0)
         << listing;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "output/output_name.h"
@@ -55,8 +55,9 @@ std::string UtcDate(const std::string& path) {
 // run (NUL-separated, so any name comes through).
 std::map<std::string, std::string> TreeMd5s(const std::string& folder) {
     std::string out;
-    test::RunCommand("cd " + test::ShellQuote(folder) + " && find . -type f -print0 | xargs -0 -r md5sum -z",
-                     &out);
+    test::RunCommand(
+        "cd " + test::ShellQuote(folder) + " && find . -type f -print0 | xargs -0 -r md5sum -z",
+        &out);
     std::map<std::string, std::string> sums;
     size_t start = 0;
     while (start < out.size()) {
@@ -88,7 +89,8 @@ std::map<std::string, ZipEntry> ReadZip(const std::string& archive, const std::s
     for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         char name[1024];
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
             break;
         std::string entryName = name;
         if (entryName.empty() || entryName.back() == '/') continue;
@@ -97,10 +99,11 @@ std::map<std::string, ZipEntry> ReadZip(const std::string& archive, const std::s
         std::string bytes;
         EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK) << entryName;
         char buffer[65536];
-        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+        for (int got; (got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, got);
         EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << entryName << ": CRC";
-        entry.dataCrc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        entry.dataCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                                    static_cast<uInt>(bytes.size())));
         std::ofstream(copies + "/" + entry.copy, std::ios::binary) << bytes;
         entries[entryName] = entry;
     }
@@ -153,7 +156,8 @@ std::vector<test::RecordLine> ReadRecord(const std::string& record, const std::s
         std::getline(in, line);
         while (std::getline(in, line)) {
             std::vector<std::string> f = Fields(line);
-            if (f.size() == 4 && f[0] == found) lines.push_back({"f", "existing", std::stoull(f[1]), f[2], f[3]});
+            if (f.size() == 4 && f[0] == found)
+                lines.push_back({"f", "existing", std::stoull(f[1]), f[2], f[3]});
         }
         return lines;
     }
@@ -181,16 +185,19 @@ std::vector<RoundTripCase> RoundTripCases() {
     for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
         std::string name = entry.path().filename().string();
         const std::string suffix = ".expected.tsv";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         name.resize(name.size() - suffix.size());
         // A disk, or a volume this program refuses (empty record), is not a case.
-        if (fs::exists(test::FixturePath(name + ".img.xz")) && !test::ReadFixtureRecord(name).empty())
+        if (fs::exists(test::FixturePath(name + ".img.xz")) &&
+            !test::ReadFixtureRecord(name).empty())
             fixtures.emplace_back(name + ".img.xz", name + ".expected.tsv");
     }
     fixtures.emplace_back("names.img.xz", "names.listed.tsv");
     for (const char* volume : {"fat-img-kw", "9-fat-label", "8-jpeg-search"})
-        fixtures.emplace_back(std::string("dftt/") + volume + ".dd.xz", std::string("dftt/") + volume + ".tsk.tsv");
+        fixtures.emplace_back(std::string("dftt/") + volume + ".dd.xz",
+                              std::string("dftt/") + volume + ".tsk.tsv");
     std::sort(fixtures.begin(), fixtures.end());
     std::vector<RoundTripCase> cases;
     for (const auto& [image, record] : fixtures) {
@@ -208,8 +215,8 @@ std::vector<RoundTripCase> RoundTripCases() {
     for (const char* found : {"0", "1", "2", "3"}) {
         if (ReadRecord("disk-lost.files.tsv", found).empty()) continue;
         for (bool zip : {false, true})
-            cases.push_back({std::string("disk_lost_") + found, "disk-lost.img.xz", "disk-lost.files.tsv",
-                             false, zip, found});
+            cases.push_back({std::string("disk_lost_") + found, "disk-lost.img.xz",
+                             "disk-lost.files.tsv", false, zip, found});
     }
     return cases;
 }
@@ -232,15 +239,18 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
     std::map<std::string, ZipEntry> entries;
     if (c.zip) {
         std::string listing;
-        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(out + "/VTR.zip"), &listing), 0) << listing;
+        EXPECT_EQ(test::RunCommand("unzip -tq " + test::ShellQuote(out + "/VTR.zip"), &listing), 0)
+            << listing;
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(out))
+            left.push_back(entry.path().filename());
         EXPECT_EQ(left, std::vector<std::string>{"VTR.zip"}) << "only the archive is left";
         files = out + "/entries";
         entries = ReadZip(out + "/VTR.zip", files);
     }
     std::map<std::string, std::string> sums = TreeMd5s(files);
-    auto dates = c.zip || !c.found.empty() ? std::map<std::string, std::string>{} : AccessedDates(image);
+    auto dates =
+        c.zip || !c.found.empty() ? std::map<std::string, std::string>{} : AccessedDates(image);
     size_t checked = 0;
     for (const test::RecordLine& r : ReadRecord(c.record, c.found)) {
         bool wanted = !c.deletedOnly || r.state == "deleted";
@@ -278,7 +288,8 @@ TEST_P(RecoverRoundTrip, EveryRecordedFileComesBackByteIdentical) {
 INSTANTIATE_TEST_SUITE_P(Images, RecoverRoundTrip, testing::ValuesIn(RoundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& c) {
                              std::string id;
-                             for (char ch : c.param.name) id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : c.param.name)
+                                 id += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return id + (c.param.deletedOnly ? "_deleted" : "_all") +
                                     (c.param.zip ? "_zip" : "_plain");
                          });
@@ -334,16 +345,20 @@ TEST(RecoverZip, LargeFileIsOneEntryThatUnzipChecks) {
     const std::string imageMd5 = test::FileMd5(image);
     const std::string out = test::MakeTempDir();
     std::string err;
-    ASSERT_EQ(Recover(image, out, "--select 'Photos and Video/large recording.txt' --zip", &err), 0) << err;
+    ASSERT_EQ(Recover(image, out, "--select 'Photos and Video/large recording.txt' --zip", &err), 0)
+        << err;
     EXPECT_EQ(test::FileMd5(image), imageMd5) << "the source is only read";
     const std::string archive = test::ShellQuote(out + "/VTR.zip");
     std::string said;
     EXPECT_EQ(test::RunCommand("unzip -tq " + archive, &said), 0) << said;
     std::string md5;
-    ASSERT_EQ(test::RunCommand("unzip -p " + archive + " 'Photos and Video/large recording.txt' | md5sum", &md5), 0);
+    ASSERT_EQ(test::RunCommand(
+                  "unzip -p " + archive + " 'Photos and Video/large recording.txt' | md5sum", &md5),
+              0);
     EXPECT_EQ(md5.substr(0, 32), "f0134f4578cc1819e2ebc34769a4bbbd");
     std::string method;
-    ASSERT_EQ(test::RunCommand("zipinfo -v " + archive + " | grep 'compression method'", &method), 0);
+    ASSERT_EQ(test::RunCommand("zipinfo -v " + archive + " | grep 'compression method'", &method),
+              0);
     EXPECT_NE(method.find("deflated"), std::string::npos) << method;
     fs::remove_all(out);
 }
@@ -384,7 +399,8 @@ TEST_F(RecoverSample, SelectExcludeAndZip) {
     ASSERT_EQ(Recover(image, out, "--select 'documents/*' --exclude TXT --zip"), 0);
     std::string list;
     ASSERT_EQ(test::RunCommand("unzip -Z1 " + test::ShellQuote(out + "/VTR.zip"), &list), 0);
-    EXPECT_EQ(list, "Documents/\nDocuments/Taxes 2023/\nDocuments/Taxes 2023/Bank Statement March.csv\n");
+    EXPECT_EQ(list,
+              "Documents/\nDocuments/Taxes 2023/\nDocuments/Taxes 2023/Bank Statement March.csv\n");
     std::string md5;
     ASSERT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(out + "/VTR.zip") +
                                    " 'Documents/Taxes 2023/Bank Statement March.csv' | md5sum",
@@ -421,22 +437,25 @@ TEST_F(RecoverSample, RunAgainAfterAStopSavesWhatIsMissingAndNamesTheCutFile) {
     fs::resize_file(cut, size / 2);
     std::string err;
     EXPECT_EQ(Recover(image, out, "--on-collision skip", &err), 1) << err;
-    EXPECT_NE(err.find(cut + " is there already with " + std::to_string(size / 2) + " bytes where the item has " +
-                       std::to_string(size)),
+    EXPECT_NE(err.find(cut + " is there already with " + std::to_string(size / 2) +
+                       " bytes where the item has " + std::to_string(size)),
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;
-    EXPECT_GT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "the rest is saved";
+    EXPECT_GT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
+        << "the rest is saved";
     // Under rename the whole file is saved beside the cut one.
     ASSERT_EQ(Recover(image, out, "--select Music --on-collision rename", &err), 0) << err;
     EXPECT_NE(err.find("Guitar Practice.mp3 -> "), std::string::npos) << err;
-    EXPECT_NE(err.find("perhaps cut short by an earlier save; it was kept"), std::string::npos) << err;
+    EXPECT_NE(err.find("perhaps cut short by an earlier save; it was kept"), std::string::npos)
+        << err;
 }
 
 TEST_F(RecoverSample, FailedWriteEndsWithCodeOneAndNoSuccess) {
     std::string err;
     std::string command = "trap '' XFSZ; ulimit -f 8; " + test::Cli() + " recover " +
-                          test::ShellQuote(image) + " --to " + test::ShellQuote(out) + " </dev/null";
+                          test::ShellQuote(image) + " --to " + test::ShellQuote(out) +
+                          " </dev/null";
     std::string stdoutText;
     EXPECT_EQ(test::RunCommand("sh -c " + test::ShellQuote(command), &stdoutText, &err), 1);
     EXPECT_EQ(err.find("completed successfully"), std::string::npos) << err;

@@ -17,7 +17,8 @@ namespace {
 // path -> item, from the tab-separated listing.
 std::multimap<std::string, test::ListedItem> ParseListing(const std::string& text) {
     std::multimap<std::string, test::ListedItem> items;
-    for (const test::ListedItem& item : test::ParseScanListing(text)) items.emplace(item.path, item);
+    for (const test::ListedItem& item : test::ParseScanListing(text))
+        items.emplace(item.path, item);
     return items;
 }
 
@@ -78,23 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                          {"f", "existing", 694, "d474fb7b3f953df2747f6a3530aa91ce", "file6.dat"},
                          {"f", "existing", 512, "5a01aac5447c8bf73c77f7df05ca5363", "file7.dat"},
                          {"f", "existing", 512, "1427d0f75477cdf9d7122f53301b0900", "second"}}},
-        SharedImageCase{"FatLabel",
-                        "9-fat-label.dd.xz",
-                        {{"d", "deleted", 0, "", "New Folder"},
-                         {"d", "existing", 0, "", "DIR1"},
-                         {"f", "existing", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd",
-                          "DIR1/FILE2.DLL"},
-                         {"f", "deleted", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd",
-                          "New Folder/FILE2.DLL"}}}),
+        SharedImageCase{
+            "FatLabel",
+            "9-fat-label.dd.xz",
+            {{"d", "deleted", 0, "", "New Folder"},
+             {"d", "existing", 0, "", "DIR1"},
+             {"f", "existing", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd", "DIR1/FILE2.DLL"},
+             {"f", "deleted", 14610, "8aeca328aa6fbb7d2ec01f8c2f3e4bbd", "New Folder/FILE2.DLL"}}}),
     test::CaseName());
 
 TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
     std::string xz = test::SharedTestDataPath("9-fat-label.dd.xz");
     std::string out;
-    ASSERT_EQ(test::RunCommand(test::Cli() + " scan --deleted " +
-                                   test::ShellQuote(test::Decompressed(xz)),
-                               &out),
-              0);
+    ASSERT_EQ(
+        test::RunCommand(
+            test::Cli() + " scan --deleted " + test::ShellQuote(test::Decompressed(xz)), &out),
+        0);
     auto listing = ParseListing(out);
     EXPECT_EQ(listing.count("New Folder"), 1u);
     EXPECT_EQ(listing.count("New Folder/FILE2.DLL"), 1u);
@@ -105,18 +105,19 @@ TEST(CliScan, DeletedViewShowsDeletedItemsAndTheFoldersAboveThem) {
 TEST(CliScan, JsonCarriesTheSameFieldsAndKey) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
     std::string out;
-    ASSERT_EQ(test::RunCommand(test::Cli() + " scan --json " +
-                                   test::ShellQuote(test::Decompressed(xz)),
-                               &out),
+    ASSERT_EQ(test::RunCommand(
+                  test::Cli() + " scan --json " + test::ShellQuote(test::Decompressed(xz)), &out),
               0);
     EXPECT_EQ(out.front(), '[');
-    EXPECT_NE(out.find("{\"kind\":\"f\",\"state\":\"deleted\",\"size\":512,\"created\":"
-                       "\"2003-08-21\",\"accessed\":\"2003-08-21\",\"path\":\"XILE5.DAT\",\"key\":"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("{\"kind\":\"f\",\"state\":\"deleted\",\"size\":512,\"created\":"
+                 "\"2003-08-21\",\"accessed\":\"2003-08-21\",\"path\":\"XILE5.DAT\",\"key\":"),
+        std::string::npos);
     std::string checked;
-    ASSERT_EQ(test::RunCommand("python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<'EOF'\n" +
-                                   out + "\nEOF",
-                               &checked),
+    ASSERT_EQ(test::RunCommand(
+                  "python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<'EOF'\n" + out +
+                      "\nEOF",
+                  &checked),
               0);
     EXPECT_EQ(checked, "8\n");  // the empty "Lost" is not listed
 }
@@ -152,7 +153,8 @@ TEST_P(BadSources, AreRefusedWithExitCode3) {
         path = folder;
     } else {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
     }
     std::string out, err;
     EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(path), &out, &err), 3);
@@ -191,10 +193,12 @@ TEST(CliScan, VolumeRunningPastTheImageIsNamed) {
     std::filesystem::copy_file(test::Decompressed(test::FixturePath("fat16-16m.img.xz")), image);
     std::filesystem::resize_file(image, 4u << 20);
     const std::string line =
-        "rekovo-cli: The volume runs 12.0 MB past the end of the image: items there cannot be read.\n";
+        "rekovo-cli: The volume runs 12.0 MB past the end of the image: items there cannot be "
+        "read.\n";
     const std::string source = test::ShellQuote(image);
     for (const std::string& command :
-         {" scan " + source, " cat " + source + " Documents/README.TXT", " recover " + source + " --to " + test::ShellQuote(work + "/out")}) {
+         {" scan " + source, " cat " + source + " Documents/README.TXT",
+          " recover " + source + " --to " + test::ShellQuote(work + "/out")}) {
         SCOPED_TRACE(command);
         std::string out, err;
         test::RunCommand(test::Cli() + command + " </dev/null", &out, &err);
@@ -203,8 +207,10 @@ TEST(CliScan, VolumeRunningPastTheImageIsNamed) {
     std::string listing, err;
     EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + source, &listing, &err), 0) << err;
     EXPECT_FALSE(test::ParseScanListing(listing).empty());
-    EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(test::Decompressed(test::FixturePath("fat16-16m.img.xz"))),
-                               &listing, &err),
+    EXPECT_EQ(test::RunCommand(
+                  test::Cli() + " scan " +
+                      test::ShellQuote(test::Decompressed(test::FixturePath("fat16-16m.img.xz"))),
+                  &listing, &err),
               0);
     EXPECT_EQ(err, "") << "a whole image gets no such line";
     std::filesystem::remove_all(work);

@@ -43,7 +43,9 @@ std::string Lines(const std::vector<std::vector<std::string>>& rows) {
     return text;
 }
 
-std::string DiskImage() { return test::Decompressed(test::FixturePath("disk-lost.img.xz")); }
+std::string DiskImage() {
+    return test::Decompressed(test::FixturePath("disk-lost.img.xz"));
+}
 
 TEST(CliSearch, ListsTheFixtureDisk) {
     std::string out;
@@ -86,8 +88,8 @@ TEST_P(CliFoundFiles, CatReturnsTheBytes) {
     EXPECT_NE(listing.find("\texisting\t" + size + "\t"), std::string::npos) << listing;
     std::string folder = test::MakeTempDir();
     std::string copy = folder + "/out";
-    ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(DiskImage()) + " " + ShellQuote(path) + found +
-                             " > " + ShellQuote(copy),
+    ASSERT_EQ(RunCommand(Cli() + " cat " + ShellQuote(DiskImage()) + " " + ShellQuote(path) +
+                             found + " > " + ShellQuote(copy),
                          nullptr),
               0);
     EXPECT_EQ(test::FileMd5(copy), md5);
@@ -96,7 +98,8 @@ TEST_P(CliFoundFiles, CatReturnsTheBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Search, CliFoundFiles, testing::Range<size_t>(0, 5),
                          [](const testing::TestParamInfo<size_t>& c) {
-                             return test::CaseIdentifier(ReadTable(test::FixturePath("disk-lost.files.tsv"))[c.param][3]);
+                             return test::CaseIdentifier(
+                                 ReadTable(test::FixturePath("disk-lost.files.tsv"))[c.param][3]);
                          });
 
 struct RefusedCase {
@@ -125,15 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
     Search, CliSearchRefuses,
     testing::Values(RefusedCase{"NoSectors", "search TINY", 3, "cannot be searched"},
                     RefusedCase{"NoDisk", "search", 2, "search: needs one DISK"},
-                    RefusedCase{"NoSuchDrive", "scan DISK --found 5", 3, "has no lost logical drive 5 (5 found)"},
-                    RefusedCase{"NotANumber", "scan DISK --found one", 2, "--found takes the number"}),
+                    RefusedCase{"NoSuchDrive", "scan DISK --found 5", 3,
+                                "has no lost logical drive 5 (5 found)"},
+                    RefusedCase{"NotANumber", "scan DISK --found one", 2,
+                                "--found takes the number"}),
     test::CaseName());
 
 TEST(CliSearch, ImagesInTheLists) {
     std::string volume = test::Decompressed(test::FixturePath("fat32.img.xz"));
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " drives " + ShellQuote(volume), &out), 0);
-    EXPECT_NE(out.find(volume + "\tFAT32\t40.00 MB\t2A5E-1D0C\t12\t512\t"), std::string::npos) << out;
+    EXPECT_NE(out.find(volume + "\tFAT32\t40.00 MB\t2A5E-1D0C\t12\t512\t"), std::string::npos)
+        << out;
     ASSERT_EQ(RunCommand(Cli() + " disks " + ShellQuote(DiskImage()), &out), 0);
     EXPECT_NE(out.find(DiskImage() + "\tDisk # " + DiskImage() + " [(98.10 MB) ]\t\t512\t200909\n"),
               std::string::npos)
@@ -150,8 +156,8 @@ TEST(CliSearch, SharedDiskWithSixVolumes) {
     for (const auto& row : ReadTable(test::SharedTestDataPath("ext-part-test-2.partitions.tsv"))) {
         char size[32];
         std::snprintf(size, sizeof size, "%-.2f MB", std::stod(row[2]) * 512 / 1048576);
-        expected += std::to_string(number) + "\tLost logical drive " + std::to_string(number) + "\t" +
-                    row[1] + "\t" + row[0] + "\t" + size + "\t";
+        expected += std::to_string(number) + "\tLost logical drive " + std::to_string(number) +
+                    "\t" + row[1] + "\t" + row[0] + "\t" + size + "\t";
         ++number;
         std::string listing;
         EXPECT_EQ(RunCommand(Cli() + " scan " + ShellQuote(disk) + " --found " +
@@ -193,7 +199,8 @@ TEST(CliSearch, LoopDevices) {
     if (volume.path().empty() || disk.path().empty()) GTEST_SKIP() << "no loop device to attach";
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " drives", &out), 0);
-    EXPECT_NE(out.find(volume.path() + "\tFAT16\t16.00 MB\t2A5E-1D0C\t12\t512\t"), std::string::npos)
+    EXPECT_NE(out.find(volume.path() + "\tFAT16\t16.00 MB\t2A5E-1D0C\t12\t512\t"),
+              std::string::npos)
         << out;
     ASSERT_EQ(RunCommand(Cli() + " disks", &out), 0);
     std::string name = disk.path().substr(disk.path().rfind('/') + 1);

@@ -48,7 +48,9 @@ TEST(CliSectorSize, OnlyValidSizesOfDiskImagesAreTaken) {
     const std::string disk = DiskOf4096ByteSectors(folder);
     std::string out, err;
     for (const char* size : {"1000", "256", "8192", "x", ""}) {
-        EXPECT_EQ(RunCommand(Cli() + " search --sector-size '" + size + "' " + ShellQuote(disk), &out, &err), 2)
+        EXPECT_EQ(RunCommand(Cli() + " search --sector-size '" + size + "' " + ShellQuote(disk),
+                             &out, &err),
+                  2)
             << size;
         EXPECT_NE(err.find("--sector-size"), std::string::npos) << err;
     }
@@ -63,11 +65,13 @@ TEST_P(VolumeImages, AreListedAtTheSectorSizeOfTheirBootSector) {
     const std::string image = test::Decompressed(test::FixturePath(GetParam() + ".img.xz"));
     std::set<std::string> listed;
     for (const test::ListedItem& item : test::ScanListing(image))
-        listed.insert(item.kind + " " + item.state + " " + std::to_string(item.size) + " " + item.path);
+        listed.insert(item.kind + " " + item.state + " " + std::to_string(item.size) + " " +
+                      item.path);
     const auto record = test::ReadRecordFile(test::FixturePath(GetParam() + ".engine.tsv"));
     ASSERT_FALSE(record.empty());
     for (const test::RecordLine& r : record)
-        EXPECT_EQ(listed.count(r.kind + " " + r.state + " " + std::to_string(r.size) + " " + r.path), 1u)
+        EXPECT_EQ(
+            listed.count(r.kind + " " + r.state + " " + std::to_string(r.size) + " " + r.path), 1u)
             << r.path;
 }
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "output/save_request.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -49,7 +49,8 @@ public:
     std::string linear(const std::string& device, const std::string& name) {
         std::string sectors = Shell("blockdev --getsz " + device);
         if (sectors.empty() ||
-            Shell("dmsetup create " + name + " --table '0 " + sectors + " linear " + device + " 0'").empty())
+            Shell("dmsetup create " + name + " --table '0 " + sectors + " linear " + device + " 0'")
+                .empty())
             return "";
         undo_.push_back([name] { Shell("dmsetup remove " + name); });
         return "/dev/mapper/" + name;
@@ -123,7 +124,8 @@ TEST_F(SourceGuard, FusefatOnALoopDeviceOverTheImage) {
     std::string image = copy("fat16-16m");
     std::string loop = stack->loop(image);
     if (loop.empty()) GTEST_SKIP() << "no loop device could be made";
-    if (!stack->mount("fusefat -o rw+ " + loop + " " + test::ShellQuote(point) + " >/dev/null", point))
+    if (!stack->mount("fusefat -o rw+ " + loop + " " + test::ShellQuote(point) + " >/dev/null",
+                      point))
         GTEST_SKIP() << "fusefat is not installed or FUSE is not available";
     expectRefused(image, image, kInUse);
     expectRefused(loop, image, kInUse);

@@ -161,7 +161,8 @@ TEST(IndexNames, ReusedRecordIsListedAndReportedNotSaved) {
     std::string condition;
     ASSERT_EQ(RunCli("scan " + test::ShellQuote(Image()) + " --condition", &condition, nullptr), 0);
     for (const char* path : {"Many/z2", "Many/z3", "Many/z4"})
-        EXPECT_NE(condition.find(std::string("\t") + path + "\toverwritten\n"), std::string::npos) << path;
+        EXPECT_NE(condition.find(std::string("\t") + path + "\toverwritten\n"), std::string::npos)
+            << path;
 
     const std::string out = test::MakeTempDir();
     std::string text, err;

@@ -18,7 +18,7 @@ namespace rekovo {
 namespace {
 
 class BlockDeviceFile : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = test::MakeTempDir();
         path_ = folder_ + "/image";

@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "disk/fault_device.h"
-#include "engine/sector_reader.h"
-#include "engine/fat/fat_geometry.h"
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
+#include "engine/fat/fat_geometry.h"
+#include "engine/sector_reader.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 #include "support/volume_builders.h"
 
@@ -145,17 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                       false, false, false},
         // Root entry counts that fill whole sectors.
         ValidatorCase{"Fat16RootEntries256",
-                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 256; }); },
-                      true, false, false},
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 256; }); }, true,
+                      false, false},
         ValidatorCase{"Fat16RootEntries224",
-                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 224; }); },
-                      true, false, false},
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 224; }); }, true,
+                      false, false},
         ValidatorCase{"Fat16RootEntriesNotFillingASector",
                       [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 200; }); },
                       false, false, false},
         ValidatorCase{"Fat16RootEntries0",
-                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 0; }); },
-                      false, false, false},
+                      [] { return Fat16With([](FatBootFields& f) { f.rootEntries = 0; }); }, false,
+                      false, false},
         // 4096-byte sectors hold 128 entries each.
         ValidatorCase{"Fat16Sector4096RootEntries64",
                       [] {
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return Fat32With([](FatBootFields& f) { f.rootCluster = 3; }); }, false,
                       false, false},
         ValidatorCase{"Fat32FsInfo2",
-                      [] { return Fat32With([](FatBootFields& f) { f.fsInfoSector = 2; }); },
-                      false, false, false},
+                      [] { return Fat32With([](FatBootFields& f) { f.fsInfoSector = 2; }); }, false,
+                      false, false},
         ValidatorCase{"Fat32ClusterSize0",
                       [] { return Fat32With([](FatBootFields& f) { f.sectorsPerCluster = 0; }); },
                       false, false, false},
@@ -213,22 +213,23 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return Patched(NtfsWith(SameNtfs), 32, 1, 4); }, false, false, false},
         ValidatorCase{"NtfsNo0x80", [] { return Patched(NtfsWith(SameNtfs), 36, 0, 2); }, false,
                       false, false},
-        ValidatorCase{"NtfsMftRecordClustersZero",
-                      [] { return NtfsWith([](NtfsBootFields& f) { f.clustersPerMftRecord = 0; }); },
-                      false, false, false},
-        ValidatorCase{"NtfsIndexRecordClustersZero",
-                      [] {
-                          return NtfsWith([](NtfsBootFields& f) { f.clustersPerIndexRecord = 0; });
-                      },
-                      false, false, false},
-        ValidatorCase{"NtfsMftZero", [] { return NtfsWith([](NtfsBootFields& f) { f.mftLcn = 0; }); },
-                      false, false, false},
+        ValidatorCase{
+            "NtfsMftRecordClustersZero",
+            [] { return NtfsWith([](NtfsBootFields& f) { f.clustersPerMftRecord = 0; }); }, false,
+            false, false},
+        ValidatorCase{
+            "NtfsIndexRecordClustersZero",
+            [] { return NtfsWith([](NtfsBootFields& f) { f.clustersPerIndexRecord = 0; }); }, false,
+            false, false},
+        ValidatorCase{"NtfsMftZero",
+                      [] { return NtfsWith([](NtfsBootFields& f) { f.mftLcn = 0; }); }, false,
+                      false, false},
         ValidatorCase{"NtfsMirrorAllOnes",
                       [] { return NtfsWith([](NtfsBootFields& f) { f.mftMirrLcn = ~0ull; }); },
                       false, false, false},
         ValidatorCase{"NtfsTotalZero",
-                      [] { return NtfsWith([](NtfsBootFields& f) { f.totalSectors = 0; }); },
-                      false, false, false},
+                      [] { return NtfsWith([](NtfsBootFields& f) { f.totalSectors = 0; }); }, false,
+                      false, false},
         ValidatorCase{"Zeros", [] { return std::vector<uint8_t>(512, 0); }, false, false, false}),
     test::CaseName());
 
@@ -250,7 +251,8 @@ struct MemoryVolume {
         ctx.deviceHandle = std::move(fault);
     }
     void Put(uint64_t lba, const std::vector<uint8_t>& bytes) {
-        std::copy(bytes.begin(), bytes.end(), disk->bytes().begin() + lba * ctx.volume.bytesPerSector);
+        std::copy(bytes.begin(), bytes.end(),
+                  disk->bytes().begin() + lba * ctx.volume.bytesPerSector);
     }
 };
 
@@ -297,10 +299,11 @@ TEST(BootSectorValidators, RefuseFewerThan512Bytes) {
     fat12.totalSectors16 = 1 + 32 + 32 + 100 * 8;
     fat12.sectorsPerCluster = 8;
     fat12.sectorsPerFat16 = 16;
-    for (std::vector<uint8_t> sector : {Fat16With(Same), Fat32With(Same), test::NtfsBootSector(NtfsBootFields{}),
-                                        test::FatBootSector(fat12)}) {
-        ASSERT_TRUE(IsFat16BootSector(sector) || IsFat32BootSector(sector) || IsNtfsBootSector(sector) ||
-                    IsFat12BootSector(sector));
+    for (std::vector<uint8_t> sector :
+         {Fat16With(Same), Fat32With(Same), test::NtfsBootSector(NtfsBootFields{}),
+          test::FatBootSector(fat12)}) {
+        ASSERT_TRUE(IsFat16BootSector(sector) || IsFat32BootSector(sector) ||
+                    IsNtfsBootSector(sector) || IsFat12BootSector(sector));
         sector.resize(kBootSectorBytes - 1);
         EXPECT_FALSE(IsFat16BootSector(sector));
         EXPECT_FALSE(IsFat32BootSector(sector));
@@ -429,7 +432,8 @@ TEST_P(NtfsRecordSizes, FromSignedCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NtfsRecordSizes,
                          testing::Values(RecordSizeCase{"Minus10", -10, 1, 8, 1024, 2, 4096, 8},
-                                         RecordSizeCase{"BothNegative", -10, -12, 1, 1024, 2, 4096, 8},
+                                         RecordSizeCase{"BothNegative", -10, -12, 1, 1024, 2, 4096,
+                                                        8},
                                          RecordSizeCase{"Clusters", 2, 4, 1, 1024, 2, 2048, 4},
                                          RecordSizeCase{"Minus12", -12, -12, 8, 4096, 8, 4096, 8}),
                          test::CaseName());
@@ -503,13 +507,12 @@ TEST_P(SharedImages, LoadVolumeRecognisesThem) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SharedImages,
-                         testing::Values(SharedImageCase{"FatKw", "fat-img-kw.dd.xz", VolumeKind::Fat16, 30720},
-                                         SharedImageCase{"FatLabel", "9-fat-label.dd.xz",
-                                                         VolumeKind::Fat16, 20160},
-                                         SharedImageCase{"NtfsJpeg", "8-jpeg-search.dd.xz",
-                                                         VolumeKind::Ntfs, 20096}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedImages,
+    testing::Values(SharedImageCase{"FatKw", "fat-img-kw.dd.xz", VolumeKind::Fat16, 30720},
+                    SharedImageCase{"FatLabel", "9-fat-label.dd.xz", VolumeKind::Fat16, 20160},
+                    SharedImageCase{"NtfsJpeg", "8-jpeg-search.dd.xz", VolumeKind::Ntfs, 20096}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace rekovo

@@ -14,9 +14,9 @@
 #include "engine/item_path.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/listings.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -29,7 +29,8 @@ std::vector<std::string> RecordedFixtures() {
     for (const auto& entry : fs::directory_iterator(test::FixturePath(""))) {
         std::string name = entry.path().filename().string();
         const std::string suffix = ".expected.tsv";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
             !test::ReadFixtureRecord(name.substr(0, name.size() - suffix.size())).empty())
             names.push_back(name.substr(0, name.size() - suffix.size()));
     }
@@ -40,7 +41,10 @@ std::vector<std::string> RecordedFixtures() {
 // MD5 of every file in `folder` by its name, from one md5sum run.
 std::map<std::string, std::string> Md5sOf(const std::string& folder) {
     std::string out;
-    EXPECT_EQ(test::RunCommand("cd " + test::ShellQuote(folder) + " && find . -type f -print0 | xargs -0r md5sum", &out), 0);
+    EXPECT_EQ(test::RunCommand("cd " + test::ShellQuote(folder) +
+                                   " && find . -type f -print0 | xargs -0r md5sum",
+                               &out),
+              0);
     std::map<std::string, std::string> sums;
     std::istringstream lines(out);
     std::string line;

@@ -58,16 +58,19 @@ TEST_P(ReadsPastTheEnd, YieldZeroAndFailTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ReadsPastTheEnd,
-    testing::Values(PastTheEnd{"U8AtTheEnd", [](const LeReader& r) -> uint64_t { return r.u8(16); }},
-                    PastTheEnd{"U16AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u16(15); }},
-                    PastTheEnd{"U32AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u32(13); }},
-                    PastTheEnd{"U64AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u64(9); }},
-                    PastTheEnd{"HugeOffset", [](const LeReader& r) -> uint64_t { return r.u32(SIZE_MAX - 1); }},
-                    PastTheEnd{"ReadAcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.read(14, 3); }},
-                    PastTheEnd{"ReadOfMoreThanEightBytes", [](const LeReader& r) -> uint64_t { return r.read(0, 9); }},
-                    PastTheEnd{"CompareAcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.equals(14, "abc"); }},
-                    PastTheEnd{"SubRangeAcrossTheEnd",
-                               [](const LeReader& r) -> uint64_t { return r.bytes(10, 7).size(); }}),
+    testing::Values(
+        PastTheEnd{"U8AtTheEnd", [](const LeReader& r) -> uint64_t { return r.u8(16); }},
+        PastTheEnd{"U16AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u16(15); }},
+        PastTheEnd{"U32AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u32(13); }},
+        PastTheEnd{"U64AcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.u64(9); }},
+        PastTheEnd{"HugeOffset", [](const LeReader& r) -> uint64_t { return r.u32(SIZE_MAX - 1); }},
+        PastTheEnd{"ReadAcrossTheEnd", [](const LeReader& r) -> uint64_t { return r.read(14, 3); }},
+        PastTheEnd{"ReadOfMoreThanEightBytes",
+                   [](const LeReader& r) -> uint64_t { return r.read(0, 9); }},
+        PastTheEnd{"CompareAcrossTheEnd",
+                   [](const LeReader& r) -> uint64_t { return r.equals(14, "abc"); }},
+        PastTheEnd{"SubRangeAcrossTheEnd",
+                   [](const LeReader& r) -> uint64_t { return r.bytes(10, 7).size(); }}),
     test::CaseName());
 
 TEST(LeReader, ErrorIsStickyAndLaterReadsYieldZero) {

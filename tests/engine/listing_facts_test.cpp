@@ -12,8 +12,8 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -26,11 +26,16 @@ TEST(CutShortText, SaysHowFarAndWhere) {
         VolumeCutShort cut;
         const char* text;
     };
-    for (const Case& c : {Case{{12u << 20, true}, "The volume runs 12.0 MB past the end of the image: items there cannot be read."},
-                          Case{{1536, false}, "The volume runs 1.5 KB past the end of the device: items there cannot be read."},
-                          Case{{512, true}, "The volume runs 512 bytes past the end of the image: items there cannot be read."},
-                          Case{{3ull << 30, true}, "The volume runs 3.0 GB past the end of the image: items there cannot be read."},
-                          Case{{0, true}, ""}})
+    for (const Case& c :
+         {Case{{12u << 20, true},
+               "The volume runs 12.0 MB past the end of the image: items there cannot be read."},
+          Case{{1536, false},
+               "The volume runs 1.5 KB past the end of the device: items there cannot be read."},
+          Case{{512, true},
+               "The volume runs 512 bytes past the end of the image: items there cannot be read."},
+          Case{{3ull << 30, true},
+               "The volume runs 3.0 GB past the end of the image: items there cannot be read."},
+          Case{{0, true}, ""}})
         EXPECT_EQ(CutShortText(c.cut), c.text);
 }
 
@@ -77,16 +82,18 @@ TEST_P(ScanNotesTest, TellWhatTheListLacks) {
     fs::remove_all(work);
 }
 
-const char* const kCut12 = "The volume runs 12.0 MB past the end of the image: items there cannot be read.";
+const char* const kCut12 =
+    "The volume runs 12.0 MB past the end of the image: items there cannot be read.";
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ScanNotesTest,
-    testing::Values(ScanCase{"WholeFat16", "fat16-16m.img.xz", 0, false, {}},
-                    // The backup boot sector after the counted sectors is not part of it.
-                    ScanCase{"WholeNtfs", "ntfs-512.img.xz", 0, false, {}},
-                    ScanCase{"CutFat16", "fat16-16m.img.xz", 4u << 20, false, {kCut12}},
-                    ScanCase{"CutNtfs", "ntfs-512.img.xz", 12u << 20, false, {kCut12}},
-                    ScanCase{"StoppedAndCut", "fat16-16m.img.xz", 4u << 20, true, {kScanStoppedText, kCut12}}),
+    testing::Values(
+        ScanCase{"WholeFat16", "fat16-16m.img.xz", 0, false, {}},
+        // The backup boot sector after the counted sectors is not part of it.
+        ScanCase{"WholeNtfs", "ntfs-512.img.xz", 0, false, {}},
+        ScanCase{"CutFat16", "fat16-16m.img.xz", 4u << 20, false, {kCut12}},
+        ScanCase{"CutNtfs", "ntfs-512.img.xz", 12u << 20, false, {kCut12}},
+        ScanCase{"StoppedAndCut", "fat16-16m.img.xz", 4u << 20, true, {kScanStoppedText, kCut12}}),
     test::CaseName());
 
 TEST(CutShortOfImage, ReadsTheImageOnItsOwn) {

@@ -12,9 +12,9 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -30,7 +30,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 std::string WriteTemp(const std::vector<uint8_t>& bytes) {
     std::string path = test::MakeTempDir() + "/source.img";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -74,37 +75,39 @@ TEST_P(OpenFixtures, RecognisesTheKindAndTheSectorSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, OpenFixtures,
-    testing::Values(OpenCase{"fat16_64m", "fat16-64m", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"fat16_16m", "fat16-16m", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"fat32", "fat32", OpenStatus::Opened, VolumeKind::Fat32, 512},
-                    OpenCase{"sample", "sample", OpenStatus::Opened, VolumeKind::Fat32, 512},
-                    OpenCase{"ntfs_4k", "ntfs-4k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
-                    OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, VolumeKind::Fat32, 4096},
-                    OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, VolumeKind::Fat16, 4096},
-                    OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
-                    OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, VolumeKind::Fat32, 512},
-                    OpenCase{"names", "names", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"long_names_fat", "long-names-fat", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"long_names_ntfs", "long-names-ntfs", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"fat12", "fat12", OpenStatus::Opened, VolumeKind::Fat12, 512},
-                    OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Opened, VolumeKind::Fat12, 512},
-                    OpenCase{"fat12_floppy", "fat12-floppy", OpenStatus::Opened, VolumeKind::Fat12, 512},
-                    OpenCase{"exfat_512", "exfat-512", OpenStatus::Opened, VolumeKind::Exfat, 512},
-                    OpenCase{"exfat_4kn", "exfat-4kn", OpenStatus::Opened, VolumeKind::Exfat, 4096},
-                    // Whole disks: a partition table is no boot sector.
-                    OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, VolumeKind::None, 0},
-                    // Images made on other systems.
-                    OpenCase{"dftt_jpeg_search", "dftt/8-jpeg-search", OpenStatus::Opened, VolumeKind::Ntfs, 512},
-                    OpenCase{"dftt_fat_label", "dftt/9-fat-label", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"dftt_fat_kw", "dftt/fat-img-kw", OpenStatus::Opened, VolumeKind::Fat16, 512},
-                    OpenCase{"dftt_extended_partitions", "dftt/ext-part-test-2", OpenStatus::NotRecognised,
-                             VolumeKind::None, 0}),
+    testing::Values(
+        OpenCase{"fat16_64m", "fat16-64m", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"fat16_16m", "fat16-16m", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"fat32", "fat32", OpenStatus::Opened, VolumeKind::Fat32, 512},
+        OpenCase{"sample", "sample", OpenStatus::Opened, VolumeKind::Fat32, 512},
+        OpenCase{"ntfs_4k", "ntfs-4k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
+        OpenCase{"fat32_s4096", "fat32-s4096", OpenStatus::Opened, VolumeKind::Fat32, 4096},
+        OpenCase{"fat16_s4096", "fat16-s4096", OpenStatus::Opened, VolumeKind::Fat16, 4096},
+        OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
+        OpenCase{"fat16_r224", "fat16-r224", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"fat32_names", "fat32-names", OpenStatus::Opened, VolumeKind::Fat32, 512},
+        OpenCase{"names", "names", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"long_names_fat", "long-names-fat", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"long_names_ntfs", "long-names-ntfs", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"ntfs_mends_512", "ntfs-mends-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"ntfs_128k", "ntfs-128k", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"ntfs_2m", "ntfs-2m", OpenStatus::Opened, VolumeKind::Ntfs, 512},
+        OpenCase{"fat12", "fat12", OpenStatus::Opened, VolumeKind::Fat12, 512},
+        OpenCase{"fat12_4071", "fat12-4071", OpenStatus::Opened, VolumeKind::Fat12, 512},
+        OpenCase{"fat12_floppy", "fat12-floppy", OpenStatus::Opened, VolumeKind::Fat12, 512},
+        OpenCase{"exfat_512", "exfat-512", OpenStatus::Opened, VolumeKind::Exfat, 512},
+        OpenCase{"exfat_4kn", "exfat-4kn", OpenStatus::Opened, VolumeKind::Exfat, 4096},
+        // Whole disks: a partition table is no boot sector.
+        OpenCase{"whole_disk", "disk-lost", OpenStatus::NotRecognised, VolumeKind::None, 0},
+        // Images made on other systems.
+        OpenCase{"dftt_jpeg_search", "dftt/8-jpeg-search", OpenStatus::Opened, VolumeKind::Ntfs,
+                 512},
+        OpenCase{"dftt_fat_label", "dftt/9-fat-label", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"dftt_fat_kw", "dftt/fat-img-kw", OpenStatus::Opened, VolumeKind::Fat16, 512},
+        OpenCase{"dftt_extended_partitions", "dftt/ext-part-test-2", OpenStatus::NotRecognised,
+                 VolumeKind::None, 0}),
     test::CaseName());
 
 // A fixture whose first boot sector is wiped: FAT32 and NTFS open from their
@@ -128,7 +131,8 @@ TEST_P(WipedBootSector, IsReadFromItsCopyWhereThereIsOne) {
 INSTANTIATE_TEST_SUITE_P(
     Images, WipedBootSector,
     testing::Values(OpenCase{"fat32", "fat32", OpenStatus::Opened, VolumeKind::Fat32, 512},
-                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32, 2048},
+                    OpenCase{"fat32_s2048", "fat32-s2048", OpenStatus::Opened, VolumeKind::Fat32,
+                             2048},
                     OpenCase{"ntfs_512", "ntfs-512", OpenStatus::Opened, VolumeKind::Ntfs, 512},
                     OpenCase{"ntfs_4kn", "ntfs-4kn", OpenStatus::Opened, VolumeKind::Ntfs, 4096},
                     OpenCase{"exfat_512", "exfat-512", OpenStatus::Opened, VolumeKind::Exfat, 512},

@@ -9,10 +9,10 @@
 #include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
 #include "engine/utf8.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 #include "support/listings.h"
+#include "support/recording_frontend.h"
 
 namespace rekovo {
 namespace {
@@ -37,7 +37,9 @@ test::FatVolumeBuilder MountedVolume() {
     test::WriteEntry(v.cluster(10) + 64, {"REPORT  TXT", 0x20, 30, 100});
     test::WriteEntry(v.cluster(10) + 96, {"SUB        ", 0x10, 11, 0});
     v.folderStart(11, 10);
-    test::WriteEntry(v.cluster(11) + 64, {"\xE5" "EEP    TXT", 0x20, 31, 5});
+    test::WriteEntry(v.cluster(11) + 64, {"\xE5"
+                                          "EEP    TXT",
+                                          0x20, 31, 5});
     v.folderStart(21, 0);
     test::WriteEntry(v.cluster(21) + 64, {"NEW        ", 0x10, 20, 0});
     v.folderStart(20, 21);
@@ -52,10 +54,11 @@ TEST(RunScan, MountedFat32Walk) {
     RecordingFrontend& ui = run.ui;
     EXPECT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     EXPECT_EQ(ctx.rootItem->key, 2u);
-    std::map<std::string, int> expected = {
-        {"Documents", 3},          {"Documents/REPORT.TXT", 1}, {"Documents/SUB", 3},
-        {"Documents/SUB/XEEP.TXT", 0}, {"XLD", 2},               {"OTHER", 3},
-        {"OTHER/NEW", 3},          {"OTHER/NEW/NEWFILE.TXT", 1}, {"Lost", 2}};
+    std::map<std::string, int> expected = {{"Documents", 3},     {"Documents/REPORT.TXT", 1},
+                                           {"Documents/SUB", 3}, {"Documents/SUB/XEEP.TXT", 0},
+                                           {"XLD", 2},           {"OTHER", 3},
+                                           {"OTHER/NEW", 3},     {"OTHER/NEW/NEWFILE.TXT", 1},
+                                           {"Lost", 2}};
     EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), expected);
     EXPECT_TRUE(ctx.itemIndex.empty());
     EXPECT_TRUE(ui.messages.empty());
@@ -199,31 +202,33 @@ TEST_P(DamagedFatVolumes, ScanAndExtractRunToTheirEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFatVolumes,
-    testing::Values(
-        DamageCase{"FolderChainLoops",
-                   [](test::FatVolumeBuilder& v) {
-                       v.setFat(10, 11);
-                       v.setFat(11, 10);
-                       Garbage(v.cluster(11), 512, 7);
-                   }},
-        DamageCase{"RootChainLoopsOnItself",
-                   [](test::FatVolumeBuilder& v) {
-                       v.setFat(2, 21);
-                       v.setFat(21, 2);
-                   }},
-        DamageCase{"GarbageDirectoryCluster",
-                   [](test::FatVolumeBuilder& v) { Garbage(v.cluster(10), 512, 3); }},
-        DamageCase{"GarbageRootCluster", [](test::FatVolumeBuilder& v) { Garbage(v.cluster(2), 512, 5); }},
-        DamageCase{"GarbageFat",
-                   [](test::FatVolumeBuilder& v) {
-                       Garbage(&v.bytes()[v.volume().fatLba * 512], v.volume().sectorsPerFat * 512, 9);
-                   }},
-        DamageCase{"SubfolderBeyondTheVolume",
-                   [](test::FatVolumeBuilder& v) {
-                       test::WriteEntry(v.cluster(10) + 96, {"SUB        ", 0x10, 5000000, 0});
-                   }},
-        DamageCase{"FolderNamesItselfAsParent",
-                   [](test::FatVolumeBuilder& v) { v.folderStart(11, 11); }}),
+    testing::Values(DamageCase{"FolderChainLoops",
+                               [](test::FatVolumeBuilder& v) {
+                                   v.setFat(10, 11);
+                                   v.setFat(11, 10);
+                                   Garbage(v.cluster(11), 512, 7);
+                               }},
+                    DamageCase{"RootChainLoopsOnItself",
+                               [](test::FatVolumeBuilder& v) {
+                                   v.setFat(2, 21);
+                                   v.setFat(21, 2);
+                               }},
+                    DamageCase{"GarbageDirectoryCluster",
+                               [](test::FatVolumeBuilder& v) { Garbage(v.cluster(10), 512, 3); }},
+                    DamageCase{"GarbageRootCluster",
+                               [](test::FatVolumeBuilder& v) { Garbage(v.cluster(2), 512, 5); }},
+                    DamageCase{"GarbageFat",
+                               [](test::FatVolumeBuilder& v) {
+                                   Garbage(&v.bytes()[v.volume().fatLba * 512],
+                                           v.volume().sectorsPerFat * 512, 9);
+                               }},
+                    DamageCase{
+                        "SubfolderBeyondTheVolume",
+                        [](test::FatVolumeBuilder& v) {
+                            test::WriteEntry(v.cluster(10) + 96, {"SUB        ", 0x10, 5000000, 0});
+                        }},
+                    DamageCase{"FolderNamesItselfAsParent",
+                               [](test::FatVolumeBuilder& v) { v.folderStart(11, 11); }}),
     test::CaseName());
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -82,16 +82,22 @@ TEST_P(ReadSectorsFallback, ToleratedErrorsLeaveZerosAndShowNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSectorsFallback,
-    testing::Values(
-        FallbackCase{"CrcInThirdSector", {{10, EIO}}, {2}, 0},
-        FallbackCase{"TwoMediaErrors", {{8, EIO}, {15, EIO}}, {0, 7}, 0},
-        // A busy device pauses before every sector read that follows a busy one,
-        // the first pass included (it judges the whole-block error).
-        FallbackCase{"BusyEverySector",
-                     {{8, EBUSY}, {9, EBUSY}, {10, EBUSY}, {11, EBUSY},
-                      {12, EBUSY}, {13, EBUSY}, {14, EBUSY}, {15, EBUSY}},
-                     {0, 1, 2, 3, 4, 5, 6, 7}, 8},
-        FallbackCase{"TimeoutOnce", {{12, ETIMEDOUT}}, {4}, 2}),
+    testing::Values(FallbackCase{"CrcInThirdSector", {{10, EIO}}, {2}, 0},
+                    FallbackCase{"TwoMediaErrors", {{8, EIO}, {15, EIO}}, {0, 7}, 0},
+                    // A busy device pauses before every sector read that follows a busy one,
+                    // the first pass included (it judges the whole-block error).
+                    FallbackCase{"BusyEverySector",
+                                 {{8, EBUSY},
+                                  {9, EBUSY},
+                                  {10, EBUSY},
+                                  {11, EBUSY},
+                                  {12, EBUSY},
+                                  {13, EBUSY},
+                                  {14, EBUSY},
+                                  {15, EBUSY}},
+                                 {0, 1, 2, 3, 4, 5, 6, 7},
+                                 8},
+                    FallbackCase{"TimeoutOnce", {{12, ETIMEDOUT}}, {4}, 2}),
     test::CaseName());
 
 TEST(ReadSectors, FatalErrorOnWholeBlockAbortsWithoutSingleSectorReads) {
@@ -189,7 +195,8 @@ TEST(OpenDevice, ImageIsOpenedReadOnlyAndLeftUnchanged) {
     std::string path = folder + "/disk.img";
     std::vector<uint8_t> bytes = PatternDisk(32);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     std::string before = test::FileMd5(path);
 
     RecoveryContext ctx;
@@ -220,7 +227,8 @@ TEST(ReadSectors, ImageTruncatedAfterOpeningListsTheLostBytes) {
     std::string path = folder + "/disk.img";
     std::vector<uint8_t> bytes = PatternDisk(32);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     RecordingFrontend ui;
     RecoveryContext ctx;
     ctx.frontend = &ui;

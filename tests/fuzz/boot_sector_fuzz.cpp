@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as it is: fewer bytes than a boot sector are refused, never
     // read past.
     const std::span<const uint8_t> input(data, size);
-    const bool accepted = IsFat16BootSector(input) || IsFat32BootSector(input) || IsNtfsBootSector(input) ||
-                          IsFat12BootSector(input);
+    const bool accepted = IsFat16BootSector(input) || IsFat32BootSector(input) ||
+                          IsNtfsBootSector(input) || IsFat12BootSector(input);
     fuzz::Check(size >= kBootSectorBytes || !accepted);
     VolumeInfo volume;
     volume.bytesPerSector = 512;

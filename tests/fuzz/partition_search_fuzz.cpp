@@ -1,9 +1,9 @@
 // The lost-partition search over the input as a whole disk, then a scan
 // and extraction of the first drives it lists.
 
+#include "fuzz_support.h"
 #include "search/found_drive.h"
 #include "search/lost_partition_search.h"
-#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace rekovo;

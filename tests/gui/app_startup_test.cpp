@@ -15,12 +15,12 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "gui_support.h"
-#include "shell/drive_page.h"
-#include "help/help.h"
-#include "controls/outside_window.h"
 #include "app/rekovo_app.h"
 #include "app/single_instance.h"
+#include "controls/outside_window.h"
+#include "gui_support.h"
+#include "help/help.h"
+#include "shell/drive_page.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -29,9 +29,12 @@ namespace {
 
 const char* LockText(InstanceLock lock) {
     switch (lock) {
-        case InstanceLock::Acquired: return "Acquired";
-        case InstanceLock::AlreadyRunning: return "AlreadyRunning";
-        case InstanceLock::Failed: break;
+        case InstanceLock::Acquired:
+            return "Acquired";
+        case InstanceLock::AlreadyRunning:
+            return "AlreadyRunning";
+        case InstanceLock::Failed:
+            break;
     }
     return "Failed";
 }
@@ -67,7 +70,8 @@ QStringList TopicsInTheSources() {
         while (files.hasNext()) {
             QFile file(files.next());
             if (!file.open(QIODevice::ReadOnly)) continue;
-            for (const QRegularExpressionMatch& m : topic.globalMatch(QString::fromUtf8(file.readAll())))
+            for (const QRegularExpressionMatch& m :
+                 topic.globalMatch(QString::fromUtf8(file.readAll())))
                 topics << m.captured(1);
         }
     }
@@ -86,7 +90,9 @@ bool ClickLink(QTextBrowser* browser, const QString& text) {
     return true;
 }
 
-QString PageName(const QTextBrowser* browser) { return browser->source().fileName(); }
+QString PageName(const QTextBrowser* browser) {
+    return browser->source().fileName();
+}
 
 }  // namespace
 
@@ -107,7 +113,8 @@ private slots:
         QStringList listed;
         WhenModal<DrivePage>([&listed](DrivePage* page) {
             QTimer::singleShot(50, page, [page, &listed] {
-                for (const LogicalDriveRecord& record : page->records()) listed << QString::fromStdString(record.name);
+                for (const LogicalDriveRecord& record : page->records())
+                    listed << QString::fromStdString(record.name);
                 page->reject();
             });
         });
@@ -124,7 +131,8 @@ private slots:
         QCOMPARE(AcquireInstanceLock(path), InstanceLock::Acquired);
         QVERIFY(QFile::exists(path));
         QCOMPARE(AcquireInstanceLock(path), InstanceLock::AlreadyRunning);
-        QCOMPARE(AcquireInstanceLock(folder.filePath(QStringLiteral("missing/lock"))), InstanceLock::Failed);
+        QCOMPARE(AcquireInstanceLock(folder.filePath(QStringLiteral("missing/lock"))),
+                 InstanceLock::Failed);
         // A link in the lock's place is refused, not followed.
         const QString link = folder.filePath(QStringLiteral("planted"));
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere")), link));
@@ -135,11 +143,13 @@ private slots:
     void theLockIsPerUser() {
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
-        QCOMPARE(InstanceLockPath(), QStringLiteral("/run/user/4242/") + QLatin1String(kInstanceLockName));
+        QCOMPARE(InstanceLockPath(),
+                 QStringLiteral("/run/user/4242/") + QLatin1String(kInstanceLockName));
         qunsetenv("XDG_RUNTIME_DIR");
         // The shared temporary folder: the name holds the user id.
-        QCOMPARE(InstanceLockPath(), QDir(QDir::tempPath()).filePath(QLatin1String(kInstanceLockName) +
-                                                                     QStringLiteral("-%1").arg(getuid())));
+        QCOMPARE(InstanceLockPath(), QDir(QDir::tempPath())
+                                         .filePath(QLatin1String(kInstanceLockName) +
+                                                   QStringLiteral("-%1").arg(getuid())));
         qputenv("XDG_RUNTIME_DIR", saved);
     }
 
@@ -148,11 +158,13 @@ private slots:
     // the second one's own second instance is still refused.
     void twoUsersWithoutARuntimeFolder() {
         if (getuid() != 0) QSKIP("needs root, to run the second process as another user");
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) QSKIP("setpriv is missing");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is missing");
         QTemporaryDir shared;
-        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                         QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(shared.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther));
         const QByteArray savedTmp = qgetenv("TMPDIR");
         const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", shared.path().toLocal8Bit());
@@ -170,13 +182,15 @@ private slots:
         env.insert(QStringLiteral("TMPDIR"), shared.path());
         other.setProcessEnvironment(env);
         other.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                     QCoreApplication::applicationFilePath(), QStringLiteral("--lock-probe")});
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--lock-probe")});
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(other.readAllStandardOutput()).trimmed(),
                  QStringLiteral("Acquired AlreadyRunning"));
-        QVERIFY(QFile::exists(shared.filePath(QLatin1String(kInstanceLockName) + QStringLiteral("-65534"))));
+        QVERIFY(QFile::exists(
+            shared.filePath(QLatin1String(kInstanceLockName) + QStringLiteral("-65534"))));
     }
 
     void aSecondInstanceSaysSoAndEnds_data() {
@@ -189,7 +203,8 @@ private slots:
         QFETCH(bool, folderExists);
         QFETCH(QString, text);
         QTemporaryDir folder;
-        const QString runtime = folderExists ? folder.path() : folder.filePath(QStringLiteral("gone"));
+        const QString runtime =
+            folderExists ? folder.path() : folder.filePath(QStringLiteral("gone"));
         if (folderExists)
             QCOMPARE(AcquireInstanceLock(QDir(runtime).filePath(QLatin1String(kInstanceLockName))),
                      InstanceLock::Acquired);
@@ -213,13 +228,15 @@ private slots:
 
     void noOutsideWindowWithoutX11() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-        QCOMPARE(CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise), 0);
+        QCOMPARE(CommandWindowsTitled(QLatin1String(kOutsideWindowTitle), WindowCommand::Minimise),
+                 0);
     }
 
     void helpTopicsNameTheirPages() {
         QVERIFY(ProgramDirectory().endsWith(QLatin1Char('/')));
         QCOMPARE(ProgramDirectory(), QCoreApplication::applicationDirPath() + "/");
-        QCOMPARE(HelpTopicFile(QLatin1String(kHelpDrivePage)), HelpFilePath() + "/rekovoselectdisk.htm");
+        QCOMPARE(HelpTopicFile(QLatin1String(kHelpDrivePage)),
+                 HelpFilePath() + "/rekovoselectdisk.htm");
         QCOMPARE(HelpTopicFile(QLatin1String(kHelpDiskList)),
                  HelpFilePath() + "/selectlostpartitionforscan.htm");
         QCOMPARE(HelpTopicFile(QString()), HelpFilePath() + "/index.htm");
@@ -230,11 +247,13 @@ private slots:
     void everyTopicHasAPageAndEveryLinkResolves() {
         const QStringList sourceTopics = TopicsInTheSources();
         QVERIFY(sourceTopics.size() >= 6);
-        for (const QString& topic : sourceTopics) QVERIFY2(HelpTopics().contains(topic), qPrintable(topic));
+        for (const QString& topic : sourceTopics)
+            QVERIFY2(HelpTopics().contains(topic), qPrintable(topic));
         for (const QString& topic : HelpTopics())
             QVERIFY2(QFile::exists(HelpTopicFile(topic)), qPrintable(topic));
 
-        QStringList inSource = QDir(QStringLiteral(REKOVO_SOURCE_DIR "/help")).entryList({QStringLiteral("*.htm")});
+        QStringList inSource =
+            QDir(QStringLiteral(REKOVO_SOURCE_DIR "/help")).entryList({QStringLiteral("*.htm")});
         QStringList compiled;
         for (const QString& page : HelpPages()) compiled << QFileInfo(page).fileName();
         inSource.sort();
@@ -243,11 +262,13 @@ private slots:
         QSet<QString> reached{QStringLiteral("index.htm")};
         for (const QString& page : HelpPages()) {
             const QStringList links = PageLinks(page);
-            QVERIFY2(page.endsWith(QStringLiteral("index.htm")) || links.contains(QStringLiteral("index.htm")),
+            QVERIFY2(page.endsWith(QStringLiteral("index.htm")) ||
+                         links.contains(QStringLiteral("index.htm")),
                      qPrintable(page + " has no way back to the contents"));
             for (const QString& link : links) {
                 const QUrl url(link);
-                QVERIFY2(url.scheme().isEmpty() && url.fragment().isEmpty(), qPrintable(page + ": " + link));
+                QVERIFY2(url.scheme().isEmpty() && url.fragment().isEmpty(),
+                         qPrintable(page + ": " + link));
                 const QString target = QFileInfo(page).dir().filePath(url.path());
                 QVERIFY2(QFile::exists(target), qPrintable(page + " links to a missing " + link));
                 reached << QFileInfo(target).fileName();
@@ -295,7 +316,8 @@ private slots:
             for (const QString& page : pages) list << QFileInfo(page).fileName();
             return list;
         };
-        QVERIFY(names(FindHelpPages(QStringLiteral("udisks2"))).contains(QStringLiteral("cannotopen.htm")));
+        QVERIFY(names(FindHelpPages(QStringLiteral("udisks2")))
+                    .contains(QStringLiteral("cannotopen.htm")));
         QCOMPARE(names(FindHelpPages(QStringLiteral("  burning   AVAILABLE "))),
                  QStringList{QStringLiteral("rekovoburntocddvd.htm")});
         QVERIFY(FindHelpPages(QStringLiteral("zqxjv")).isEmpty());
@@ -311,9 +333,11 @@ private slots:
         QVERIFY(matches->isVisible());
         QStringList titles;
         for (int i = 0; i < matches->count(); ++i) titles << matches->item(i)->text();
-        QVERIFY2(titles.contains(QStringLiteral("When a disk cannot be opened")), qPrintable(titles.join(", ")));
+        QVERIFY2(titles.contains(QStringLiteral("When a disk cannot be opened")),
+                 qPrintable(titles.join(", ")));
         Screenshot(window, QStringLiteral("help-search"));
-        const int row = static_cast<int>(titles.indexOf(QStringLiteral("When a disk cannot be opened")));
+        const int row =
+            static_cast<int>(titles.indexOf(QStringLiteral("When a disk cannot be opened")));
         emit matches->itemActivated(matches->item(row));
         QCOMPARE(PageName(window->browser()), QStringLiteral("cannotopen.htm"));
         QVERIFY(window->browser()->textCursor().hasSelection());  // at the word found

@@ -43,9 +43,9 @@ QString disc;
 // The disc's tree, extracted with xorriso into a new folder.
 QString ExtractDisc(const QString& name) {
     const QString folder = ScratchFolder().filePath(name);
-    QProcess::execute(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"),
-                                                  QStringLiteral("-indev"), disc, QStringLiteral("-extract"),
-                                                  QStringLiteral("/"), folder});
+    QProcess::execute(QStringLiteral("xorriso"),
+                      {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                       disc, QStringLiteral("-extract"), QStringLiteral("/"), folder});
     return folder;
 }
 
@@ -53,9 +53,11 @@ QString ExtractDisc(const QString& name) {
 void CheckBurnedFiles(const QString& folder) {
     int checked = 0;
     for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
-        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-"))
+        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
+            line.md5 == QStringLiteral("-"))
             continue;
-        runLog.check(FileMd5(folder + QLatin1Char('/') + line.path) == line.md5, "a burned file equals its record");
+        runLog.check(FileMd5(folder + QLatin1Char('/') + line.path) == line.md5,
+                     "a burned file equals its record");
         ++checked;
     }
     runLog.check(checked > 0, "the record names deleted files");
@@ -66,13 +68,16 @@ void OnResults(int round);
 // The operation window while it burns, and the final box.
 void OnBurning(int round) {
     WhenModal<OperationWindow>([round](OperationWindow* window) {
-        runLog.check(window->windowTitle() == QStringLiteral("Vantrel Rekovo"), "the operation window's title");
+        runLog.check(window->windowTitle() == QStringLiteral("Vantrel Rekovo"),
+                     "the operation window's title");
         QStringList texts;
         for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
         const QString all = texts.join(QLatin1Char('|'));
-        runLog.check(all.contains(QStringLiteral("Please wait, Vantrel Rekovo is burning data to CD/DVD.")),
-                     "the burn's explanation");
-        runLog.check(all.contains(QStringLiteral("Burning recovered data to stdio:")), "the burn names its drive");
+        runLog.check(
+            all.contains(QStringLiteral("Please wait, Vantrel Rekovo is burning data to CD/DVD.")),
+            "the burn's explanation");
+        runLog.check(all.contains(QStringLiteral("Burning recovered data to stdio:")),
+                     "the burn names its drive");
         for (int wait = 0; wait < 400; ++wait) {
             bool burning = false;
             for (QLabel* label : window->findChildren<QLabel*>())
@@ -82,12 +87,15 @@ void OnBurning(int round) {
         }
         runLog.shot(round == 0 ? "burning" : "burning-compressed");
     });
-    WhenBox(QStringLiteral("Information"), QStringLiteral("Burning operation"), [round](QMessageBox* done) {
-        runLog.check(done->text() == QStringLiteral("Burning operation completed successfully"), "the burn's final box");
-        runLog.shot(round == 0 ? "burn-completed" : "second-burn-completed");
-        done->button(QMessageBox::Ok)->click();
-        OnResults(round + 1);
-    });
+    WhenBox(QStringLiteral("Information"), QStringLiteral("Burning operation"),
+            [round](QMessageBox* done) {
+                runLog.check(
+                    done->text() == QStringLiteral("Burning operation completed successfully"),
+                    "the burn's final box");
+                runLog.shot(round == 0 ? "burn-completed" : "second-burn-completed");
+                done->button(QMessageBox::Ok)->click();
+                OnResults(round + 1);
+            });
 }
 
 void OnSheet(int round) {
@@ -95,17 +103,19 @@ void OnSheet(int round) {
         sheet->tabs()->setCurrentIndex(1);
         BurnPage* page = sheet->burnPage();
         runLog.check(page->deviceList()->count() == 1, "the burn page lists the disc image drive");
-        runLog.check(page->deviceList()->itemText(0).startsWith(QStringLiteral("stdio:")), "the drive's name");
+        runLog.check(page->deviceList()->itemText(0).startsWith(QStringLiteral("stdio:")),
+                     "the drive's name");
         // The cache on the drive that holds the temporary folder.
         QComboBox* cache = page->cacheList();
         for (int i = 0; i < cache->count(); ++i)
-            if (CacheFolderParent(cache->itemData(i).toString().toStdString(), QDir::tempPath().toStdString()) ==
-                QDir::tempPath().toStdString())
+            if (CacheFolderParent(cache->itemData(i).toString().toStdString(),
+                                  QDir::tempPath().toStdString()) == QDir::tempPath().toStdString())
                 cache->setCurrentIndex(i);
         if (round == 1) page->compressBox()->click();
         runLog.check(sheet->okButton()->isEnabled(), "OK is enabled for a drive that writes");
         runLog.shot(round == 0 ? "burn-page" : "burn-page-compressed");
-        WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure that you are not using"),
+        WhenBox(QStringLiteral("Disclaimer"),
+                QStringLiteral("Please ensure that you are not using"),
                 [round](QMessageBox* disclaimer) {
                     runLog.shot(round == 0 ? "burn-disclaimer" : "burn-disclaimer-again");
                     OnBurning(round);
@@ -118,12 +128,15 @@ void OnSheet(int round) {
 void OnResults(int round) {
     WhenModal<ResultsDialog>([round](ResultsDialog* results) {
         QTest::qWait(100);
-        runLog.shot(round == 0 ? "results" : round == 1 ? "results-after-burn" : "results-after-second-burn");
+        runLog.shot(round == 0   ? "results"
+                    : round == 1 ? "results-after-burn"
+                                 : "results-after-second-burn");
         if (round == 1) CheckBurnedFiles(ExtractDisc(QStringLiteral("first-session")));
         if (round == 2) {
             const QString both = ExtractDisc(QStringLiteral("both-sessions"));
             CheckBurnedFiles(both);
-            runLog.check(QFileInfo(both + QStringLiteral("/VTR.zip")).isFile(), "the second session's archive");
+            runLog.check(QFileInfo(both + QStringLiteral("/VTR.zip")).isFile(),
+                         "the second session's archive");
             WhenBox(QStringLiteral("Confirm"), QStringLiteral("Do you want to exit?"),
                     [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
             ButtonTexted(results, QStringLiteral("&Exit"))->click();
@@ -131,8 +144,10 @@ void OnResults(int round) {
         }
         test::Widget<QPushButton>(results, "view")->click();
         QTreeView* tree = test::Widget<QTreeView>(results, "tree");
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, TickBoxOf(tree, results->treeModel()->rootIndex()));
-        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(), "Save is enabled once something is ticked");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          TickBoxOf(tree, results->treeModel()->rootIndex()));
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(),
+                     "Save is enabled once something is ticked");
         OnSheet(round);
         test::Widget<QPushButton>(results, "save")->click();
     });
@@ -148,7 +163,8 @@ int main(int argc, char** argv) {
     const QString imageBefore = FileMd5(image);
     auto kit = std::make_unique<LibburnKit>(false);
     std::string error;
-    runLog.check(kit->addPseudoDrive("stdio:" + disc.toStdString(), error), "the disc image is a drive");
+    runLog.check(kit->addPseudoDrive("stdio:" + disc.toStdString(), error),
+                 "the disc image is a drive");
     kit->setWriteSpeed(4000);  // slow enough to be seen burning
     RekovoApp app(DeviceFolders{NoDevices(), NoDevices()}, std::move(kit));
     WhenModal<DrivePage>([](DrivePage* page) {
@@ -165,8 +181,9 @@ int main(int argc, char** argv) {
     runLog.check(code == 0, "the program ends normally after Exit");
     runLog.check(FileMd5(image) == imageBefore, "the image is unchanged");
     QDir temporary(QDir::tempPath());
-    runLog.check(temporary.entryList({QStringLiteral("rekovo-burn-cache-*")}, QDir::AllEntries).isEmpty(),
-                 "no cache folder is left");
+    runLog.check(
+        temporary.entryList({QStringLiteral("rekovo-burn-cache-*")}, QDir::AllEntries).isEmpty(),
+        "no cache folder is left");
     std::fprintf(stderr, "%d screenshots, %d failures\n", runLog.shots, runLog.failures);
     return runLog.failures == 0 && runLog.shots > 6 ? 0 : 1;
 }

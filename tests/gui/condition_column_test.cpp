@@ -12,22 +12,22 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "browse/find.h"
+#include "browse/tick_state.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_path.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "gui_support.h"
-#include "browse/find.h"
 #include "output/save_request.h"
-#include "browse/tick_state.h"
 #include "results/find_dialog.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/results_dialog.h"
 #include "shell/save_report_dialog.h"
+#include "support/recording_frontend.h"
 
 using namespace rekovo;
 
@@ -56,7 +56,7 @@ ItemNode* OldFolder(RecoveryContext& ctx) {
 
 class ConditionColumnTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void columnMarkTipAndSort_data();
     void columnMarkTipAndSort();
     void findLooksForACondition_data() { columnMarkTipAndSort_data(); }
@@ -127,8 +127,9 @@ void ConditionColumnTest::findLooksForACondition() {
     QVERIFY(!test::Widget<QComboBox>(dialog, "condition")->isEnabled());
     test::Widget<QCheckBox>(dialog, "conditionOn")->setChecked(true);
     QVERIFY(test::Widget<QComboBox>(dialog, "condition")->isEnabled());
-    test::Widget<QComboBox>(dialog, "condition")->setCurrentIndex(
-        test::Widget<QComboBox>(dialog, "condition")->findText(QStringLiteral("partly overwritten")));
+    test::Widget<QComboBox>(dialog, "condition")
+        ->setCurrentIndex(test::Widget<QComboBox>(dialog, "condition")
+                              ->findText(QStringLiteral("partly overwritten")));
     test::Widget<QPushButton>(dialog, "search")->click();
     QVERIFY(dialog.criteria().conditionOn);
     ItemNode* hit = FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems);
@@ -178,13 +179,16 @@ void ConditionColumnTest::resultsWindowShowsTheColumn() {
     dialog.resize(900, 600);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
+    test::Widget<QTreeView>(dialog, "tree")
+        ->setCurrentIndex(dialog.treeModel()->indexOf(OldFolder(ctx)));
     QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     QHeaderView* header = test::Widget<StripedListView>(dialog, "list")->header();
     const int condition = static_cast<int>(ListColumn::Condition);
-    QVERIFY(header->sectionSize(condition) >= test::Widget<StripedListView>(dialog, "list")->fontMetrics().horizontalAdvance(
-                                                  QStringLiteral("partly overwritten")) +
-                                                  16);
+    QVERIFY(header->sectionSize(condition) >=
+            test::Widget<StripedListView>(dialog, "list")
+                    ->fontMetrics()
+                    .horizontalAdvance(QStringLiteral("partly overwritten")) +
+                16);
     dialog.sortByColumn(condition);  // ascending first, then descending
     dialog.sortByColumn(condition);
     ItemListModel* model = dialog.listModel();

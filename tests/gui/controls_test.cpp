@@ -7,9 +7,9 @@
 #include <QtTest>
 
 #include "controls/bold_label.h"
-#include "gui_support.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
+#include "gui_support.h"
 #include "results/find_dialog.h"
 #include "results/item_list_model.h"
 
@@ -111,7 +111,8 @@ private slots:
             const uint16_t dosDate = DosDateOf(day.year(), day.month(), day.day()).value_or(0);
             QCOMPARE(test::Widget<QDateEdit>(dialog, "from")->text(), ListDateText(dosDate));
         }
-        QCOMPARE(test::Widget<QDateEdit>(dialog, "to")->displayFormat(), test::Widget<QDateEdit>(dialog, "from")->displayFormat());
+        QCOMPARE(test::Widget<QDateEdit>(dialog, "to")->displayFormat(),
+                 test::Widget<QDateEdit>(dialog, "from")->displayFormat());
     }
     // The dialog as it first opens and with its options shown, for a look.
     void findDialogScreenshots() {
@@ -130,7 +131,8 @@ private slots:
         QVERIFY(!test::Widget<QPushButton>(dialog, "search")->isEnabled());
         QTest::keyClicks(test::Widget<QLineEdit>(dialog, "pattern"), QStringLiteral("*.doc"));
         QVERIFY(test::Widget<QPushButton>(dialog, "search")->isEnabled());
-        QCOMPARE(test::Widget<QComboBox>(dialog, "sizeRule")->currentText(), QStringLiteral("At most"));
+        QCOMPARE(test::Widget<QComboBox>(dialog, "sizeRule")->currentText(),
+                 QStringLiteral("At most"));
         QCOMPARE(test::Widget<QLineEdit>(dialog, "size")->text(), QStringLiteral("1024"));
         test::Widget<QCheckBox>(dialog, "sizeOn")->setChecked(true);
         test::Widget<QLineEdit>(dialog, "size")->setText(QStringLiteral("4194305"));

@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "app/rekovo_app.h"
+#include "controls/drive_tree.h"
 #include "controls/striped_list.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
@@ -21,8 +23,6 @@
 #include "results/item_list_model.h"
 #include "results/results_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
-#include "app/rekovo_app.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -45,7 +45,8 @@ template <class T>
 T* WaitFor() {
     for (int wait = 0; wait < 300; ++wait) {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<T*>(widget); window && window->isVisible()) return window;
+            if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+                return window;
         QTest::qWait(10);
     }
     return nullptr;
@@ -60,7 +61,8 @@ void Click(QWidget* widget, QPoint at) {
 QModelIndex ChildNamed(ResultsDialog* results, const QModelIndex& parent, const QString& prefix) {
     FolderTreeModel* model = results->treeModel();
     for (int row = 0; row < model->rowCount(parent); ++row)
-        if (model->index(row, 0, parent).data().toString().startsWith(prefix)) return model->index(row, 0, parent);
+        if (model->index(row, 0, parent).data().toString().startsWith(prefix))
+            return model->index(row, 0, parent);
     return {};
 }
 
@@ -82,7 +84,9 @@ void LostPhotosByName(ResultsDialog* results) {
     for (int row = 0; lost.isValid() && row < results->treeModel()->rowCount(lost); ++row) {
         const QModelIndex folder = results->treeModel()->index(row, 0, lost);
         test::Widget<QTreeView>(results, "tree")->expand(folder);
-        if (const QModelIndex c = ChildNamed(results, folder, QStringLiteral("100CAMERA")); c.isValid()) camera = c;
+        if (const QModelIndex c = ChildNamed(results, folder, QStringLiteral("100CAMERA"));
+            c.isValid())
+            camera = c;
     }
     runLog.check(camera.isValid(), "a lost folder holds the camera folder by its name");
     if (!camera.isValid()) return;
@@ -95,10 +99,12 @@ void LostPhotosByName(ResultsDialog* results) {
     runLog.shot("lost-folder");
     if (photo < 0) return;
     test::Widget<StripedListView>(results, "list")->scrollTo(list->index(photo, 0));
-    const QPoint at = test::Widget<StripedListView>(results, "list")->visualRect(list->index(photo, 0)).center();
+    const QPoint at =
+        test::Widget<StripedListView>(results, "list")->visualRect(list->index(photo, 0)).center();
     QWidget* window = test::Widget<StripedListView>(results, "list")->viewport()->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
-                       test::Widget<StripedListView>(results, "list")->viewport()->mapTo(window, at));
+    QTest::mouseDClick(
+        window->windowHandle(), Qt::LeftButton, {},
+        test::Widget<StripedListView>(results, "list")->viewport()->mapTo(window, at));
     ImageView* view = WaitFor<ImageView>();
     runLog.check(view && view->picture().size() == QSize(544, 408), "the lost photo shows whole");
     runLog.shot("lost-photo");
@@ -118,13 +124,16 @@ void CarvedPhoto(ResultsDialog* results) {
     if (!jpg.isValid()) return;
     ClickFolder(results, jpg);
     ItemListModel* list = results->listModel();
-    runLog.check(list->rowCount({}) == 1 && list->index(0, 0).data().toString().startsWith(QStringLiteral("f")),
+    runLog.check(list->rowCount({}) == 1 &&
+                     list->index(0, 0).data().toString().startsWith(QStringLiteral("f")),
                  "the carved photo is named by its first sector");
     if (list->rowCount({}) != 1) return;
-    const QPoint at = test::Widget<StripedListView>(results, "list")->visualRect(list->index(0, 0)).center();
+    const QPoint at =
+        test::Widget<StripedListView>(results, "list")->visualRect(list->index(0, 0)).center();
     QWidget* window = test::Widget<StripedListView>(results, "list")->viewport()->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
-                       test::Widget<StripedListView>(results, "list")->viewport()->mapTo(window, at));
+    QTest::mouseDClick(
+        window->windowHandle(), Qt::LeftButton, {},
+        test::Widget<StripedListView>(results, "list")->viewport()->mapTo(window, at));
     ImageView* view = WaitFor<ImageView>();
     runLog.check(view && view->picture().size() == QSize(640, 480), "the carved photo shows whole");
     runLog.shot("carved-photo");
@@ -160,10 +169,12 @@ int main(int argc, char** argv) {
         DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         test::Widget<QCheckBox>(page, "deepScan")->click();
-        runLog.check(test::Widget<QCheckBox>(page, "deepScan")->isChecked(), "Deep scan is ticked beside Next");
+        runLog.check(test::Widget<QCheckBox>(page, "deepScan")->isChecked(),
+                     "Deep scan is ticked beside Next");
         runLog.shot("drive-page");
         WhenModal<QMessageBox>([](QMessageBox* box) {
-            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"),
+                         "the scan's final box");
             box->button(QMessageBox::Ok)->click();
             OnResults();
         });

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -14,21 +15,20 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QToolButton>
-#include <QProcess>
 #include <QtTest>
 
-#include "engine/sector_reader.h"
+#include "controls/drive_tree.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
+#include "engine/sector_reader.h"
 #include "gui_support.h"
+#include "res/artwork.h"
 #include "search/found_drive.h"
 #include "search/logical_drives.h"
-#include "res/artwork.h"
+#include "settings/settings.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
 #include "shell/lost_drive_search.h"
-#include "settings/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -54,7 +54,8 @@ struct Page {
         return texts;
     }
     void markAndFocus(int index) {
-        test::Widget<DriveTree>(page, "tree")->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
+        test::Widget<DriveTree>(page, "tree")
+            ->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
         test::Widget<DriveTree>(page, "tree")->mark(index);
     }
 };
@@ -109,9 +110,11 @@ template <class Check>
 void AsAnUnreadingUser(Check check) {
     const bool root = geteuid() == 0;
     const QByteArray folder = ScratchFolder().path().toLocal8Bit();
-    if (root && (chmod(folder.constData(), 0711) != 0 || seteuid(65534) != 0)) qFatal("cannot read as nobody");
+    if (root && (chmod(folder.constData(), 0711) != 0 || seteuid(65534) != 0))
+        qFatal("cannot read as nobody");
     check();
-    if (root && (seteuid(0) != 0 || chmod(folder.constData(), 0700) != 0)) qFatal("cannot go back to root");
+    if (root && (seteuid(0) != 0 || chmod(folder.constData(), 0700) != 0))
+        qFatal("cannot go back to root");
 }
 
 QString UnreadableImage() {
@@ -121,7 +124,9 @@ QString UnreadableImage() {
 }
 
 // The top of the tree in the page's coordinates.
-int TreeTop(const Page& p) { return test::Widget<DriveTree>(p.page, "tree")->mapTo(&p.page, QPoint(0, 0)).y(); }
+int TreeTop(const Page& p) {
+    return test::Widget<DriveTree>(p.page, "tree")->mapTo(&p.page, QPoint(0, 0)).y();
+}
 
 // The panel's details as the page shows them: each line's label and value
 // (without the places a long value may break at), and the text after them.
@@ -141,7 +146,8 @@ PanelDetails DetailsShown(const QLabel* panel) {
         for (int row = 0; row < table->rows(); ++row) {
             const auto cell = [&](int column) {
                 QTextCursor text = table->cellAt(row, column).firstCursorPosition();
-                text.setPosition(table->cellAt(row, column).lastPosition(), QTextCursor::KeepAnchor);
+                text.setPosition(table->cellAt(row, column).lastPosition(),
+                                 QTextCursor::KeepAnchor);
                 return text.selectedText().remove(QChar(0x200B));
             };
             details.labels << cell(0);
@@ -166,19 +172,22 @@ private slots:
         QCOMPARE(p.page.windowTitle(), QStringLiteral("Vantrel Rekovo"));
         QCOMPARE(p.page.size(), QSize(650, 500));
         QVERIFY(p.page.isSizeGripEnabled());
-        for (const char* name : {"banner.svg", "sidebar.svg", "computer.svg", "drive.svg", "disk.svg",
-                                 "state-marked.svg", "state-unmarked.svg", "help.svg", "pause.svg",
-                                 "resume.svg", "stop.svg", "rekovo.svg", "clip-disk.svg", "clip-lens.svg"})
+        for (const char* name :
+             {"banner.svg", "sidebar.svg", "computer.svg", "drive.svg", "disk.svg",
+              "state-marked.svg", "state-unmarked.svg", "help.svg", "pause.svg", "resume.svg",
+              "stop.svg", "rekovo.svg", "clip-disk.svg", "clip-lens.svg"})
             QVERIFY2(!ArtworkPixmap(QLatin1String(name)).isNull(), name);
     }
 
     void panelTextsKeepTheirWords() {
         QCOMPARE(PanelText(kFoundDrivesText),
-                 QStringLiteral(" Select the partition which has lost or deleted data that needs to be "
-                                "recovered.\n\n If you want to recover from existing mounted partitions, "
-                                "click \"View existing partitions\" (Alt + V) button."));
-        QVERIFY(PanelText(kWelcomeText).endsWith(
-            QStringLiteral("select the option \"Search lost partitions\" to find and recover lost partition.")));
+                 QStringLiteral(
+                     " Select the partition which has lost or deleted data that needs to be "
+                     "recovered.\n\n If you want to recover from existing mounted partitions, "
+                     "click \"View existing partitions\" (Alt + V) button."));
+        QVERIFY(PanelText(kWelcomeText)
+                    .endsWith(QStringLiteral("select the option \"Search lost partitions\" to find "
+                                             "and recover lost partition.")));
     }
 
     void theListIsLoadedOnceThePageShows() {
@@ -187,7 +196,8 @@ private slots:
         ctx.frontend = &frontend;
         DrivePage page(ctx, frontend, {Fixture("sample")}, DeviceFolders{NoDevices(), NoDevices()});
         QCOMPARE(test::Widget<QLabel>(page, "panel")->text(), QStringLiteral("Information"));
-        QCOMPARE(test::Widget<QLabel>(page, "panel")->styleSheet(), QStringLiteral("color: #0000ff;"));  // blue until loaded
+        QCOMPARE(test::Widget<QLabel>(page, "panel")->styleSheet(),
+                 QStringLiteral("color: #0000ff;"));  // blue until loaded
         QVERIFY(page.records().empty());
         page.show();
         QTRY_COMPARE(page.records().size(), size_t{1});
@@ -208,11 +218,16 @@ private slots:
     void eachKindOfDrive_data() {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("fileSystem");
-        QTest::newRow("FAT32 sample") << "sample" << "FAT32";
-        QTest::newRow("FAT16") << "fat16-16m" << "FAT16";
-        QTest::newRow("NTFS") << "ntfs-512" << "NTFS";
-        QTest::newRow("exFAT") << "exfat-512" << "exFAT";
-        QTest::newRow("FAT12 floppy") << "fat12-floppy" << "FAT12";
+        QTest::newRow("FAT32 sample") << "sample"
+                                      << "FAT32";
+        QTest::newRow("FAT16") << "fat16-16m"
+                               << "FAT16";
+        QTest::newRow("NTFS") << "ntfs-512"
+                              << "NTFS";
+        QTest::newRow("exFAT") << "exfat-512"
+                               << "exFAT";
+        QTest::newRow("FAT12 floppy") << "fat12-floppy"
+                                      << "FAT12";
     }
     void eachKindOfDrive() {
         QFETCH(QString, image);
@@ -220,21 +235,23 @@ private slots:
         const QString path = Fixture(image);
         Page p({path});
         QVERIFY(p.boxes.shown.empty());
-        QCOMPARE(test::Widget<DriveTree>(p.page, "tree")->root()->text(0), QStringLiteral("My Computer"));
+        QCOMPARE(test::Widget<DriveTree>(p.page, "tree")->root()->text(0),
+                 QStringLiteral("My Computer"));
         QVERIFY(test::Widget<DriveTree>(p.page, "tree")->root()->isExpanded());
         QCOMPARE(p.itemTexts(), QStringList{"Local Disk (" + path + ")  " + fileSystem});
         QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
         QVERIFY(!test::Widget<QPushButton>(p.page, "next")->isEnabled());
         QVERIFY(test::Widget<QPushButton>(p.page, "search")->isEnabled());
         QVERIFY(test::Widget<QPushButton>(p.page, "refresh")->isEnabled());
-        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(),
+                 QStringLiteral("&Search lost partitions"));
 
         p.markAndFocus(0);
         QVERIFY(test::Widget<QPushButton>(p.page, "next")->isEnabled());
         const LogicalDriveRecord& record = p.page.records()[0];
         const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
-        QCOMPARE(details.labels.mid(0, 5),
-                 QStringList({"Name", "Media type", "Size", "Volume serial number", "File system"}));
+        QCOMPARE(details.labels.mid(0, 5), QStringList({"Name", "Media type", "Size",
+                                                        "Volume serial number", "File system"}));
         QCOMPARE(details.colons, QStringList(details.labels.size(), QStringLiteral(":")));
         QCOMPARE(details.values["Name"], path);
         QCOMPARE(details.values["Media type"],
@@ -254,11 +271,14 @@ private slots:
         Page p({cut, Fixture("fat16-16m")});
         p.markAndFocus(0);
         const PanelDetails details = DetailsShown(test::Widget<QLabel>(p.page, "panel"));
-        QCOMPARE(details.labels.mid(details.labels.size() - 2), QStringList({"File system", "Volume label"}));
+        QCOMPARE(details.labels.mid(details.labels.size() - 2),
+                 QStringList({"File system", "Volume label"}));
         QCOMPARE(details.values["File system"], QStringLiteral("FAT16"));
         QCOMPARE(details.values["Volume label"], QStringLiteral("REKOVO"));
-        QCOMPARE(details.after,
-                 QStringLiteral("The volume runs 12.0 MB past the end of the image: items there cannot be read."));
+        QCOMPARE(
+            details.after,
+            QStringLiteral(
+                "The volume runs 12.0 MB past the end of the image: items there cannot be read."));
         // The panel has the room for the note.
         p.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.page));
@@ -266,7 +286,9 @@ private slots:
         QVERIFY(panel->heightForWidth(panel->width()) <= panel->height());
         Screenshot(&p.page, QStringLiteral("drive-page-cut-short"));
         p.markAndFocus(1);
-        QVERIFY(!test::Widget<QLabel>(p.page, "panel")->text().contains(QStringLiteral("past the end")));
+        QVERIFY(!test::Widget<QLabel>(p.page, "panel")
+                     ->text()
+                     .contains(QStringLiteral("past the end")));
     }
 
     // A whole-disk image with a partition table is listed as its partitions,
@@ -279,11 +301,13 @@ private slots:
         QProcess xz;
         xz.setStandardOutputFile(ext);
         xz.start(QStringLiteral("xz"),
-                 {QStringLiteral("-dc"), QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/dftt/ext-part-test-2.dd.xz")});
+                 {QStringLiteral("-dc"),
+                  QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/dftt/ext-part-test-2.dd.xz")});
         QVERIFY(xz.waitForFinished(60000) && xz.exitCode() == 0);
         Page p({mbr, gpt, ext});
         const auto item = [](const QString& image, int number, const char* fileSystem) {
-            return "Local Disk (" + image + ", partition " + QString::number(number) + ")  " + fileSystem;
+            return "Local Disk (" + image + ", partition " + QString::number(number) + ")  " +
+                   fileSystem;
         };
         QStringList expected{item(mbr, 1, "NTFS"), item(mbr, 2, "NTFS"), item(gpt, 1, "FAT16"),
                              item(gpt, 2, "NTFS")};
@@ -306,7 +330,8 @@ private slots:
         DiskListDialog disks(p.ctx, p.frontend, NoDevices(), NoDevices(),
                              {mbr.toStdString(), gpt.toStdString(), ext.toStdString()});
         QCOMPARE(disks.disks().size(), size_t{3});
-        QCOMPARE(QString::fromStdString(DiskTreeText(disks.disks()[0])), "Disk # " + mbr + " [(10.00 MB) ]");
+        QCOMPARE(QString::fromStdString(DiskTreeText(disks.disks()[0])),
+                 "Disk # " + mbr + " [(10.00 MB) ]");
     }
 
     // "Deep scan" beside Next asks the scan window for the deep scan after
@@ -387,10 +412,12 @@ private slots:
         QCOMPARE(tree->markedIndex(), 1);
         QVERIFY(test::Widget<QPushButton>(p.page, "next")->isEnabled());
         const QRect row = tree->visualItemRect(tree->item(0));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 5, row.center().y()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(row.right() - 5, row.center().y()));
         QCOMPARE(tree->markedIndex(), 0);
         // The root is never marked.
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->root()).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->root()).center());
         QCOMPARE(tree->markedIndex(), 0);
         // Space on another drive moves the mark; on the root it does nothing.
         tree->setCurrentItem(tree->item(1));
@@ -441,10 +468,11 @@ private slots:
         // A file system this program does not read is named, as libblkid
         // names it; only what holds none is sent to the search.
         const std::string probed = p.page.records()[0].fileSystem;
-        const QString expected =
-            probed.empty() ? QLatin1String(kOpenFailedText)
-                           : path + " holds a file system of type " + QString::fromStdString(probed) +
-                                 ", which this program does not read (it reads FAT12, FAT16, FAT32, exFAT and NTFS).";
+        const QString expected = probed.empty() ? QLatin1String(kOpenFailedText)
+                                                : path + " holds a file system of type " +
+                                                      QString::fromStdString(probed) +
+                                                      ", which this program does not read (it "
+                                                      "reads FAT12, FAT16, FAT32, exFAT and NTFS).";
         QCOMPARE(p.boxes.texts(), QStringList{expected});
         QCOMPARE(p.boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(p.page.result(), int(QDialog::Rejected));
@@ -463,12 +491,15 @@ private slots:
                                              "Local Disk (Lost logical drive 2)  FAT32",
                                              "Local Disk (Lost logical drive 3)  NTFS",
                                              "Local Disk (Lost logical drive 4)  NTFS"}));
-        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&View existing partitions"));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(),
+                 QStringLiteral("&View existing partitions"));
         QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kFoundDrivesText));
         p.markAndFocus(1);
-        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Size"], QStringLiteral("33.00 MB"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Size"],
+                 QStringLiteral("33.00 MB"));
         // Found drives alike in all else differ in where they start.
-        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Start sector"], QStringLiteral("20480"));
+        QCOMPARE(DetailsShown(test::Widget<QLabel>(p.page, "panel")).values["Start sector"],
+                 QStringLiteral("20480"));
         Screenshot(&p.page, QStringLiteral("drive-page-lost-drives"));
 
         test::Widget<QPushButton>(p.page, "next")->click();
@@ -485,7 +516,8 @@ private slots:
         p.page.searchOrViewExisting();
         QVERIFY(!p.page.showingLostDrives());
         QVERIFY(p.ctx.foundDrives.empty());
-        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(),
+                 QStringLiteral("&Search lost partitions"));
         QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), QStringLiteral("Information"));
         QTRY_COMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
         QCOMPARE(p.itemTexts().size(), 1);
@@ -497,7 +529,8 @@ private slots:
         SearchDisk(p, 0);
         QCOMPARE(p.boxes.texts(), QStringList{QLatin1String(kNoDrivesText)});
         QVERIFY(!p.page.showingLostDrives());
-        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(), QStringLiteral("&Search lost partitions"));
+        QCOMPARE(test::Widget<QPushButton>(p.page, "search")->text(),
+                 QStringLiteral("&Search lost partitions"));
         QCOMPARE(test::Widget<QLabel>(p.page, "panel")->text(), PanelText(kWelcomeText));
     }
 
@@ -540,7 +573,8 @@ private slots:
         OperationWindow dialog(ctx, frontend, LostDriveSearch(ctx, 12));
         QLabel* percent = dialog.findChild<QLabel*>(QStringLiteral("percent"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Lost partitions search"));
-        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("stop"))->text(), QStringLiteral("&Stop"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("stop"))->text(),
+                 QStringLiteral("&Stop"));
         QCOMPARE(percent->text(), QStringLiteral("0%"));
         Screenshot(&dialog, QStringLiteral("search-dialog"));
         dialog.reject();  // Esc does nothing before the search has ended
@@ -562,7 +596,8 @@ private slots:
         StoppedSearch dialog(ctx, frontend, 12);
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QVERIFY(dialog.stopped);
-        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("percent"))->text() != QStringLiteral("100%"));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("percent"))->text() !=
+                QStringLiteral("100%"));
         // The first lost drive starts at sector 2048, well past the first percent.
         QVERIFY(ctx.foundDrives.size() < 5);
         QVERIFY(ctx.searchStopped);
@@ -575,8 +610,10 @@ private slots:
     void imagesThatCannotBeListedAreTold_data() {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << ScratchFolder().filePath(QStringLiteral("gone.img")) << "there is no such file";
-        QTest::newRow("empty") << ScratchFile(QStringLiteral("empty.img"), {}) << "the file is empty";
+        QTest::newRow("missing") << ScratchFolder().filePath(QStringLiteral("gone.img"))
+                                 << "there is no such file";
+        QTest::newRow("empty") << ScratchFile(QStringLiteral("empty.img"), {})
+                               << "the file is empty";
         QTest::newRow("folder") << ScratchFolder().path() << "it is a folder, not an image file";
         QTest::newRow("unreadable") << UnreadableImage() << "it cannot be read: Permission denied";
         QTest::newRow("not a file") << QStringLiteral("/dev/null") << "it is not a regular file";
@@ -596,7 +633,8 @@ private slots:
         });
         QVERIFY(boxes.shown.empty());  // not before the page shows
         page->loadDrives();
-        QCOMPARE(boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
         QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error"));
         QCOMPARE(page->images(), QStringList{good});
         QCOMPARE(page->records().size(), size_t{1});
@@ -606,7 +644,8 @@ private slots:
         // Added later, through Open image, it is told at once, and only it.
         boxes.shown.clear();
         AsAnUnreadingUser([&] { page->addImages({image, image}); });
-        QCOMPARE(boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + image + ": " + reason});
         QCOMPARE(page->records().size(), size_t{1});
     }
 
@@ -617,7 +656,8 @@ private slots:
         QFile::remove(link);
         QVERIFY(QFile::link(image, link));
         const QString roundabout = ScratchFolder().path() + QStringLiteral("/../") +
-                                   QFileInfo(ScratchFolder().path()).fileName() + QStringLiteral("/fat16-16m.img");
+                                   QFileInfo(ScratchFolder().path()).fileName() +
+                                   QStringLiteral("/fat16-16m.img");
         Page p({image, roundabout, link, image});
         QVERIFY(p.boxes.shown.empty());
         QCOMPARE(p.page.images(), QStringList{image});
@@ -651,7 +691,8 @@ private slots:
             QVERIFY2(panel->heightForWidth(panel->width()) <= panel->height(), qPrintable(text));
         }
         for (QPushButton* button : p.page.findChildren<QPushButton*>())
-            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+                     qPrintable(button->text()));
         panel->setText(PanelText(kWelcomeText));
         Screenshot(&p.page, QStringLiteral("drive-page-smallest"));
         ForgetSettings();
@@ -679,7 +720,8 @@ private slots:
     void recentImagesAreOfferedAgain() {
         ForgetSettings();
         const QString kept = Fixture("sample");
-        const QString goneLater = ScratchFile(QStringLiteral("gone-later.img"), QByteArray(1024, 'g'));
+        const QString goneLater =
+            ScratchFile(QStringLiteral("gone-later.img"), QByteArray(1024, 'g'));
         { Page first({kept, goneLater}); }
         QCOMPARE(RecentImages(), (QStringList{kept, goneLater}));
         QVERIFY(QFile::remove(goneLater));
@@ -698,8 +740,8 @@ private slots:
         emit recent->menu()->aboutToShow();
         QCOMPARE(recent->menu()->actions().size(), 1);  // the listed one is not offered
         recent->menu()->actions()[0]->trigger();
-        QCOMPARE(later.boxes.texts(),
-                 QStringList{QLatin1String(kImagesNotListedText) + "\n\n" + goneLater + ": there is no such file"});
+        QCOMPARE(later.boxes.texts(), QStringList{QLatin1String(kImagesNotListedText) + "\n\n" +
+                                                  goneLater + ": there is no such file"});
         ForgetSettings();
     }
 

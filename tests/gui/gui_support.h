@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -50,13 +50,16 @@ inline QTemporaryDir& ScratchFolder() {
 // What the windows remember goes into the scratch folder, never into the
 // user's own configuration: set before any window reads a setting.
 inline const bool kPrivateSettings = [] {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ScratchFolder().filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       ScratchFolder().filePath(QStringLiteral("config")));
     return true;
 }();
 
 // Forgets every remembered setting, so that the next window starts as on a
 // first run.
-inline void ForgetSettings() { QSettings(QStringLiteral("rekovo"), QStringLiteral("rekovo")).clear(); }
+inline void ForgetSettings() {
+    QSettings(QStringLiteral("rekovo"), QStringLiteral("rekovo")).clear();
+}
 
 // tests/fixtures/NAME.img.xz unpacked into the scratch folder; its path.
 inline QString Fixture(const QString& name) {
@@ -64,10 +67,11 @@ inline QString Fixture(const QString& name) {
     if (QFile::exists(target)) return target;
     QProcess xz;
     xz.setStandardOutputFile(target);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"),
-                                     QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name +
+    xz.start(QStringLiteral("xz"),
+             {QStringLiteral("-dc"), QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name +
                                          QStringLiteral(".img.xz")});
-    if (!xz.waitForFinished(60000) || xz.exitCode() != 0) qFatal("cannot unpack fixture %s", qPrintable(name));
+    if (!xz.waitForFinished(60000) || xz.exitCode() != 0)
+        qFatal("cannot unpack fixture %s", qPrintable(name));
     return target;
 }
 
@@ -78,12 +82,14 @@ struct RecordLine {
 };
 
 inline std::vector<RecordLine> FixtureRecord(const QString& name) {
-    QFile file(QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".expected.tsv"));
+    QFile file(QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name +
+               QStringLiteral(".expected.tsv"));
     if (!file.open(QIODevice::ReadOnly)) qFatal("no record for %s", qPrintable(name));
     std::vector<RecordLine> lines;
     file.readLine();  // the header
     while (!file.atEnd()) {
-        const QStringList f = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
+        const QStringList f =
+            QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
         if (f.size() == 5) lines.push_back({f[0], f[1], f[3], f[4]});
     }
     return lines;
@@ -93,14 +99,16 @@ inline std::vector<RecordLine> FixtureRecord(const QString& name) {
 inline QString FileMd5(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
 // A file of `bytes` in the scratch folder.
 inline QString ScratchFile(const QString& name, const QByteArray& bytes) {
     const QString path = ScratchFolder().filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -161,13 +169,14 @@ inline void Screenshot(QWidget* widget, const QString& name) {
 // The centre of a part of a checkable row's first cell as the view's style
 // lays it out: SE_ItemViewItemCheckIndicator is the tick box the view's
 // delegate toggles, SE_ItemViewItemDecoration the item's image.
-inline QPoint CellPartOf(QAbstractItemView* view, const QModelIndex& index, QStyle::SubElement part) {
+inline QPoint CellPartOf(QAbstractItemView* view, const QModelIndex& index,
+                         QStyle::SubElement part) {
     QStyleOptionViewItem option;
     option.initFrom(view);
     option.widget = view;
     option.rect = view->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
-                      QStyleOptionViewItem::HasDisplay;
+    option.features = QStyleOptionViewItem::HasCheckIndicator |
+                      QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
     option.decorationSize = view->iconSize();
     option.text = index.data().toString();
     return view->style()->subElementRect(part, &option, view).center();
@@ -210,7 +219,8 @@ void WhenBox(const QString& caption, const QString& text, Act act) {
     QObject::connect(poll, &QTimer::timeout, [poll, caption, text, act] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->windowTitle() != caption || !box->text().startsWith(text))
+            if (!box || !box->isVisible() || box->windowTitle() != caption ||
+                !box->text().startsWith(text))
                 continue;
             poll->stop();
             poll->deleteLater();

@@ -15,12 +15,12 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/results_dialog.h"
+#include "support/recording_frontend.h"
 
 using namespace rekovo;
 
@@ -57,7 +57,8 @@ Qt::CheckState CheckOf(const QModelIndex& index) {
 }
 
 // Every folder index of the tree model, depth first.
-void CollectFolders(const QAbstractItemModel& model, const QModelIndex& parent, QModelIndexList& out) {
+void CollectFolders(const QAbstractItemModel& model, const QModelIndex& parent,
+                    QModelIndexList& out) {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         QModelIndex index = model.index(row, 0, parent);
         out << index;
@@ -106,7 +107,8 @@ void ItemModelsTest::modelsKeepTheModelRules() {
     QVERIFY(tree->flags(root) & Qt::ItemIsUserCheckable);
     QCOMPARE(CheckOf(root), Qt::Unchecked);
     // The root's tick box, clicked: every folder of the tree is ticked.
-    QTest::mouseClick(test::Widget<QTreeView>(dialog, "tree")->viewport(), Qt::LeftButton, {}, test::TickBoxOf(test::Widget<QTreeView>(dialog, "tree"), root));
+    QTest::mouseClick(test::Widget<QTreeView>(dialog, "tree")->viewport(), Qt::LeftButton, {},
+                      test::TickBoxOf(test::Widget<QTreeView>(dialog, "tree"), root));
     QCOMPARE(ctx.tickedFileCount, ctx.totalFileCount);
     QModelIndexList folders;
     CollectFolders(*tree, QModelIndex(), folders);
@@ -163,7 +165,8 @@ void ItemModelsTest::picturesAtThePixelRatio() {
     RecoveryContext ctx;
     RecordingFrontend ui;
     ctx.frontend = &ui;
-    QCOMPARE(OpenVolume(ctx, test::Fixture(QStringLiteral("sample")).toStdString()).status, OpenStatus::Opened);
+    QCOMPARE(OpenVolume(ctx, test::Fixture(QStringLiteral("sample")).toStdString()).status,
+             OpenStatus::Opened);
     QCOMPARE(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     ResultsDialog dialog(ctx);
     dialog.show();
@@ -177,7 +180,8 @@ void ItemModelsTest::picturesAtThePixelRatio() {
     ItemImages images;
     std::vector<qreal> asked;
     for (auto* delegate : {qobject_cast<CheckImageDelegate*>(treeView->itemDelegate()),
-                           static_cast<CheckImageDelegate*>(test::Widget<StripedListView>(dialog, "list")->rowDelegate())}) {
+                           static_cast<CheckImageDelegate*>(
+                               test::Widget<StripedListView>(dialog, "list")->rowDelegate())}) {
         QVERIFY(delegate);
         delegate->setCheckImages([&](Qt::CheckState state, qreal at) {
             asked.push_back(at);
@@ -192,8 +196,11 @@ void ItemModelsTest::picturesAtThePixelRatio() {
     const QPixmap mark = images.tickImage(Qt::Checked, ratio);
     QCOMPARE(mark.devicePixelRatio(), ratio);
     QCOMPARE(mark.size(), QSize(ItemImages::kMarkWidth, ItemImages::kMarkWidth) * ratio);
-    const QPixmap folder = dialog.treeModel()->data(root, Qt::DecorationRole).value<QIcon>().pixmap(
-        QSize(ItemImages::kImageSize, ItemImages::kImageSize), ratio);
+    const QPixmap folder =
+        dialog.treeModel()
+            ->data(root, Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(QSize(ItemImages::kImageSize, ItemImages::kImageSize), ratio);
     QCOMPARE(folder.devicePixelRatio(), ratio);
     QCOMPARE(folder.size(), QSize(ItemImages::kImageSize, ItemImages::kImageSize) * ratio);
 
@@ -204,7 +211,8 @@ void ItemModelsTest::picturesAtThePixelRatio() {
         const QRect inside(2, 2, mark.width() - 4, mark.height() - 4);
         const QImage want = mark.toImage().convertToFormat(QImage::Format_ARGB32).copy(inside);
         const QImage tree = shot.convertToFormat(QImage::Format_ARGB32);
-        const QPoint box = test::TickBoxOf(treeView, root) * 2 - QPoint(mark.width(), mark.height()) / 2;
+        const QPoint box =
+            test::TickBoxOf(treeView, root) * 2 - QPoint(mark.width(), mark.height()) / 2;
         bool found = false;
         for (int dy = -3; dy <= 3 && !found; ++dy)
             for (int dx = -3; dx <= 3 && !found; ++dx)

@@ -7,19 +7,19 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "controls/clip_widget.h"
+#include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
-#include "gui_support.h"
-#include "controls/clip_widget.h"
 #include "engine/scan_driver.h"
-#include "shell/operation_window.h"
+#include "gui_support.h"
 #include "results/preview_dialog.h"
 #include "shell/lost_drive_search.h"
+#include "shell/operation_window.h"
+#include "shell/progress_text.h"
 #include "shell/save_flow.h"
 #include "shell/scan_operation.h"
-#include "engine/context/operation.h"
-#include "shell/progress_text.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -82,7 +82,8 @@ T* Part(const QWidget& window, const char* name) {
 QByteArray Md5(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) qFatal("cannot read %s", qPrintable(path));
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        qFatal("cannot read %s", qPrintable(path));
     return hash.result();
 }
 
@@ -149,7 +150,8 @@ private slots:
         // The dialog's own clock, read on a tick while the scan's last box shows.
         Scan scan(QStringLiteral("sample"));
         FakeClock time;
-        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted), time.clock());
+        OperationWindow dialog(scan.ctx, scan.frontend,
+                               ScanOperation(scan.ctx, DriveSource::Mounted), time.clock());
         QString shown;
         scan.boxes.during = [&](const QString&) {
             time.now += seconds;
@@ -164,11 +166,13 @@ private slots:
         const QByteArray before = Md5(Fixture("ntfs-512"));
         const QDateTime modified = QFileInfo(Fixture("ntfs-512")).lastModified();
         Scan scan(QStringLiteral("ntfs-512"));
-        OperationWindow dialog(scan.ctx, scan.frontend, ScanOperation(scan.ctx, DriveSource::Mounted));
+        OperationWindow dialog(scan.ctx, scan.frontend,
+                               ScanOperation(scan.ctx, DriveSource::Mounted));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrel Rekovo"));
         QCOMPARE(dialog.size(), QSize(650, 500));
         QCOMPARE(Part(dialog, "status")->text(), QStringLiteral("Scanning is in progress"));
-        QCOMPARE(Part(dialog, "firstDetail")->text(), QStringLiteral("Reading file system attributes"));
+        QCOMPARE(Part(dialog, "firstDetail")->text(),
+                 QStringLiteral("Reading file system attributes"));
         QCOMPARE(Part(dialog, "secondDetail")->text(),
                  "Selected Partition: " + Fixture("ntfs-512") +
                      "\n\nFile System: NTFS\n\nPartition Size: 16.00 MB");
@@ -239,14 +243,18 @@ private slots:
         Scan scan(QStringLiteral("ntfs-4k"));
         scan.boxes.answers = {static_cast<Answer>(answer)};
         bool pausedWhileAsking = false;
-        scan.boxes.during = [&](const QString&) { pausedWhileAsking = scan.ctx.pauseGate.paused(); };
+        scan.boxes.during = [&](const QString&) {
+            pausedWhileAsking = scan.ctx.pauseGate.paused();
+        };
         bool buttonsAfter = false;
         ActingDialog dialog(scan, [&](ActingDialog& d) {
             Part<QPushButton>(d, "stop")->click();
-            buttonsAfter = Part<QPushButton>(d, "stop")->isEnabled() && Part<QPushButton>(d, "pause")->isEnabled();
+            buttonsAfter = Part<QPushButton>(d, "stop")->isEnabled() &&
+                           Part<QPushButton>(d, "pause")->isEnabled();
         });
         dialog.exec();
-        QCOMPARE(scan.boxes.shown.at(0).text, QStringLiteral("Do you want to stop the scanning process?"));
+        QCOMPARE(scan.boxes.shown.at(0).text,
+                 QStringLiteral("Do you want to stop the scanning process?"));
         QCOMPARE(scan.boxes.shown[0].caption, QStringLiteral("Confirm"));
         QCOMPARE(scan.boxes.shown[0].icon, Icon::Question);
         QCOMPARE(scan.boxes.shown[0].buttons, Buttons::YesNo);
@@ -263,10 +271,14 @@ private slots:
     void stopAsksWithTheOperationsWord_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("question");
-        QTest::newRow("scan") << "scan" << "Do you want to stop the scanning process?";
-        QTest::newRow("save") << "save" << "Do you want to stop the saving process?";
-        QTest::newRow("preview") << "preview" << "Do you want to stop the previewing process?";
-        QTest::newRow("search") << "search" << "";
+        QTest::newRow("scan") << "scan"
+                              << "Do you want to stop the scanning process?";
+        QTest::newRow("save") << "save"
+                              << "Do you want to stop the saving process?";
+        QTest::newRow("preview") << "preview"
+                                 << "Do you want to stop the previewing process?";
+        QTest::newRow("search") << "search"
+                                << "";
     }
     void stopAsksWithTheOperationsWord() {
         QFETCH(QString, operation);
@@ -276,11 +288,11 @@ private slots:
         Boxes boxes{frontend};
         ctx.frontend = &frontend;
         PreviewOutcome previewOutcome = PreviewOutcome::Failed;
-        OperationDescription description = operation == "scan"   ? ScanOperation(ctx, DriveSource::Mounted)
-                                           : operation == "save" ? SaveOperation(ctx, SaveOptions{})
-                                           : operation == "search"
-                                               ? LostDriveSearch(ctx, 12)
-                                               : PreviewReading("big.bin", {}, previewOutcome);
+        OperationDescription description =
+            operation == "scan"     ? ScanOperation(ctx, DriveSource::Mounted)
+            : operation == "save"   ? SaveOperation(ctx, SaveOptions{})
+            : operation == "search" ? LostDriveSearch(ctx, 12)
+                                    : PreviewReading("big.bin", {}, previewOutcome);
         // Work that runs until it is stopped, in place of the real one.
         description.work = [&ctx] {
             return RunOperation(ctx, [&ctx] {

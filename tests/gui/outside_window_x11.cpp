@@ -27,7 +27,8 @@ void Check(bool ok, const char* what) {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
@@ -63,7 +64,8 @@ Requests Collect(xcb_connection_t* wm, xcb_window_t window, xcb_atom_t changeSta
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_CLIENT_MESSAGE) {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (message->type == changeState && message->window == window && message->data.data32[0] == 3)
+            if (message->type == changeState && message->window == window &&
+                message->data.data32[0] == 3)
                 seen.iconify = true;
             else if (message->window != window)
                 seen.other = true;
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
     const xcb_window_t outside = TitledWindow(other, screen, kOutsideWindowTitle);
     TitledWindow(other, screen, "Macromedia Flash Player 8 (2)");
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));  // both exist now
+    std::free(
+        xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));  // both exist now
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(wm, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(wm);

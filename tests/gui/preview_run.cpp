@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "app/rekovo_app.h"
+#include "controls/drive_tree.h"
 #include "controls/striped_list.h"
 #include "engine/item_node.h"
 #include "gui_support.h"
@@ -25,8 +27,6 @@
 #include "results/item_list_model.h"
 #include "results/results_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
-#include "app/rekovo_app.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -117,7 +117,9 @@ QPoint RowOf(ResultsDialog* results, const QString& name) {
     for (int row = 0; row < model->rowCount({}); ++row)
         if (model->index(row, 0).data().toString() == name) {
             test::Widget<StripedListView>(results, "list")->scrollTo(model->index(row, 0));
-            return test::Widget<StripedListView>(results, "list")->visualRect(model->index(row, 0)).center();
+            return test::Widget<StripedListView>(results, "list")
+                ->visualRect(model->index(row, 0))
+                .center();
         }
     return {-1, -1};
 }
@@ -189,7 +191,8 @@ void DeletedPicture(ResultsDialog* results) {
     test::Widget<QPushButton>(results, "view")->click();
     runLog.check(OpenFolder(results, {QStringLiteral("Photos"), QStringLiteral("Summer Holiday")}),
                  "the deleted holiday photo is listed");
-    DoubleClick(test::Widget<StripedListView>(results, "list")->viewport(), RowOf(results, QStringLiteral("Group Photo.jpg")));
+    DoubleClick(test::Widget<StripedListView>(results, "list")->viewport(),
+                RowOf(results, QStringLiteral("Group Photo.jpg")));
     ImageView* view = WaitFor<ImageView>();
     runLog.check(view && ShowsItsPicture(view), "the deleted photo shows");
     runLog.shot("deleted-picture-window");

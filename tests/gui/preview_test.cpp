@@ -69,7 +69,8 @@ public:
     int boxes = 0;
 };
 
-const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder, const std::u16string& name) {
+const ItemNode* FindByName(const ItemNode* root, const std::u16string& folder,
+                           const std::u16string& name) {
     const ItemNode* found = nullptr;
     ForEachItem(root, [&](const ItemNode* node, size_t) {
         if (node->name == name && node->parent && node->parent->name == folder) found = node;
@@ -239,10 +240,14 @@ private slots:
         ctx.frontend = &frontend;
         ctx.keepRunning = 1;
         PreviewOutcome outcome = PreviewOutcome::Failed;
-        OperationWindow dialog(ctx, frontend, PreviewReading("big.bin", [&] {
-            while (ctx.running()) QThread::msleep(5);
-            return PreviewOutcome::Stopped;
-        }, outcome));
+        OperationWindow dialog(ctx, frontend,
+                               PreviewReading(
+                                   "big.bin",
+                                   [&] {
+                                       while (ctx.running()) QThread::msleep(5);
+                                       return PreviewOutcome::Stopped;
+                                   },
+                                   outcome));
         bool shown = false;
         QTimer::singleShot(600, &dialog, [&] {
             shown = dialog.isVisible();
@@ -261,10 +266,14 @@ private slots:
         RecoveryContext ctx;
         QtFrontend frontend;
         PreviewOutcome outcome = PreviewOutcome::Failed;
-        OperationWindow dialog(ctx, frontend, PreviewReading("small.txt", [&] {
-            QThread::msleep(50);
-            return PreviewOutcome::Ready;
-        }, outcome));
+        OperationWindow dialog(ctx, frontend,
+                               PreviewReading(
+                                   "small.txt",
+                                   [&] {
+                                       QThread::msleep(50);
+                                       return PreviewOutcome::Ready;
+                                   },
+                                   outcome));
         ShowWatcher watcher;
         dialog.installEventFilter(&watcher);
         dialog.run();
@@ -345,7 +354,8 @@ private slots:
         // The fixture's photos hold random bytes: no picture format reads them.
         QCOMPARE(picture->statusText(), QStringLiteral("Drawing Failed..."));
         QCOMPARE(picture->windowTitle(), QStringLiteral("IMG_0002.JPG"));
-        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         SaveScreenshot(*picture, "preview-picture-from-image");
         picture->close();
 

@@ -53,13 +53,16 @@ private slots:
         QtFrontend::Attachment attached(frontend, &owner, nullptr);
         bool onGuiThread = false;
         QWidget* boxOwner = nullptr;
-        frontend.setMessageBoxRunner([&](QWidget* parent, const QString&, const QString&, Icon, Buttons) {
-            onGuiThread = RecordingView::OnGuiThread();
-            boxOwner = parent;
-            return Answer::No;
-        });
+        frontend.setMessageBoxRunner(
+            [&](QWidget* parent, const QString&, const QString&, Icon, Buttons) {
+                onGuiThread = RecordingView::OnGuiThread();
+                boxOwner = parent;
+                return Answer::No;
+            });
         Answer answer = Answer::Ok;
-        OnWorker([&] { answer = frontend.message("Go on?", "Confirm", Icon::Question, Buttons::YesNo); });
+        OnWorker([&] {
+            answer = frontend.message("Go on?", "Confirm", Icon::Question, Buttons::YesNo);
+        });
         QCOMPARE(answer, Answer::No);
         QVERIFY(onGuiThread);
         QCOMPARE(boxOwner, &owner);
@@ -76,10 +79,12 @@ private slots:
     void aBoxThatNamesAFileShowsItsHiddenMarks() {
         QtFrontend frontend;
         Boxes boxes(frontend);
-        frontend.message("photo\u202Egpj.exe file cannot be saved in Compressed form.\nDo you want?",
-                         "Information", Icon::Question, Buttons::Ok);
+        frontend.message(
+            "photo\u202Egpj.exe file cannot be saved in Compressed form.\nDo you want?",
+            "Information", Icon::Question, Buttons::Ok);
         QCOMPARE(boxes.texts(),
-                 QStringList{"photo\\u202egpj.exe file cannot be saved in Compressed form.\nDo you want?"});
+                 QStringList{
+                     "photo\\u202egpj.exe file cannot be saved in Compressed form.\nDo you want?"});
     }
 
     void progressStatusAndEndingReachTheView() {
@@ -122,22 +127,22 @@ private slots:
         QTest::addColumn<int>("qtButtons");
         QTest::addColumn<int>("press");
         QTest::addColumn<int>("answer");
-        QTest::newRow("error, OK") << int(Icon::Error) << int(Buttons::Ok) << int(QMessageBox::Critical)
-                                   << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Answer::Ok);
+        QTest::newRow("error, OK")
+            << int(Icon::Error) << int(Buttons::Ok) << int(QMessageBox::Critical)
+            << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Answer::Ok);
         QTest::newRow("information, OK")
             << int(Icon::Information) << int(Buttons::Ok) << int(QMessageBox::Information)
             << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(Answer::Ok);
-        QTest::newRow("question, Yes") << int(Icon::Question) << int(Buttons::YesNo)
-                                       << int(QMessageBox::Question)
-                                       << int(QMessageBox::Yes | QMessageBox::No)
-                                       << int(QMessageBox::Yes) << int(Answer::Yes);
-        QTest::newRow("question, No") << int(Icon::Question) << int(Buttons::YesNo)
-                                      << int(QMessageBox::Question)
-                                      << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No)
-                                      << int(Answer::No);
+        QTest::newRow("question, Yes")
+            << int(Icon::Question) << int(Buttons::YesNo) << int(QMessageBox::Question)
+            << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Yes) << int(Answer::Yes);
+        QTest::newRow("question, No")
+            << int(Icon::Question) << int(Buttons::YesNo) << int(QMessageBox::Question)
+            << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No) << int(Answer::No);
         QTest::newRow("warning, Cancel")
             << int(Icon::Warning) << int(Buttons::OkCancel) << int(QMessageBox::Warning)
-            << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel) << int(Answer::Cancel);
+            << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel)
+            << int(Answer::Cancel);
     }
     void theBoxesHaveTheirCaptionIconAndButtons() {
         QFETCH(int, icon);
@@ -157,12 +162,14 @@ private slots:
             shownButtons = int(box->standardButtons());
             box->button(static_cast<QMessageBox::StandardButton>(press))->click();
         });
-        const Answer given =
-            ShowMessageBox(nullptr, "Vantrel Rekovo already running.\nPlease close the running instance first.",
-                           "Error!", static_cast<Icon>(icon), static_cast<Buttons>(buttons));
+        const Answer given = ShowMessageBox(
+            nullptr, "Vantrel Rekovo already running.\nPlease close the running instance first.",
+            "Error!", static_cast<Icon>(icon), static_cast<Buttons>(buttons));
         QCOMPARE(int(given), answer);
         QCOMPARE(caption, QStringLiteral("Error!"));
-        QCOMPARE(text, QStringLiteral("Vantrel Rekovo already running.\nPlease close the running instance first."));
+        QCOMPARE(text,
+                 QStringLiteral(
+                     "Vantrel Rekovo already running.\nPlease close the running instance first."));
         QCOMPARE(shownIcon, qtIcon);
         QCOMPARE(shownButtons, qtButtons);
     }

@@ -5,30 +5,30 @@
 #include <QMap>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include "browse/find.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
-#include "engine/name_escape.h"
 #include "engine/item_tree.h"
+#include "engine/name_escape.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
-#include "browse/find.h"
 #include "results/folder_tree_model.h"
 #include "results/item_images.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
+#include "support/recording_frontend.h"
 
 using namespace rekovo;
 
@@ -37,9 +37,11 @@ namespace {
 // Scans tests/fixtures/NAME.img.xz.
 bool ScanFixture(RecoveryContext& ctx, const QTemporaryDir& dir, const QString& name) {
     QString image = dir.filePath(name + QStringLiteral(".img"));
-    QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".img.xz");
-    if (QProcess::execute(QStringLiteral("sh"),
-                          {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
+    QString xz =
+        QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/") + name + QStringLiteral(".img.xz");
+    if (QProcess::execute(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("xz -dc '%1' > '%2'").arg(xz, image)}) != 0)
         return false;
     if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) return false;
     return RunScan(ctx, DriveSource::Mounted) == OperationOutcome::Completed;
@@ -229,7 +231,8 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
         if (dialog.listModel()->index(row, 0).data().toString() == QStringLiteral("Documents"))
             documents = dialog.listModel()->nodeAt(row);
     QVERIFY(documents);
-    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(documents));
+    test::Widget<QTreeView>(dialog, "tree")
+        ->setCurrentIndex(dialog.treeModel()->indexOf(documents));
     QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     ItemListModel* model = dialog.listModel();
     QVERIFY(model->rowCount({}) > 3);
@@ -256,7 +259,8 @@ void ResultsDialogTest::sortingOtherColumnsBothWays() {
     QCOMPARE(first->ticked, uint8_t{1});
     dialog.sortByColumn(2);
     QCOMPARE(model->nodeAt(model->rowOf(first))->ticked, uint8_t{1});
-    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
+    QCOMPARE(model->index(model->rowOf(first), 0).data(Qt::CheckStateRole).toInt(),
+             int{Qt::Checked});
 }
 
 void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView() {
@@ -269,7 +273,8 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     criteria.pattern = u"needle.*";
     dialog.runSearch(criteria);
     QCOMPARE(CurrentTreeName(dialog), QStringLiteral("Deep"));
-    QVERIFY(test::Widget<QTreeView>(dialog, "tree")->isExpanded(test::Widget<QTreeView>(dialog, "tree")->currentIndex().parent()));
+    QVERIFY(test::Widget<QTreeView>(dialog, "tree")
+                ->isExpanded(test::Widget<QTreeView>(dialog, "tree")->currentIndex().parent()));
     QVERIFY(test::Widget<HoverButton>(dialog, "findNext")->isEnabled());
     ItemListModel* model = dialog.listModel();
     QCOMPARE(model->rowCount({}), 301);
@@ -278,7 +283,8 @@ void ResultsDialogTest::findHitInCollapsedFolderIsHighlightedAndScrolledIntoView
     QVERIFY(model->index(row, 0).data(kHighlightRole).toBool());
     QVERIFY(!model->index(0, 0).data(kHighlightRole).toBool());
     QRect shown = test::Widget<StripedListView>(dialog, "list")->visualRect(model->index(row, 0));
-    QVERIFY(test::Widget<StripedListView>(dialog, "list")->viewport()->rect().contains(shown.center()));
+    QVERIFY(
+        test::Widget<StripedListView>(dialog, "list")->viewport()->rect().contains(shown.center()));
     SaveScreenshot(dialog, QStringLiteral("results-find-wide.png"));
     // Sorting keeps the hit highlighted wherever it goes.
     dialog.sortByColumn(0);
@@ -308,7 +314,8 @@ void ResultsDialogTest::tickHintGreetsOnlyWhenAsked() {
             QVERIFY(!box->isModal());
             box->close();
         }
-    const QString hint = QStringLiteral("Check the files/folders that you want\nto recover and click \"Save\" button");
+    const QString hint = QStringLiteral(
+        "Check the files/folders that you want\nto recover and click \"Save\" button");
     QCOMPARE(hints, show ? QStringList{hint} : QStringList{});
 }
 
@@ -411,7 +418,8 @@ void ResultsDialogTest::doubleClickOnFolderIconOpensIt() {
     QPoint onIcon = test::CellPartOf(list, model->index(row, 0), QStyle::SE_ItemViewItemDecoration);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIcon);
     QCOMPARE(model->folder(), folder);
-    QCOMPARE(FolderTreeModel::nodeOf(test::Widget<QTreeView>(dialog, "tree")->currentIndex()), folder);
+    QCOMPARE(FolderTreeModel::nodeOf(test::Widget<QTreeView>(dialog, "tree")->currentIndex()),
+             folder);
 }
 
 void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
@@ -471,7 +479,8 @@ void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
     ResultsDialog dialog(ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(ctx.rootItem->firstChild));
+    test::Widget<QTreeView>(dialog, "tree")
+        ->setCurrentIndex(dialog.treeModel()->indexOf(ctx.rootItem->firstChild));
     QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     StripedListView* list = test::Widget<StripedListView>(dialog, "list");
     QHeaderView* header = list->header();
@@ -487,8 +496,9 @@ void ResultsDialogTest::longNamesGetTheRoomAndShowWholeInTheTip() {
     QApplication::processEvents();
     QCOMPARE(header->length(), list->viewport()->width());
     QVERIFY(list->columnWidth(0) > narrow + 200);
-    QCOMPARE(list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3) + list->columnWidth(4),
-             others);
+    QCOMPARE(
+        list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3) + list->columnWidth(4),
+        others);
     SaveScreenshot(dialog, QStringLiteral("results-long-names.png"));
     // The tip of a name cell holds the whole name; a file's also says how to preview.
     ItemListModel* model = dialog.listModel();
@@ -588,7 +598,8 @@ void ResultsDialogTest::contextMenuSelectsAndGreysPreview() {
              QStringList{QStringLiteral("&Deselect Item")});
     QVERIFY(!model->nodeAt(folder)->ticked);
     // A file row offers a preview, greyed while a preview window is open.
-    test::Widget<QTreeView>(dialog, "tree")->setCurrentIndex(dialog.treeModel()->indexOf(model->nodeAt(folder)));
+    test::Widget<QTreeView>(dialog, "tree")
+        ->setCurrentIndex(dialog.treeModel()->indexOf(model->nodeAt(folder)));
     QTest::keyClick(test::Widget<QTreeView>(dialog, "tree"), Qt::Key_Return);
     int file = 0;
     while (file < model->rowCount({}) && model->nodeAt(file)->isFolder()) ++file;
@@ -608,7 +619,8 @@ void ResultsDialogTest::emptyViewShowsTheEmptyText() {
     RecoveryContext ctx;
     ResultsDialog dialog(ctx);  // no tree at all
     QCOMPARE(dialog.listModel()->rowCount({}), 0);
-    QCOMPARE(test::Widget<StripedListView>(dialog, "list")->emptyText(), QStringLiteral("No item to display in this view"));
+    QCOMPARE(test::Widget<StripedListView>(dialog, "list")->emptyText(),
+             QStringLiteral("No item to display in this view"));
     QCOMPARE(dialog.totalsLine(1), QStringLiteral("Total Folder(s) : [1]"));
     QCOMPARE(dialog.totalsLine(0), QStringLiteral("Total File(s)      : [0]"));
 }
@@ -646,9 +658,9 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList names = ListNames(dialog);
-    for (const char* shown : {"photo\\u202egpj.exe", "isolate\\u2066x\\u2069.txt",
-                              "marks\\u200f\\u061c.txt", "csi\\u009b2J.txt", "del\\x7f.txt",
-                              "rlo\\u202edir"})
+    for (const char* shown :
+         {"photo\\u202egpj.exe", "isolate\\u2066x\\u2069.txt", "marks\\u200f\\u061c.txt",
+          "csi\\u009b2J.txt", "del\\x7f.txt", "rlo\\u202edir"})
         QVERIFY2(names.contains(QString::fromUtf8(shown)), qPrintable(names.join(u'|')));
     for (const QString& name : names)
         for (QChar c : name) QVERIFY2(!IsHiddenCharacter(c.unicode()), qPrintable(name));
@@ -656,13 +668,15 @@ void ResultsDialogTest::hiddenMarksInNamesAreShownVisibly() {
     QAbstractItemModel* tree = test::Widget<QTreeView>(dialog, "tree")->model();
     const QModelIndex root = tree->index(0, 0);
     QStringList folders;
-    for (int row = 0; row < tree->rowCount(root); ++row) folders << tree->index(row, 0, root).data().toString();
+    for (int row = 0; row < tree->rowCount(root); ++row)
+        folders << tree->index(row, 0, root).data().toString();
     QVERIFY2(folders.contains(QStringLiteral("rlo\\u202edir")), qPrintable(folders.join(u'|')));
     test::Widget<QTreeView>(dialog, "tree")->expandAll();
     SaveScreenshot(dialog, QStringLiteral("results-hidden-marks.png"));
 
     ItemListModel* model = dialog.listModel();
-    const ItemNode* photo = model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
+    const ItemNode* photo =
+        model->nodeAt(static_cast<int>(names.indexOf(QStringLiteral("photo\\u202egpj.exe"))));
     QVERIFY(photo);
     QCOMPARE(photo->name, std::u16string(u"photo\u202Egpj.exe"));  // the real name stays
     QtFrontend frontend;
@@ -692,15 +706,16 @@ private:
 // The sample cut 12 MiB short of what its boot sector says, scanned whole and
 // stopped: the window opens with the lines that say what the list lacks.
 void ResultsDialogTest::partialListIsSaidAboveIt() {
-    const QString cutLine =
-        QStringLiteral("The volume runs 12.0 MB past the end of the image: items there cannot be read.");
+    const QString cutLine = QStringLiteral(
+        "The volume runs 12.0 MB past the end of the image: items there cannot be read.");
     for (const bool stop : {false, true}) {
         QTemporaryDir dir;
         const QString image = dir.filePath(QStringLiteral("sample.img"));
         const QString xz = QStringLiteral(REKOVO_SOURCE_DIR "/tests/fixtures/sample.img.xz");
-        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
-                                   {QStringLiteral("-c"),
-                                    QStringLiteral("xz -dc '%1' > '%2' && truncate -s 24M '%2'").arg(xz, image)}),
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("xz -dc '%1' > '%2' && truncate -s 24M '%2'").arg(xz, image)}),
                  0);
         RecoveryContext ctx;
         StopAtFirstProgress frontend(ctx);
@@ -712,7 +727,8 @@ void ResultsDialogTest::partialListIsSaidAboveIt() {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(test::Widget<QLabel>(dialog, "partialLine")->isVisible());
         QCOMPARE(test::Widget<QLabel>(dialog, "partialLine")->text(),
-                 stop ? QStringLiteral("Scanning was stopped: the list is partial.\n") + cutLine : cutLine);
+                 stop ? QStringLiteral("Scanning was stopped: the list is partial.\n") + cutLine
+                      : cutLine);
         if (stop) SaveScreenshot(dialog, QStringLiteral("results-partial.png"));
         FreeItemTree(ctx);
     }
@@ -732,7 +748,8 @@ void ResultsDialogTest::streamsShowOnlyWhenAsked() {
         if (c->name == u"Docs") docs = c;
     QVERIFY(docs);
     dialog.listModel()->setFolder(docs);
-    QCOMPARE(test::Widget<QCheckBox>(dialog, "streams")->text(), QStringLiteral("Show alternate data streams"));
+    QCOMPARE(test::Widget<QCheckBox>(dialog, "streams")->text(),
+             QStringLiteral("Show alternate data streams"));
     QVERIFY(!test::Widget<QCheckBox>(dialog, "streams")->isChecked());
     QStringList plain = ListNames(dialog);
     plain.sort();
@@ -752,4 +769,3 @@ void ResultsDialogTest::streamsShowOnlyWhenAsked() {
 
 QTEST_MAIN(ResultsDialogTest)
 #include "results_dialog_test.moc"
-

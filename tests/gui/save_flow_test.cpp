@@ -15,20 +15,22 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "browse/selection.h"
 #include "engine/context/recovery_context.h"
 #include "engine/deleted_view.h"
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "gui_support.h"
-#include "browse/selection.h"
-#include "shell/scan_operation.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
+#include "shell/scan_operation.h"
 
 namespace rekovo {
 // The sheet, then the save when it was confirmed, as the application runs them.
-bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner, FolderChooser chooseFolder) {
-    const std::optional<SaveOptions> options = ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder));
+bool RunSaveFlow(RecoveryContext& ctx, QtFrontend& frontend, QWidget* owner,
+                 FolderChooser chooseFolder) {
+    const std::optional<SaveOptions> options =
+        ConfirmSaveOptions(ctx, frontend, owner, std::move(chooseFolder));
     if (!options) return false;
     RunSave(ctx, frontend, *options);
     return true;
@@ -65,7 +67,8 @@ struct Scanned {
     QString image;
     explicit Scanned(const QString& fixture) : image(Fixture(fixture)) {
         ctx.frontend = &frontend;
-        if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened) qFatal("cannot open");
+        if (OpenVolume(ctx, image.toStdString()).status != OpenStatus::Opened)
+            qFatal("cannot open");
         {
             OperationWindow scan(ctx, frontend, ScanOperation(ctx, DriveSource::Mounted));
             scan.run();
@@ -97,7 +100,8 @@ struct RenameAnswers {
         QObject::connect(&poll, &QTimer::timeout, [this, button, shot] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<RenameDialog*>(widget);
-                if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
+                if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+                    continue;
                 dialog->setProperty("answered", true);
                 if (++asked == 1) Screenshot(dialog, shot + QStringLiteral("-rename"));
                 button(dialog)->click();
@@ -156,16 +160,20 @@ void SaveFlowTest::deletedItemsSavedByteIdentical() {
     s.boxes.shown.clear();
     QVERIFY(RunSaveFlow(s.ctx, s.frontend, nullptr, [&](QWidget*) { return out.path(); }));
     if (notGood > 0) {
-        QVERIFY2(report.contains(QStringLiteral("Saved from clusters in use (%1):").arg(notGood)), qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral(
-                     "Fragments/gap-004.bin: saved, but 2 of its 2 clusters now belong to other files")),
+        QVERIFY2(report.contains(QStringLiteral("Saved from clusters in use (%1):").arg(notGood)),
                  qPrintable(report));
+        QVERIFY2(
+            report.contains(QStringLiteral(
+                "Fragments/gap-004.bin: saved, but 2 of its 2 clusters now belong to other files")),
+            qPrintable(report));
     }
     const QStringList texts = s.boxes.texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0].left(10), QStringLiteral("Please ens"));  // the disclaimer
-    QCOMPARE(texts[1], compress ? QStringLiteral("Saving operation completed successfully.\nYou need unzip tool to decompress\nrecovered archive(s).")
-                                : QStringLiteral("Saving operation completed successfully"));
+    QCOMPARE(texts[1], compress
+                           ? QStringLiteral("Saving operation completed successfully.\nYou need "
+                                            "unzip tool to decompress\nrecovered archive(s).")
+                           : QStringLiteral("Saving operation completed successfully"));
     QVERIFY(!s.ctx.compressOutput);  // cleared after the save
     QVERIFY(s.ctx.destinationFolder.empty());
     QString files = out.path();
@@ -176,11 +184,15 @@ void SaveFlowTest::deletedItemsSavedByteIdentical() {
         QCOMPARE(Run(QStringLiteral("unzip -t '") + archive + QStringLiteral("'"), &listing), 0);
         QVERIFY2(listing.contains(QStringLiteral("No errors detected")), qPrintable(listing));
         files = out.path() + QStringLiteral("/unzipped");
-        QCOMPARE(Run(QStringLiteral("unzip -q '") + archive + QStringLiteral("' -d '") + files + QStringLiteral("'")), 0);
+        QCOMPARE(Run(QStringLiteral("unzip -q '") + archive + QStringLiteral("' -d '") + files +
+                     QStringLiteral("'")),
+                 0);
     }
     int checked = 0;
     for (const RecordLine& line : FixtureRecord(fixture)) {
-        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-")) continue;
+        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
+            line.md5 == QStringLiteral("-"))
+            continue;
         QCOMPARE(FileMd5(files + QLatin1Char('/') + line.path), line.md5);
         ++checked;
     }
@@ -198,7 +210,8 @@ void SaveFlowTest::secondSaveWithSkipAll() {
     QVERIFY(!first.isEmpty());
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
-    RenameAnswers answers([](RenameDialog* d) { return d->skipAllButton(); }, QStringLiteral("skipall"));
+    RenameAnswers answers([](RenameDialog* d) { return d->skipAllButton(); },
+                          QStringLiteral("skipall"));
     QString report, headline;
     WhenReport(&report, QStringLiteral("skipall"), &headline);
     WhenSheet(false, QStringLiteral("skipall-second"));
@@ -207,7 +220,8 @@ void SaveFlowTest::secondSaveWithSkipAll() {
     QCOMPARE(answers.asked, 1);  // Skip All answers every later collision
     QVERIFY(s.ctx.skipAllExisting);
     QCOMPARE(FilesBelow(out.path()), first);
-    QVERIFY2(report.contains(QStringLiteral("Left out, as the collision policy chose")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Left out, as the collision policy chose")),
+             qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("Documents")));
     // The folders were there already and every file was skipped: the
     // headline says so instead of "every item was saved".
@@ -233,7 +247,8 @@ void SaveFlowTest::secondSaveWithRenameAll() {
     const QStringList first = FilesBelow(out.path());
     SelectItems(s.ctx, {}, true);
     CountTicked(s.ctx, true);
-    RenameAnswers answers([](RenameDialog* d) { return d->renameAllButton(); }, QStringLiteral("renameall"));
+    RenameAnswers answers([](RenameDialog* d) { return d->renameAllButton(); },
+                          QStringLiteral("renameall"));
     QString report, headline;
     WhenReport(&report, QStringLiteral("renameall"), &headline);
     WhenSheet(false, QStringLiteral("renameall-second"));
@@ -305,9 +320,11 @@ void SaveFlowTest::reportShowsHiddenMarksVisibly() {
     SaveReportDialog dialog(report, [](QWidget*) { return QString(); });
     dialog.show();
     const QString text = dialog.text()->toPlainText();
-    QVERIFY2(text.contains(QStringLiteral("  Docs/photo\\u202egpj.exe: No space")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  Docs/photo\\u202egpj.exe: No space")),
+             qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("  back\\slash/name.txt: No space")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("  long\\x1b.txt -> lo~12345678\\x1b.txt")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  long\\x1b.txt -> lo~12345678\\x1b.txt")),
+             qPrintable(text));
     QVERIFY(!text.contains(QChar(0x202E)) && !text.contains(QChar(0x1B)));
 }
 

@@ -19,13 +19,13 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "app/rekovo_app.h"
 #include "controls/bold_label.h"
+#include "controls/drive_tree.h"
 #include "gui_support.h"
 #include "results/folder_tree_model.h"
 #include "results/results_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
-#include "app/rekovo_app.h"
 #include "shell/rename_dialog.h"
 #include "shell/save_report_dialog.h"
 #include "shell/saving_sheet.h"
@@ -42,9 +42,11 @@ QString destination;
 void CheckSavedFiles() {
     int checked = 0;
     for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
-        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") || line.md5 == QStringLiteral("-"))
+        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
+            line.md5 == QStringLiteral("-"))
             continue;
-        runLog.check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5, "a saved file equals its record");
+        runLog.check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5,
+                     "a saved file equals its record");
         ++checked;
     }
     runLog.check(checked > 0, "the record names deleted files");
@@ -57,40 +59,53 @@ void OnSheet(int round) {
     WhenModal<SavingSheet>([round](SavingSheet* sheet) {
         runLog.shot(round == 0 ? "sheet" : "sheet-again");
         WhenModal<QFileDialog>([](QFileDialog* browser) {
-            runLog.check(browser->windowTitle() == QStringLiteral("Please choose location to save data"), "the browser's title");
+            runLog.check(
+                browser->windowTitle() == QStringLiteral("Please choose location to save data"),
+                "the browser's title");
             browser->setDirectory(destination);
             runLog.shot("folder-browser");
             // "Choose", as the user presses it.
             QMetaObject::invokeMethod(browser, "accept", Qt::QueuedConnection);
         });
         sheet->localPage()->browseButton()->click();
-        runLog.check(sheet->localPage()->pathField()->text() == destination, "the chosen folder is in the path field");
+        runLog.check(sheet->localPage()->pathField()->text() == destination,
+                     "the chosen folder is in the path field");
         runLog.check(sheet->okButton()->isEnabled(), "OK is enabled with a path");
         runLog.shot(round == 0 ? "sheet-folder-chosen" : "sheet-again-folder-chosen");
-        WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure"), [round](QMessageBox* disclaimer) {
-            runLog.check(disclaimer->button(QMessageBox::Cancel) != nullptr, "the disclaimer offers Cancel");
-            runLog.shot(round == 0 ? "disclaimer" : "disclaimer-again");
-            disclaimer->button(QMessageBox::Ok)->click();
-            if (round == 1) {
-                WhenModal<RenameDialog>([](RenameDialog* rename) {
-                    runLog.check(!rename->header()->text().isEmpty(), "the rename dialog names the item");
-                    runLog.shot("rename");
-                    rename->skipAllButton()->click();
-                    WhenModal<SaveReportDialog>([](SaveReportDialog* report) {
-                        const QString text = report->text()->toPlainText();
-                        runLog.check(text.contains(QStringLiteral("Left out, as the collision policy chose")), "the report lists what was left out");
-                        runLog.shot("save-report");
-                        report->accept();
-                    });
+        WhenBox(QStringLiteral("Disclaimer"), QStringLiteral("Please ensure"),
+                [round](QMessageBox* disclaimer) {
+                    runLog.check(disclaimer->button(QMessageBox::Cancel) != nullptr,
+                                 "the disclaimer offers Cancel");
+                    runLog.shot(round == 0 ? "disclaimer" : "disclaimer-again");
+                    disclaimer->button(QMessageBox::Ok)->click();
+                    if (round == 1) {
+                        WhenModal<RenameDialog>([](RenameDialog* rename) {
+                            runLog.check(!rename->header()->text().isEmpty(),
+                                         "the rename dialog names the item");
+                            runLog.shot("rename");
+                            rename->skipAllButton()->click();
+                            WhenModal<SaveReportDialog>([](SaveReportDialog* report) {
+                                const QString text = report->text()->toPlainText();
+                                runLog.check(text.contains(QStringLiteral(
+                                                 "Left out, as the collision policy chose")),
+                                             "the report lists what was left out");
+                                runLog.shot("save-report");
+                                report->accept();
+                            });
+                        });
+                    }
+                    WhenBox(
+                        QStringLiteral("Information"), QStringLiteral("Saving operation"),
+                        [round](QMessageBox* done) {
+                            runLog.check(
+                                done->text() ==
+                                    QStringLiteral("Saving operation completed successfully"),
+                                "the save's final box");
+                            runLog.shot(round == 0 ? "save-completed" : "second-save-completed");
+                            done->button(QMessageBox::Ok)->click();
+                            OnResults(round + 1);
+                        });
                 });
-            }
-            WhenBox(QStringLiteral("Information"), QStringLiteral("Saving operation"), [round](QMessageBox* done) {
-                runLog.check(done->text() == QStringLiteral("Saving operation completed successfully"), "the save's final box");
-                runLog.shot(round == 0 ? "save-completed" : "second-save-completed");
-                done->button(QMessageBox::Ok)->click();
-                OnResults(round + 1);
-            });
-        });
         sheet->okButton()->click();
     });
 }
@@ -98,7 +113,9 @@ void OnSheet(int round) {
 void OnResults(int round) {
     WhenModal<ResultsDialog>([round](ResultsDialog* results) {
         QTest::qWait(100);
-        runLog.shot(round == 0 ? "results" : round == 1 ? "results-after-save" : "results-after-second-save");
+        runLog.shot(round == 0   ? "results"
+                    : round == 1 ? "results-after-save"
+                                 : "results-after-second-save");
         if (round > 0) CheckSavedFiles();
         if (round == 2) {
             WhenBox(QStringLiteral("Confirm"), QStringLiteral("Do you want to exit?"),
@@ -114,7 +131,8 @@ void OnResults(int round) {
         QTreeView* tree = test::Widget<QTreeView>(results, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           TickBoxOf(tree, results->treeModel()->rootIndex()));
-        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(), "Save is enabled once something is ticked");
+        runLog.check(test::Widget<QPushButton>(results, "save")->isEnabled(),
+                     "Save is enabled once something is ticked");
         runLog.shot(round == 0 ? "ticked" : "ticked-again");
         OnSheet(round);
         test::Widget<QPushButton>(results, "save")->click();
@@ -139,7 +157,8 @@ int main(int argc, char** argv) {
         DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         WhenBox(QStringLiteral("Information"), QStringLiteral("Scanning"), [](QMessageBox* box) {
-            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"),
+                         "the scan's final box");
             runLog.shot("scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);

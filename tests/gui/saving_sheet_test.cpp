@@ -23,10 +23,10 @@
 #include "output/excluded_type_entry.h"
 #include "output/new_name.h"
 #include "output/source_guard.h"
+#include "settings/settings.h"
 #include "shell/exclusion_controls.h"
 #include "shell/rename_dialog.h"
 #include "shell/saving_sheet.h"
-#include "settings/settings.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -40,7 +40,8 @@ struct Answers {
     std::vector<Box> shown;
     std::deque<Answer> queue;
     MessageBoxRunner runner() {
-        return [this](QWidget*, const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+        return [this](QWidget*, const QString& text, const QString& caption, Icon icon,
+                      Buttons buttons) {
             shown.push_back({text, caption, icon, buttons});
             if (queue.empty()) return Answer::Ok;
             const Answer answer = queue.front();
@@ -150,7 +151,9 @@ void SavingSheetTest::okFollowsThePathField() {
     s.sheet.localPage()->browseButton()->click();
     QCOMPARE(s.sheet.okButton()->isEnabled(), okEnabled);
     QCOMPARE(s.path()->text(), fieldText);
-    Screenshot(&s.sheet, QStringLiteral("sheet-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(':'));
+    Screenshot(&s.sheet,
+               QStringLiteral("sheet-") +
+                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(':'));
 }
 
 void SavingSheetTest::switchingPagesSetsTheModeAndTheDestination() {
@@ -189,8 +192,9 @@ void SavingSheetTest::exclusionControls() {
     s.sheet.show();
     ExclusionControls* c = s.sheet.localPage()->exclusions();
     QCOMPARE(c->ignoreBox()->text(), QStringLiteral("&Ignore these file types before saving"));
-    for (QWidget* w : {static_cast<QWidget*>(c->extensionField()), static_cast<QWidget*>(c->addButton()),
-                       static_cast<QWidget*>(c->viewButton()), static_cast<QWidget*>(c->clearButton())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(c->extensionField()), static_cast<QWidget*>(c->addButton()),
+          static_cast<QWidget*>(c->viewButton()), static_cast<QWidget*>(c->clearButton())})
         QVERIFY(!w->isEnabled());
     // 1. checked: the field and buttons on, the flag set, the focus in the field.
     c->ignoreBox()->click();
@@ -360,7 +364,8 @@ void SavingSheetTest::destinationOnTheSourceIsRefused() {
     Shell(QStringLiteral("md5sum < ") + image, &imageAfter);
     QCOMPARE(s.answers.shown.size(), size_t{1});  // no disclaimer: refused first
     QCOMPARE(s.answers.shown[0].caption, QStringLiteral("Error"));
-    QVERIFY2(s.answers.shown[0].text.contains(QStringLiteral("choose a folder on another drive")), qPrintable(s.answers.shown[0].text));
+    QVERIFY2(s.answers.shown[0].text.contains(QStringLiteral("choose a folder on another drive")),
+             qPrintable(s.answers.shown[0].text));
     QVERIFY(s.sheet.result() != QDialog::Accepted);
     QVERIFY(s.sheet.isVisible());
     QCOMPARE(imageAfter, imageBefore);  // no folder made there, nothing written
@@ -413,13 +418,16 @@ void SavingSheetTest::burnPageListsCacheLocationsAndNoDevice() {
         QVERIFY(!cache->itemText(i).startsWith(QStringLiteral("/sys")));
     }
     if (cache->count() == 0) return;
-    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()),
+             cache->itemData(0).toString());
     // More than any drive holds: the warning, and the choice stands.
     s.ctx.tickedBytes = UINT64_MAX;
     cache->activated(0);
-    QCOMPARE(s.answers.shown.back().text, QStringLiteral("Insufficient disk space to create temporary cache"));
+    QCOMPARE(s.answers.shown.back().text,
+             QStringLiteral("Insufficient disk space to create temporary cache"));
     QCOMPARE(s.answers.shown.back().caption, QStringLiteral("Information"));
-    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()), cache->itemData(0).toString());
+    QCOMPARE(QString::fromStdString(s.sheet.burnPage()->cacheDrive()),
+             cache->itemData(0).toString());
 }
 
 // The burn page over a kit: its devices in the kit's order, OK only for a
@@ -429,7 +437,8 @@ void SavingSheetTest::burnPageListsTheKitsDevices() {
     Answers answers;
     FakeBurnKit kit;
     kit.names = {"/dev/sr0: FAKE DVD-ROM 1.00", "/dev/sr1: FAKE DVD-RW 2.00"};
-    SavingSheet sheet(ctx, answers.runner(), [](QWidget*) { return QString(); }, &kit);
+    SavingSheet sheet(
+        ctx, answers.runner(), [](QWidget*) { return QString(); }, &kit);
     sheet.show();
     sheet.tabs()->setCurrentIndex(1);
     QComboBox* devices = sheet.burnPage()->deviceList();
@@ -461,18 +470,34 @@ void SavingSheetTest::burnPageListsTheKitsDevices() {
 void SavingSheetTest::renameDialog_data() {
     QTest::addColumn<QString>("conflict");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("field");       // what the field holds after typing
+    QTest::addColumn<QString>("field");  // what the field holds after typing
     QTest::addColumn<int>("errorBoxes");
     QTest::addColumn<bool>("renameEnabled");
-    QTest::addColumn<QString>("finalName");   // "" when Rename stays off
-    QTest::newRow("name without extension") << "report.docx" << "report2" << "report2" << 0 << true << "report2.docx";
-    QTest::newRow("name with extension") << "report.docx" << "report2.docx" << "report2.docx" << 0 << true << "report2.docx.docx";
-    QTest::newRow("conflict without dot") << "README" << "README2" << "README2" << 0 << true << "README2";
-    QTest::newRow("question mark at the end") << "a.txt" << "abc?" << "abc" << 1 << true << "abc.txt";
-    QTest::newRow("blank at the end") << "a.txt" << "ab " << "ab" << 1 << true << "ab.txt";
-    QTest::newRow("only a forbidden character") << "a.txt" << "|" << "" << 1 << false << "";
-    QTest::newRow("forbidden inside, pasted, stays") << "a.txt" << "paste:a:b" << "a:b" << 0 << true << "a:b.txt";
-    QTest::newRow("40 characters at most") << "a.txt" << QString(45, QLatin1Char('n')) << QString(40, QLatin1Char('n')) << 0 << true << QString(40, QLatin1Char('n')) + ".txt";
+    QTest::addColumn<QString>("finalName");  // "" when Rename stays off
+    QTest::newRow("name without extension") << "report.docx"
+                                            << "report2"
+                                            << "report2" << 0 << true << "report2.docx";
+    QTest::newRow("name with extension") << "report.docx"
+                                         << "report2.docx"
+                                         << "report2.docx" << 0 << true << "report2.docx.docx";
+    QTest::newRow("conflict without dot") << "README"
+                                          << "README2"
+                                          << "README2" << 0 << true << "README2";
+    QTest::newRow("question mark at the end") << "a.txt"
+                                              << "abc?"
+                                              << "abc" << 1 << true << "abc.txt";
+    QTest::newRow("blank at the end") << "a.txt"
+                                      << "ab "
+                                      << "ab" << 1 << true << "ab.txt";
+    QTest::newRow("only a forbidden character") << "a.txt"
+                                                << "|"
+                                                << "" << 1 << false << "";
+    QTest::newRow("forbidden inside, pasted, stays") << "a.txt"
+                                                     << "paste:a:b"
+                                                     << "a:b" << 0 << true << "a:b.txt";
+    QTest::newRow("40 characters at most")
+        << "a.txt" << QString(45, QLatin1Char('n')) << QString(40, QLatin1Char('n')) << 0 << true
+        << QString(40, QLatin1Char('n')) + ".txt";
 }
 
 void SavingSheetTest::renameDialog() {
@@ -506,7 +531,8 @@ void SavingSheetTest::renameDialog() {
         QCOMPARE(box.icon, Icon::Error);
     }
     QCOMPARE(dialog.renameButton()->isEnabled(), renameEnabled);
-    Screenshot(&dialog, QStringLiteral("rename-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    Screenshot(&dialog, QStringLiteral("rename-") +
+                            QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     if (!renameEnabled) return;
     dialog.renameButton()->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -532,10 +558,17 @@ void SavingSheetTest::renameDialogButtons() {
     QCOMPARE(dialog.skipAllButton()->text(), QStringLiteral("&Skip &All"));
     QCOMPARE(dialog.renameAllButton()->text(), QStringLiteral("R&ename All"));
     switch (button) {
-        case 0: dialog.skipButton()->click(); break;
-        case 1: dialog.skipAllButton()->click(); break;
-        case 2: dialog.renameAllButton()->click(); break;
-        default: QTest::keyClick(&dialog, Qt::Key_Escape);
+        case 0:
+            dialog.skipButton()->click();
+            break;
+        case 1:
+            dialog.skipAllButton()->click();
+            break;
+        case 2:
+            dialog.renameAllButton()->click();
+            break;
+        default:
+            QTest::keyClick(&dialog, Qt::Key_Escape);
     }
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.answer().kind, kind);

@@ -13,13 +13,13 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "gui_support.h"
-#include "shell/drive_page.h"
-#include "controls/drive_tree.h"
-#include "help/help.h"
-#include "shell/operation_window.h"
 #include "app/rekovo_app.h"
+#include "controls/drive_tree.h"
+#include "gui_support.h"
+#include "help/help.h"
 #include "results/results_dialog.h"
+#include "shell/drive_page.h"
+#include "shell/operation_window.h"
 
 using namespace rekovo;
 using namespace rekovo::test;
@@ -49,12 +49,14 @@ void OnDrivePage(int round) {
         DriveTree* tree = test::Widget<DriveTree>(page, "tree");
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->stateImageRect(0).center());
         runLog.check(tree->markedIndex() == 0, "a click on the state image marks the drive");
-        runLog.check(test::Widget<QPushButton>(page, "next")->isEnabled(), "Next is enabled once a drive is marked");
+        runLog.check(test::Widget<QPushButton>(page, "next")->isEnabled(),
+                     "Next is enabled once a drive is marked");
         runLog.shot("drive-marked");
         WhenModal<QMessageBox>([](QMessageBox* box) {
-            runLog.check(box->text() == QStringLiteral("Scanning completed"), "the scan's final box");
+            runLog.check(box->text() == QStringLiteral("Scanning completed"),
+                         "the scan's final box");
             runLog.check(qobject_cast<OperationWindow*>(box->parentWidget()) != nullptr,
-                  "the box belongs to the scan's operation window");
+                         "the box belongs to the scan's operation window");
             runLog.shot("processing-scan-completed");
             box->button(QMessageBox::Ok)->click();
             OnResults(0);
@@ -65,7 +67,8 @@ void OnDrivePage(int round) {
 
 void OnResults(int round) {
     WhenModal<ResultsDialog>([round](ResultsDialog* results) {
-        runLog.check(results->totalsLine(0).startsWith(QStringLiteral("Total File(s)")), "the results say what was found");
+        runLog.check(results->totalsLine(0).startsWith(QStringLiteral("Total File(s)")),
+                     "the results say what was found");
         runLog.shot("results");
         OnDrivePage(round + 1);
         for (QPushButton* button : results->findChildren<QPushButton*>())

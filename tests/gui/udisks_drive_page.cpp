@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 
+#include "controls/drive_tree.h"
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
@@ -27,7 +28,6 @@
 #include "output/save_engine.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
 #include "shell/save_report_dialog.h"
 
 using namespace rekovo;
@@ -83,7 +83,8 @@ int IndexOf(const DrivePage& page, const QString& name) {
 }
 
 void Mark(DrivePage& page, int index) {
-    test::Widget<DriveTree>(page, "tree")->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
+    test::Widget<DriveTree>(page, "tree")
+        ->setCurrentItem(test::Widget<DriveTree>(page, "tree")->item(index));
     test::Widget<DriveTree>(page, "tree")->mark(index);
 }
 
@@ -106,7 +107,8 @@ void WithService() {
     Check(locked.fileSystem == "NTFS" && locked.label == "LOCKEDNTFS",
           "the unreadable one with its file system and label, unopened");
     Mark(page, unreadable);
-    Check(test::Widget<QLabel>(page, "panel")->text().contains(QStringLiteral("LOCKEDNTFS")), "the panel shows its label");
+    Check(test::Widget<QLabel>(page, "panel")->text().contains(QStringLiteral("LOCKEDNTFS")),
+          "the panel shows its label");
     page.show();
     QTest::qWait(50);
     Screenshot(&page, QStringLiteral("udisks-drive-page"));

@@ -23,18 +23,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/rekovo_app.h"
+#include "controls/drive_tree.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "gui_support.h"
+#include "help/help.h"
 #include "results/folder_tree_model.h"
 #include "results/item_list_model.h"
 #include "results/preview_dialog.h"
 #include "results/results_dialog.h"
 #include "shell/disk_list_dialog.h"
 #include "shell/drive_page.h"
-#include "controls/drive_tree.h"
-#include "help/help.h"
-#include "app/rekovo_app.h"
 #include "shell/saving_sheet.h"
 
 using namespace rekovo;
@@ -166,7 +166,8 @@ void OnResults() {
             // Where the results window does not open previews itself, as it
             // would on that request.
             if (!preview)
-                preview = ShowPreview(*context, *frontend, *results->listModel()->nodeAt(fileRow), results);
+                preview = ShowPreview(*context, *frontend, *results->listModel()->nodeAt(fileRow),
+                                      results);
             runLog.check(preview != nullptr, "the preview of HELLO.TXT opens");
             runLog.shot("preview");
             if (preview) preview->close();

@@ -142,7 +142,8 @@ TEST(ArchiveWriter, EntryDeflatedInBlocksReadsBack) {
     EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
     EXPECT_EQ(read.pythonCode, 0) << read.pythonSays;
     std::string unpacked;
-    EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " large.txt", &unpacked), 0);
+    EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " large.txt", &unpacked),
+              0);
     EXPECT_TRUE(unpacked == content) << unpacked.size() << " of " << content.size() << " bytes";
     EXPECT_LT(fs::file_size(archive), content.size() / 2) << "deflated";
     fs::remove_all(folder);

@@ -55,9 +55,14 @@ TEST(CacheLocations, WritableFileSystemsWithoutPseudoReadOnlyOpticalAndSource) {
     // /run, the read-only squashfs, the bind mount /srv/shared, the DVD (iso9660
     // and sr0), the read-only NTFS, ext4 read-only by its super options, the
     // UDF disc, the document portal and the loop device on the source.
-    const std::vector<std::string> expected = {
-        "/ []",           "/boot/efi []", "/home []", "/media/user/BACKUP DISK [BACKUP DISK]",
-        "/media/user/STICK [STICK]", "/mnt/net []", "/run/media/user/CARD []", "/tmp []"};
+    const std::vector<std::string> expected = {"/ []",
+                                               "/boot/efi []",
+                                               "/home []",
+                                               "/media/user/BACKUP DISK [BACKUP DISK]",
+                                               "/media/user/STICK [STICK]",
+                                               "/mnt/net []",
+                                               "/run/media/user/CARD []",
+                                               "/tmp []"};
     EXPECT_EQ(texts, expected);
 }
 

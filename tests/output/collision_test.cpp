@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string_view>
 
-#include "support/recording_frontend.h"
 #include "output/new_name.h"
 #include "output/output_name.h"
 #include "output/save_engine.h"
 #include "output/save_report_text.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         CollisionCase{"Rename", {{Kind::Rename, "b.txt"}}, {"a.txt", "b.txt"}, 1},
         CollisionCase{"Skip", {{Kind::Skip, ""}}, {"a.txt"}, 1},
         CollisionCase{"SkipAll", {{Kind::SkipAll, ""}}, {"a.txt"}, 1},
-        CollisionCase{"RenameAllGivesTheKeyPrefix", {{Kind::RenameAll, ""}}, {"17a.txt", "a.txt"}, 1},
+        CollisionCase{
+            "RenameAllGivesTheKeyPrefix", {{Kind::RenameAll, ""}}, {"17a.txt", "a.txt"}, 1},
         // A name still taken brings the question back.
         CollisionCase{"TakenNewNameAsksAgain",
                       {{Kind::Rename, "a.txt"}, {Kind::Rename, "c.txt"}},
@@ -245,8 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(NewNames, ForbiddenLastCharacters) {
-    for (char32_t c : std::u32string_view(U" \"*/:<>?\\|")) EXPECT_TRUE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
-    for (char32_t c : std::u32string_view(U"a.-_1")) EXPECT_FALSE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
+    for (char32_t c : std::u32string_view(U" \"*/:<>?\\|"))
+        EXPECT_TRUE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
+    for (char32_t c : std::u32string_view(U"a.-_1"))
+        EXPECT_FALSE(IsForbiddenNameEnd(c)) << static_cast<char>(c);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DosDates, DateAndTimeOfAUtcTime) {
     EXPECT_EQ(UnixTimeToDosDateTime(1084752000), uint32_t((24 << 9) | (5 << 5) | 17) << 16);
-    EXPECT_EQ(UnixTimeToDosDateTime(1084752000 + 3600 + 62) & 0xFFFF, uint32_t(1 << 11 | 1 << 5 | 1));
+    EXPECT_EQ(UnixTimeToDosDateTime(1084752000 + 3600 + 62) & 0xFFFF,
+              uint32_t(1 << 11 | 1 << 5 | 1));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 

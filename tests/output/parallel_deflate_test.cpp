@@ -31,7 +31,8 @@ std::string Content(size_t size) {
         if (random() % 2 != 0) {
             for (size_t i = 0; i < run; ++i) bytes.push_back(static_cast<char>(random()));
         } else {
-            const std::string phrase = "block " + std::to_string(random() % 50) + " of the stream; ";
+            const std::string phrase =
+                "block " + std::to_string(random() % 50) + " of the stream; ";
             for (size_t i = 0; i < run; ++i) bytes.push_back(phrase[i % phrase.size()]);
         }
     }
@@ -81,17 +82,20 @@ TEST_P(ParallelDeflate, StreamInflatesToTheFile) {
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(deflated.ok);
     EXPECT_EQ(deflated.size, c.size);
-    EXPECT_EQ(deflated.crc, crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+    EXPECT_EQ(deflated.crc,
+              crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
     int status = 0;
     const std::string inflated = Inflate(stream, &status);
     EXPECT_EQ(status, Z_STREAM_END);
-    EXPECT_TRUE(inflated == content) << "inflated " << inflated.size() << " of " << content.size() << " bytes";
+    EXPECT_TRUE(inflated == content)
+        << "inflated " << inflated.size() << " of " << content.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ParallelDeflate,
-    testing::Values(DeflateCase{"Empty", 0, 4}, DeflateCase{"EmptyOneThread", 0, 1}, DeflateCase{"OneByte", 1, 4},
-                    DeflateCase{"OneBlock", kMiB, 4}, DeflateCase{"OneBlockAndAByte", kMiB + 1, 4},
+    testing::Values(DeflateCase{"Empty", 0, 4}, DeflateCase{"EmptyOneThread", 0, 1},
+                    DeflateCase{"OneByte", 1, 4}, DeflateCase{"OneBlock", kMiB, 4},
+                    DeflateCase{"OneBlockAndAByte", kMiB + 1, 4},
                     DeflateCase{"ManyBlocksOneThread", 5 * kMiB + 12345, 1},
                     DeflateCase{"ManyBlocksMoreThanTheThreadsHold", 19 * kMiB + 7, 3}),
     test::CaseName());
@@ -109,13 +113,15 @@ TEST(StreamDeflater, PiecesOfAnySizeMakeOneStream) {
         });
         for (size_t at = 0, n = 0; at < content.size(); ++n) {
             const size_t size = std::min(pieces[n % std::size(pieces)], content.size() - at);
-            ASSERT_TRUE(deflater.add(reinterpret_cast<const uint8_t*>(content.data() + at), size)) << threads;
+            ASSERT_TRUE(deflater.add(reinterpret_cast<const uint8_t*>(content.data() + at), size))
+                << threads;
             at += size;
         }
         const DeflatedFile deflated = deflater.finish();
         ASSERT_TRUE(deflated.ok) << threads;
         EXPECT_EQ(deflated.size, content.size()) << threads;
-        EXPECT_EQ(deflated.crc, crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()))
+        EXPECT_EQ(deflated.crc,
+                  crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()))
             << threads;
         int status = 0;
         EXPECT_TRUE(Inflate(stream, &status) == content) << threads;
@@ -134,7 +140,8 @@ TEST(ParallelDeflateFailure, RefusedSinkAndUnreadableFile) {
     for (unsigned threads : {1u, 4u}) {
         pieces = 0;
         lseek(fd, 0, SEEK_SET);
-        DeflatedFile refused = DeflateFile(fd, 8, threads, [&](const uint8_t*, size_t) { return ++pieces < 2; });
+        DeflatedFile refused =
+            DeflateFile(fd, 8, threads, [&](const uint8_t*, size_t) { return ++pieces < 2; });
         EXPECT_FALSE(refused.ok) << threads << " threads";
         EXPECT_EQ(pieces, 2) << threads << " threads";
     }
@@ -142,7 +149,8 @@ TEST(ParallelDeflateFailure, RefusedSinkAndUnreadableFile) {
 
     int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (unsigned threads : {1u, 4u})
-        EXPECT_FALSE(DeflateFile(folderFd, 8, threads, [](const uint8_t*, size_t) { return true; }).ok)
+        EXPECT_FALSE(
+            DeflateFile(folderFd, 8, threads, [](const uint8_t*, size_t) { return true; }).ok)
             << threads << " threads";
     close(folderFd);
     std::filesystem::remove_all(folder);

@@ -40,14 +40,16 @@ protected:
         if (!hole) v.putCluster(1000, content);
         test::RecordBuilder b;
         b.standardInfo(0, 0).fileName(5, name);
-        b.nonResidentData(test::RunListBytes({{clusters, hole ? 0u : 1000u}}), size, 0, clusters - 1);
+        b.nonResidentData(test::RunListBytes({{clusters, hole ? 0u : 1000u}}), size, 0,
+                          clusters - 1);
         v.putRecord(40, b.build());
         node.recordLba = v.recordLba(40);
         node.size = size;
         node.name = name;
     }
     size_t EntriesInBase() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(base), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(base), fs::directory_iterator()));
     }
 };
 
@@ -135,7 +137,8 @@ TEST_F(PreviewPictureFile, BaseOnTheSourceIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(stat(base.c_str(), &info), 0);
     std::string nodes = test::MakeTempDir();
     std::string source = nodes + "/source";
-    if (mknod(source.c_str(), S_IFBLK | 0600, info.st_dev) != 0) GTEST_SKIP() << "mknod: " << std::strerror(errno);
+    if (mknod(source.c_str(), S_IFBLK | 0600, info.st_dev) != 0)
+        GTEST_SKIP() << "mknod: " << std::strerror(errno);
     v.ctx.partitionName = source;
     PreviewPicture picture = ExtractPreviewPicture(v.ctx, node, base);
     EXPECT_EQ(picture.outcome, PreviewOutcome::Failed);
@@ -174,7 +177,8 @@ TEST(PreviewPictureSource, ImageIsLeftUntouched) {
     ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     const ItemNode* node = test::ItemsByPath(ctx.rootItem)["Photos/IMG_0002.JPG"];
     ASSERT_NE(node, nullptr);
-    PreviewPicture picture = ExtractPreviewPicture(ctx, *node, fs::path(image).parent_path().string());
+    PreviewPicture picture =
+        ExtractPreviewPicture(ctx, *node, fs::path(image).parent_path().string());
     ASSERT_EQ(picture.outcome, PreviewOutcome::Ready);
     EXPECT_EQ(test::FileMd5(picture.path), "1fbabd4fccc75d1d9eb9a99b0840a686");
     RemovePreviewPicture(picture);

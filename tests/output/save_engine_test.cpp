@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "support/recording_frontend.h"
 #include "output/delete_folder_tree.h"
 #include "output/save_job.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -44,8 +44,8 @@ TEST_F(SaveFixture, RebuildsTickedFoldersAndFilesWithTheirContentAndDates) {
 
     EXPECT_EQ(save(), SaveResult::Completed);
     EXPECT_EQ(test::TreeListing(out),
-              (std::vector<std::string>{"Docs/", "Docs/Sub/", "Docs/Sub/deep.txt", "Docs/report.doc",
-                                        "Empty/"}));
+              (std::vector<std::string>{"Docs/", "Docs/Sub/", "Docs/Sub/deep.txt",
+                                        "Docs/report.doc", "Empty/"}));
     struct stat info {};
     ASSERT_EQ(stat((out + "/Docs/report.doc").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, 1078012800);  // 2004-02-29 00:00:00 UTC

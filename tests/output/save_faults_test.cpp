@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "support/recording_frontend.h"
 #include "output/output_name.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
 #include "output/source_guard.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 #include "support/write_limit.h"
@@ -125,7 +125,8 @@ struct GuardCase {
 class Guard : public FakeSysfs, public testing::WithParamInterface<GuardCase> {};
 
 TEST_P(Guard, DestinationDeviceAgainstSource) {
-    EXPECT_EQ(DeviceOnSource(GetParam().destination, GetParam().source, root_), GetParam().onSource);
+    EXPECT_EQ(DeviceOnSource(GetParam().destination, GetParam().source, root_),
+              GetParam().onSource);
 }
 
 INSTANTIATE_TEST_SUITE_P(

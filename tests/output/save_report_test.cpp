@@ -15,10 +15,10 @@
 #include "cli/terminal_frontend.h"
 #include "disk/fault_device.h"
 #include "engine/fat/fat_geometry.h"
-#include "support/recording_frontend.h"
 #include "output/dos_time.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -85,7 +85,8 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileLeavesItIncompleteAndUndated) {
     tree.file(docs, u"first.txt", 40, 100);
     tree.file(docs, u"big.bin", 3, kBigSize);
     tree.file(docs, u"never.txt", 50, 100);
-    ctx.deviceHandle = std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
+    ctx.deviceHandle =
+        std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
     EXPECT_EQ(save(false), SaveResult::Stopped);
     ASSERT_EQ(report().incomplete.size(), 1u);
     const SaveReport::Incomplete& cut = report().incomplete[0];
@@ -96,7 +97,8 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileLeavesItIncompleteAndUndated) {
     struct stat info {};
     ASSERT_EQ(stat((out + "/Docs/big.bin").c_str(), &info), 0);
     EXPECT_EQ(static_cast<uint64_t>(info.st_size), cut.writtenBytes);
-    EXPECT_NE(info.st_mtim.tv_sec, ItemTime(test::kTestDate)) << "a partial file keeps no found date";
+    EXPECT_NE(info.st_mtim.tv_sec, ItemTime(test::kTestDate))
+        << "a partial file keeps no found date";
     ASSERT_EQ(stat((out + "/Docs/first.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, ItemTime(test::kTestDate));
     EXPECT_FALSE(fs::exists(out + "/Docs/never.txt"));
@@ -109,7 +111,8 @@ TEST_F(SaveReportRun, StopInTheMiddleOfAFileInAZipSaveLeavesAValidArchive) {
     ItemNode* docs = tree.folder(tree.root(), u"Docs");
     tree.file(docs, u"first.txt", 40, 100);
     tree.file(docs, u"big.bin", 3, kBigSize);
-    ctx.deviceHandle = std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
+    ctx.deviceHandle =
+        std::make_unique<StopAfterReads>(std::move(ctx.deviceHandle), ctx, kReadsUntilStop);
     EXPECT_EQ(save(true), SaveResult::Stopped);
     ASSERT_EQ(report().notSaved.size(), 1u);
     EXPECT_EQ(report().notSaved[0].path, "Docs/big.bin");
@@ -139,7 +142,9 @@ TEST_F(SaveReportRun, BadSectorUnderAFileIsSavedAsZerosAndListed) {
         EXPECT_EQ(report().filesSaved, 1u);
         std::string bytes;
         if (zip) {
-            EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(out + "/VTR.zip") + " bad.bin", &bytes), 0);
+            EXPECT_EQ(test::RunCommand(
+                          "unzip -p " + test::ShellQuote(out + "/VTR.zip") + " bad.bin", &bytes),
+                      0);
         } else {
             bytes = test::ReadWholeFile(out + "/bad.bin");
         }
@@ -170,25 +175,28 @@ TEST(SaveReportText, SummaryThenTheLists) {
     report.bytesSaved = 2048;
     report.leftOut = {"Docs/a.txt"};
     report.notSaved = {{"Docs/b.txt", "No such file or directory"}};
-    report.incomplete = {{"big.bin", 1000, 400, 0}, {"bad.bin", 3000, 3000, 512}, {"both.bin", 100, 50, 10}};
+    report.incomplete = {
+        {"big.bin", 1000, 400, 0}, {"bad.bin", 3000, 3000, 512}, {"both.bin", 100, 50, 10}};
     // Found paths come as listed (FoundPath); saved names as they are on the destination.
-    report.shortened = {{"long.txt", "lo~12345678.txt"}, {"new\\nline.txt", "new\nline.txt"},
+    report.shortened = {{"long.txt", "lo~12345678.txt"},
+                        {"new\\nline.txt", "new\nline.txt"},
                         {"\\x1b]0;x\\x07.txt", "\x1b]0;x\x07.txt"}};
-    EXPECT_EQ(cli::SaveReportText(report),
-              "3 files and 1 folder saved, 2.00 KB, to /out\n"
-              "Not saved (1):\n"
-              "  Docs/b.txt: No such file or directory\n"
-              "Saved incomplete (3):\n"
-              "  big.bin: cut short at 400 of 1000 bytes\n"
-              "  bad.bin: 512 bytes could not be read from the source and are zeros\n"
-              "  both.bin: cut short at 50 of 100 bytes; 10 bytes could not be read from the source "
-              "and are zeros\n"
-              "Left out, as the collision policy chose (1):\n"
-              "  Docs/a.txt\n"
-              "Saved under a shorter name (3):\n"
-              "  long.txt -> lo~12345678.txt\n"
-              "  new\\nline.txt -> new\\nline.txt\n"
-              "  \\x1b]0;x\\x07.txt -> \\x1b]0;x\\x07.txt\n");
+    EXPECT_EQ(
+        cli::SaveReportText(report),
+        "3 files and 1 folder saved, 2.00 KB, to /out\n"
+        "Not saved (1):\n"
+        "  Docs/b.txt: No such file or directory\n"
+        "Saved incomplete (3):\n"
+        "  big.bin: cut short at 400 of 1000 bytes\n"
+        "  bad.bin: 512 bytes could not be read from the source and are zeros\n"
+        "  both.bin: cut short at 50 of 100 bytes; 10 bytes could not be read from the source "
+        "and are zeros\n"
+        "Left out, as the collision policy chose (1):\n"
+        "  Docs/a.txt\n"
+        "Saved under a shorter name (3):\n"
+        "  long.txt -> lo~12345678.txt\n"
+        "  new\\nline.txt -> new\\nline.txt\n"
+        "  \\x1b]0;x\\x07.txt -> \\x1b]0;x\\x07.txt\n");
     EXPECT_EQ(cli::SaveReportText(SaveReport{"/x", 1, 0, 10, {}, {}, {}, {}, {}, {}}),
               "1 file and 0 folders saved, 0.01 KB, to /x\n");
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "engine/item_tree.h"
-#include "support/recording_frontend.h"
 #include "output/save_job.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 

@@ -12,10 +12,10 @@
 #include "engine/item_tree.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "output/save_job.h"
 #include "output/save_report.h"
 #include "support/listings.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {

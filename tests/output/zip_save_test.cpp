@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/zip/archive_writer.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 #include "support/write_limit.h"
@@ -70,7 +70,8 @@ TEST_F(ZipFixture, ArchiveHoldsTheWalkInOrderWithTheListedProperties) {
     Output("unzip -tq " + test::ShellQuote(archive));
     EXPECT_EQ(Entries(archive),
               (std::vector<std::string>{"Docs/", "Docs/report.doc", "Docs/Empty/", "data.GZ"}));
-    EXPECT_EQ(Output("unzip -p " + test::ShellQuote(archive) + " Docs/report.doc"), tree.content(10, 9000));
+    EXPECT_EQ(Output("unzip -p " + test::ShellQuote(archive) + " Docs/report.doc"),
+              tree.content(10, 9000));
 
     std::string info = Output("zipinfo -v " + test::ShellQuote(archive));
     for (const char* shown :
@@ -107,7 +108,8 @@ TEST_F(ZipFixture, ArchiveHoldsTheWalkInOrderWithTheListedProperties) {
         EXPECT_EQ(Le(bytes, at + 30 + nameLength, 2), 0x5455u);
         at += 30 + nameLength + extraLength + compressed;
     }
-    EXPECT_EQ(flagsAndMethods, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {2, 8}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(flagsAndMethods,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {2, 8}, {0, 0}, {0, 0}}));
 }
 
 // Sibling folders of one name are one folder: the second is entered (an
@@ -216,10 +218,11 @@ TEST_P(TooLarge, FileAtTheLimitIsOfferedUncompressed) {
     EXPECT_EQ(Entries(out + "/VTR.zip"), std::vector<std::string>{"Docs/"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TooLarge,
-                         testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}, SaveResult::Completed},
-                                         TooLargeCase{"No", Answer::No, {"VTR.zip"}, SaveResult::Incomplete}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TooLarge,
+    testing::Values(TooLargeCase{"Yes", Answer::Yes, {"VTR.zip", "big.bin"}, SaveResult::Completed},
+                    TooLargeCase{"No", Answer::No, {"VTR.zip"}, SaveResult::Incomplete}),
+    test::CaseName());
 
 TEST_F(ZipFixture, StagingFolderTakesTheFirstFreeName) {
     fs::create_directory(out + "/$VTR");
@@ -255,7 +258,8 @@ TEST_F(ZipFixture, FolderTooDeepForAnEntryNameIsListedNotCounted) {
     EXPECT_EQ(report.filesSaved, 1u);
     ASSERT_EQ(report.notSaved.size(), 1u);
     EXPECT_EQ(report.notSaved[0].path.size(), (fitting + 1) * (name.size() + 1) - 1);
-    EXPECT_EQ(report.notSaved[0].reason, "its path is too long for a ZIP archive (more than 65,535 bytes)");
+    EXPECT_EQ(report.notSaved[0].reason,
+              "its path is too long for a ZIP archive (more than 65,535 bytes)");
     EXPECT_TRUE(ui.messages.empty());
 
     // unzip cuts names past its own path limit (with a warning), so
@@ -263,10 +267,12 @@ TEST_F(ZipFixture, FolderTooDeepForAnEntryNameIsListedNotCounted) {
     EXPECT_EQ(Output("python3 -c 'import sys, zipfile\n"
                      "z = zipfile.ZipFile(sys.argv[1])\n"
                      "names = [len(i.filename) for i in z.infolist()]\n"
-                     "print(len(names), max(names), z.testzip())' " + test::ShellQuote(out + "/VTR.zip")),
+                     "print(len(names), max(names), z.testzip())' " +
+                     test::ShellQuote(out + "/VTR.zip")),
               std::to_string(fitting + 1) + " " + std::to_string(fitting * (name.size() + 1) + 6) +
                   " None\n");
-    EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"}) << "the staging folder is gone";
+    EXPECT_EQ(test::TreeListing(out), std::vector<std::string>{"VTR.zip"})
+        << "the staging folder is gone";
 }
 
 TEST(ArchiveWriter, MissingArchiveFailsEveryFile) {
@@ -275,9 +281,11 @@ TEST(ArchiveWriter, MissingArchiveFailsEveryFile) {
 }
 
 TEST(ArchiveWriter, StoredSuffixes) {
-    for (const char* name : {"a.Z", "a.zip", "b.ZOO", "c.arc", "d.lzh", "e.arj", "data.GZ", "f.tgz"})
+    for (const char* name :
+         {"a.Z", "a.zip", "b.ZOO", "c.arc", "d.lzh", "e.arj", "data.GZ", "f.tgz"})
         EXPECT_TRUE(IsStoredName(name)) << name;
-    for (const char* name : {"a.gz.txt", "zip", "a.tar", "a.7z"}) EXPECT_FALSE(IsStoredName(name)) << name;
+    for (const char* name : {"a.gz.txt", "zip", "a.tar", "a.7z"})
+        EXPECT_FALSE(IsStoredName(name)) << name;
 }
 
 }  // namespace

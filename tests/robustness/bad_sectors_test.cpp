@@ -9,15 +9,15 @@
 #include <cstring>
 
 #include "disk/fault_device.h"
-#include "engine/sector_reader.h"
 #include "engine/extract/extract_file.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/item_walk.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
+#include "engine/sector_reader.h"
 #include "search/lost_partition_search.h"
 #include "support/exercise.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -34,7 +34,8 @@ struct FaultyImage {
         ctx.keepRunning = 1;
         ctx.pause = [this](unsigned ms) { pauses.push_back(ms); };
         int error = 0;
-        auto file = FileBlockDevice::open(test::Decompressed(test::FixturePath(std::string(image) + ".img.xz")), &error);
+        auto file = FileBlockDevice::open(
+            test::Decompressed(test::FixturePath(std::string(image) + ".img.xz")), &error);
         auto faulty = std::make_unique<FaultInjectingDevice>(std::move(file), 512);
         device = faulty.get();
         ctx.deviceHandle = std::move(faulty);
@@ -86,8 +87,9 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
             Target t = FolderArea(run);
             run.device->failRange(t.first, c.error == EACCES ? 1 : t.count, c.error);
             // A fatal error ends the scan with what it found; tolerated ones do not.
-            EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted),
-                      c.error == EACCES ? OperationOutcome::EndedByError : OperationOutcome::Completed);
+            EXPECT_EQ(RunScan(run.ctx, DriveSource::Mounted), c.error == EACCES
+                                                                  ? OperationOutcome::EndedByError
+                                                                  : OperationOutcome::Completed);
             EXPECT_GE(run.items(), 1u);  // at least "Lost"
         } else {
             RunScan(run.ctx, DriveSource::Mounted);
@@ -131,21 +133,22 @@ TEST_P(BadSectors, AreToleratedOrEndTheOperationWithOneBox) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, BadSectors,
-    testing::Values(Case{"FatScanMediaErrors", "fat16-16m", Case::Scan, EIO},
-                    Case{"FatScanBusy", "fat32", Case::Scan, EBUSY},
-                    Case{"FatScanFatal", "fat32", Case::Scan, EACCES},
-                    Case{"NtfsScanMediaErrors", "ntfs-512", Case::Scan, EIO},
-                    Case{"NtfsScanBusy", "ntfs-4k", Case::Scan, EBUSY},
-                    Case{"NtfsScanFatal", "ntfs-512", Case::Scan, EACCES},
-                    Case{"ExtractMediaErrors", "sample", Case::Extract, EIO},
-                    Case{"ExtractBusy", "sample", Case::Extract, EBUSY},
-                    Case{"ExtractFatal", "sample", Case::Extract, EACCES},
-                    Case{"SearchMediaErrors", "disk-lost", Case::Search, EIO},
-                    Case{"SearchBusy", "disk-lost", Case::Search, EBUSY},
-                    Case{"SearchFatal", "disk-lost", Case::Search, EACCES}),
-    [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, BadSectors,
+                         testing::Values(Case{"FatScanMediaErrors", "fat16-16m", Case::Scan, EIO},
+                                         Case{"FatScanBusy", "fat32", Case::Scan, EBUSY},
+                                         Case{"FatScanFatal", "fat32", Case::Scan, EACCES},
+                                         Case{"NtfsScanMediaErrors", "ntfs-512", Case::Scan, EIO},
+                                         Case{"NtfsScanBusy", "ntfs-4k", Case::Scan, EBUSY},
+                                         Case{"NtfsScanFatal", "ntfs-512", Case::Scan, EACCES},
+                                         Case{"ExtractMediaErrors", "sample", Case::Extract, EIO},
+                                         Case{"ExtractBusy", "sample", Case::Extract, EBUSY},
+                                         Case{"ExtractFatal", "sample", Case::Extract, EACCES},
+                                         Case{"SearchMediaErrors", "disk-lost", Case::Search, EIO},
+                                         Case{"SearchBusy", "disk-lost", Case::Search, EBUSY},
+                                         Case{"SearchFatal", "disk-lost", Case::Search, EACCES}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace rekovo

@@ -9,15 +9,15 @@
 #include <iterator>
 #include <random>
 
+#include "browse/selection.h"
 #include "disk/fault_device.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/item_walk.h"
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
-#include "browse/selection.h"
 #include "support/exercise.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -31,7 +31,8 @@ constexpr uint64_t kOutputCap = 4u << 20;
 
 std::vector<uint8_t> ImageBytes(const std::string& name) {
     std::ifstream in(test::Decompressed(test::FixturePath(name + ".img.xz")), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 // Byte ranges of an image's structures, from a scan of the clean image.
@@ -59,10 +60,12 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
     layout.folderBytes = HasFixedRootArea(v.kind) ? 512 : v.bytesPerCluster;
     RunScan(ctx, DriveSource::Mounted);
     ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
-        if (node->isFolder() && node->key >= 2) layout.folders.push_back(FatClusterLba(v, node->key) * 512);
+        if (node->isFolder() && node->key >= 2)
+            layout.folders.push_back(FatClusterLba(v, node->key) * 512);
         return true;
     });
-    layout.folders.push_back(HasFixedRootArea(v.kind) ? v.rootLba * 512 : FatClusterLba(v, FatRootKey(v)) * 512);
+    layout.folders.push_back(HasFixedRootArea(v.kind) ? v.rootLba * 512
+                                                      : FatClusterLba(v, FatRootKey(v)) * 512);
     return layout;
 }
 
@@ -72,7 +75,8 @@ void Scribble(std::vector<uint8_t>& bytes, std::mt19937& random, uint64_t start,
     if (length < 16) return;
     for (int i = 0; i < spots; ++i) {
         uint64_t at = start + random() % (length - 15);
-        for (uint64_t j = at; j < at + 16 && j < bytes.size(); ++j) bytes[j] = static_cast<uint8_t>(random());
+        for (uint64_t j = at; j < at + 16 && j < bytes.size(); ++j)
+            bytes[j] = static_cast<uint8_t>(random());
     }
 }
 
@@ -84,10 +88,8 @@ struct Damage {
 const Damage kDamages[] = {
     {"BootSector",
      [](std::vector<uint8_t>& b, const Layout&, std::mt19937& r) { Scribble(b, r, 11, 80, 2); }},
-    {"Tables",
-     [](std::vector<uint8_t>& b, const Layout& l, std::mt19937& r) {
-         Scribble(b, r, l.tablesStart, l.tablesBytes, 200);
-     }},
+    {"Tables", [](std::vector<uint8_t>& b, const Layout& l,
+                  std::mt19937& r) { Scribble(b, r, l.tablesStart, l.tablesBytes, 200); }},
     {"Folders",
      [](std::vector<uint8_t>& b, const Layout& l, std::mt19937& r) {
          for (uint64_t folder : l.folders) Scribble(b, r, folder, l.folderBytes, 3);
@@ -98,16 +100,18 @@ const Damage kDamages[] = {
          for (uint64_t folder : l.folders) Scribble(b, r, folder, l.folderBytes, 1);
          Scribble(b, r, 0, b.size(), 2000);
      }},
-    {"Truncated", [](std::vector<uint8_t>& b, const Layout&, std::mt19937&) { b.resize(b.size() / 2); }},
+    {"Truncated",
+     [](std::vector<uint8_t>& b, const Layout&, std::mt19937&) { b.resize(b.size() / 2); }},
     {"ZeroedRange",
      [](std::vector<uint8_t>& b, const Layout& l, std::mt19937&) {
          uint64_t from = l.tablesStart + l.tablesBytes / 4;
-         std::fill(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + b.size() / 8), 0);
+         std::fill(b.begin() + static_cast<std::ptrdiff_t>(from),
+                   b.begin() + static_cast<std::ptrdiff_t>(from + b.size() / 8), 0);
      }},
 };
 
-const char* const kImages[] = {"fat16-16m", "fat16-64m", "fat32",   "sample",      "ntfs-512",
-                               "ntfs-4k",   "fat12-16m", "fat12-floppy", "exfat-512",
+const char* const kImages[] = {"fat16-16m", "fat16-64m", "fat32", "sample", "ntfs-512", "ntfs-4k",
+                               "fat12-16m", "fat12-floppy", "exfat-512",
                                // already hostile: the damage lands on top
                                "hostile-mft-extent-repeated", "hostile-mft-171-runs",
                                "hostile-resident-repeated"};
@@ -128,7 +132,8 @@ void SaveAll(RecoveryContext& ctx, bool zip) {
     // Damage may leave files incomplete, which the save reports; it must not
     // end the save.
     SaveResult result = SaveTickedItems(ctx, SAVE_TO_FOLDER);
-    EXPECT_TRUE(result == SaveResult::Completed || result == SaveResult::Incomplete) << static_cast<int>(result);
+    EXPECT_TRUE(result == SaveResult::Completed || result == SaveResult::Incomplete)
+        << static_cast<int>(result);
     fs::remove_all(out);
 }
 
@@ -145,7 +150,8 @@ TEST_P(CorruptedImage, ScanExtractAndSaveStayBounded) {
         ctx.keepRunning = 1;
         ctx.deviceHandle = std::make_unique<MemoryDevice>(bytes);
         if (!test::LoadMounted(ctx)) continue;
-        if (source == DriveSource::Found && ctx.volume.kind == VolumeKind::Ntfs) continue;  // the same scan
+        if (source == DriveSource::Found && ctx.volume.kind == VolumeKind::Ntfs)
+            continue;  // the same scan
         EXPECT_EQ(RunScan(ctx, source), OperationOutcome::Completed);
         test::Exercised done = test::ExtractEveryFile(ctx, kOutputCap);
         EXPECT_EQ(done.reachable + 1, ctx.itemTree.liveNodes()) << "nodes out of reach of the root";

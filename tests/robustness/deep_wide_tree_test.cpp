@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "browse/selection.h"
 #include "engine/item_tree.h"
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
-#include "browse/selection.h"
 #include "support/fat_builder.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -21,11 +21,11 @@ namespace {
 
 constexpr uint32_t kDepth = 10000;
 constexpr uint32_t kWideFiles = 100000;
-constexpr uint32_t kFirstDeep = 10;                        // clusters of the deep folders
-constexpr uint32_t kWideFolder = kFirstDeep + kDepth;      // first cluster of the wide one
+constexpr uint32_t kFirstDeep = 10;                    // clusters of the deep folders
+constexpr uint32_t kWideFolder = kFirstDeep + kDepth;  // first cluster of the wide one
 constexpr uint32_t kEntriesPerCluster = 512 / 32;
 constexpr uint32_t kWideClusters = (kWideFiles + 2 + kEntriesPerCluster - 1) / kEntriesPerCluster;
-constexpr uint32_t kFileCluster = 3;                       // every file's content
+constexpr uint32_t kFileCluster = 3;  // every file's content
 
 test::FatVolumeBuilder DeepAndWideVolume() {
     test::FatVolumeBuilder v(VolumeKind::Fat32, kWideFolder + kWideClusters + 8);
@@ -38,7 +38,8 @@ test::FatVolumeBuilder DeepAndWideVolume() {
         uint32_t self = kFirstDeep + i;
         v.chain({self});
         v.folderStart(self, i == 0 ? 0 : self - 1);
-        if (i + 1 < kDepth) test::WriteEntry(v.cluster(self) + 64, {"D          ", 0x10, self + 1, 0});
+        if (i + 1 < kDepth)
+            test::WriteEntry(v.cluster(self) + 64, {"D          ", 0x10, self + 1, 0});
     }
     std::vector<uint32_t> wide;
     for (uint32_t c = 0; c < kWideClusters; ++c) wide.push_back(kWideFolder + c);
@@ -99,14 +100,16 @@ TEST(DeepAndWideTree, ScanSaveAndFree) {
                     // deep names are past unzip's own path limit, so Python's
                     // zipfile counts them.
                     std::string count;
-                    EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile\n"
-                                               "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
-                                                   test::ShellQuote(out + "/VTR.zip"),
-                                               &count),
-                              0);
+                    EXPECT_EQ(
+                        test::RunCommand("python3 -c 'import sys, zipfile\n"
+                                         "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                                             test::ShellQuote(out + "/VTR.zip"),
+                                         &count),
+                        0);
                     const SaveReport& report = ui.saveReports.back();
                     EXPECT_EQ(report.filesSaved, kWideFiles);
-                    EXPECT_EQ(count, std::to_string(report.filesSaved + report.foldersSaved) + "\n");
+                    EXPECT_EQ(count,
+                              std::to_string(report.filesSaved + report.foldersSaved) + "\n");
                 }
                 RemoveTree(out);
             }

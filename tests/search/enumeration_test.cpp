@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
 #include "search/logical_drives.h"
 #include "search/lost_partition_search.h"
 #include "search/physical_disks.h"
 #include "search/size_text.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -38,12 +38,13 @@ TEST_P(SizeTextTest, Formats) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, SizeTextTest,
-    testing::Values(SizeCase{"KilobytesWhole", 1536, "1.00 KB", "1.50 KB", "M (0.00 MB)"},
-                    SizeCase{"JustBelowOneMiB", 0xFFFFF, "1023.00 KB", "1024.00 KB", "M (1.00 MB)"},
-                    SizeCase{"OneMiB", 0x100000, "1.00 MB", "1.00 MB", "M (1.00 MB)"},
-                    SizeCase{"BelowOneGiB", 500ull << 20, "500.00 MB", "500.00 MB", "M (500.00 MB)"},
-                    SizeCase{"OneGiB", 1ull << 30, "1.00 GB", "1.00 GB", "M (1.00 GB)"},
-                    SizeCase{"LargeDisk", 500107862016ull, "465.76 GB", "465.76 GB", "M (465.76 GB)"}),
+    testing::Values(
+        SizeCase{"KilobytesWhole", 1536, "1.00 KB", "1.50 KB", "M (0.00 MB)"},
+        SizeCase{"JustBelowOneMiB", 0xFFFFF, "1023.00 KB", "1024.00 KB", "M (1.00 MB)"},
+        SizeCase{"OneMiB", 0x100000, "1.00 MB", "1.00 MB", "M (1.00 MB)"},
+        SizeCase{"BelowOneGiB", 500ull << 20, "500.00 MB", "500.00 MB", "M (500.00 MB)"},
+        SizeCase{"OneGiB", 1ull << 30, "1.00 GB", "1.00 GB", "M (1.00 GB)"},
+        SizeCase{"LargeDisk", 500107862016ull, "465.76 GB", "465.76 GB", "M (465.76 GB)"}),
     test::CaseName());
 
 // ---------------------------------------------------------------- a sysfs tree
@@ -64,8 +65,8 @@ public:
     std::string dev() const { return root_ + "/dev"; }
 
     // A whole disk below `bus` ("pci0/usb1/1-1" or "virtual").
-    void disk(const std::string& bus, const std::string& name, uint64_t sectors,
-              uint32_t blockSize, const std::string& model, const std::string& image = "") {
+    void disk(const std::string& bus, const std::string& name, uint64_t sectors, uint32_t blockSize,
+              const std::string& model, const std::string& image = "") {
         fs::path folder = fs::path(root_) / "devices" / bus / "block" / name;
         write(folder / "size", std::to_string(sectors));
         write(folder / "removable", "0");
@@ -104,7 +105,9 @@ private:
     std::string root_;
 };
 
-std::string Image(const std::string& name) { return test::Decompressed(test::FixturePath(name)); }
+std::string Image(const std::string& name) {
+    return test::Decompressed(test::FixturePath(name));
+}
 
 // A USB stick with a FAT16 partition and an empty one, an internal disk of
 // 4096-byte sectors with a FAT32 partition, a loop device holding a volume
@@ -129,8 +132,8 @@ struct DriveLine {
 };
 
 void PrintTo(const DriveLine& d, std::ostream* out) {
-    *out << d.name << " " << d.fileSystem << " " << d.serial << " " << d.size << " "
-         << d.sectorSize << " " << d.media;
+    *out << d.name << " " << d.fileSystem << " " << d.serial << " " << d.size << " " << d.sectorSize
+         << " " << d.media;
 }
 
 TEST(ListLogicalDrives, PartitionsAndVolumeDevices) {
@@ -139,7 +142,8 @@ TEST(ListLogicalDrives, PartitionsAndVolumeDevices) {
     const std::string fat32 = Image("fat32.img.xz");
     std::vector<DriveLine> listed;
     for (const LogicalDriveRecord& r : ListLogicalDrives(sys.classBlock(), sys.dev(), {fat32}))
-        listed.push_back({r.name, r.fileSystem, r.serial, r.sizeText, r.bytesPerSectorText, r.mediaType});
+        listed.push_back(
+            {r.name, r.fileSystem, r.serial, r.sizeText, r.bytesPerSectorText, r.mediaType});
     const std::vector<DriveLine> expected = {
         {sys.dev() + "/loop1", "FAT16", "2A5E-1D0C", "64.00 MB", "512", 12},
         {sys.dev() + "/sda1", "FAT32", "2A5E-1D0C", "40.00 MB", "4096", 12},
@@ -251,7 +255,8 @@ TEST(OpenDiskAtPath, EachKindOfPath) {
     }
     RecoveryContext ctx;
     EXPECT_EQ(OpenDiskAtPath(ctx, folder + "/absent", 0, kSysClassBlock).error, ENOENT);
-    const DiskOpenResult image = OpenDiskAtPath(ctx, Image("disk-lost.img.xz"), 4096, kSysClassBlock);
+    const DiskOpenResult image =
+        OpenDiskAtPath(ctx, Image("disk-lost.img.xz"), 4096, kSysClassBlock);
     EXPECT_EQ(ctx.volume.bytesPerSector, 4096u);
     EXPECT_EQ(ctx.volume.totalSectors, 200909u * 512 / 4096);
     EXPECT_EQ(image.mediaCode, kMediaFixed);

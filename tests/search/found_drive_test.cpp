@@ -50,8 +50,9 @@ TEST(PrepareFoundDrive, RefusesNtfsWithoutMftRuns) {
     FoundContext f;
     EXPECT_FALSE(PrepareFoundDrive(f.ctx, 1));
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text,
-              "Logical drive is severely corrupted, unable\nto process drive. Please contact support.");
+    EXPECT_EQ(
+        f.ui.messages[0].text,
+        "Logical drive is severely corrupted, unable\nto process drive. Please contact support.");
     EXPECT_EQ(f.ui.messages[0].caption, "Error");
     EXPECT_EQ(f.ui.messages[0].icon, Icon::Error);
 }

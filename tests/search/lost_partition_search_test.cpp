@@ -8,9 +8,9 @@
 
 #include "disk/fault_device.h"
 #include "engine/context/recovery_context.h"
-#include "support/recording_frontend.h"
 #include "search/logical_drives.h"
 #include "support/case_name.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 #include "support/volume_builders.h"
 
@@ -35,15 +35,15 @@ TEST_P(FatStartKindTest, Recognises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, FatStartKindTest,
-    testing::Values(MarkerCase{"Fat16", {0xF8, 0xFF, 0xFF, 0xFF}, 1},
-                    MarkerCase{"Fat32AllBitsSet", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}, 2},
-                    // mkfs.fat leaves the reserved top bits of entry 1 clear.
-                    MarkerCase{"Fat32ReservedBitsClear", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, 2},
-                    MarkerCase{"Fat32ReservedBitsMixed", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x5F}, 2},
-                    MarkerCase{"Fat32EntryNotEndOfChain", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0E}, 0},
-                    MarkerCase{"Fat32LowByteNotFull", {0xF8, 0xFF, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF, 0x0F}, 0},
-                    MarkerCase{"OtherMedia", {0xF0, 0xFF, 0xFF, 0xFF}, 0},
-                    MarkerCase{"Zeros", {}, 0}),
+    testing::Values(
+        MarkerCase{"Fat16", {0xF8, 0xFF, 0xFF, 0xFF}, 1},
+        MarkerCase{"Fat32AllBitsSet", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}, 2},
+        // mkfs.fat leaves the reserved top bits of entry 1 clear.
+        MarkerCase{"Fat32ReservedBitsClear", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, 2},
+        MarkerCase{"Fat32ReservedBitsMixed", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x5F}, 2},
+        MarkerCase{"Fat32EntryNotEndOfChain", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0E}, 0},
+        MarkerCase{"Fat32LowByteNotFull", {0xF8, 0xFF, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF, 0x0F}, 0},
+        MarkerCase{"OtherMedia", {0xF0, 0xFF, 0xFF, 0xFF}, 0}, MarkerCase{"Zeros", {}, 0}),
     test::CaseName());
 
 // The marks are read through the field reader: bytes that end inside a
@@ -90,7 +90,8 @@ struct FixtureDisk {
 
     FixtureDisk() {
         int error = 0;
-        auto file = FileBlockDevice::open(test::Decompressed(test::FixturePath("disk-lost.img.xz")), &error);
+        auto file = FileBlockDevice::open(test::Decompressed(test::FixturePath("disk-lost.img.xz")),
+                                          &error);
         auto faulty = std::make_unique<FaultInjectingDevice>(std::move(file), 512);
         device = faulty.get();
         ctx.deviceHandle = std::move(faulty);
@@ -106,8 +107,8 @@ struct FixtureDisk {
         for (size_t i = 0; i < records.size(); ++i) {
             const LogicalDriveRecord& r = records[i];
             lines.push_back(std::to_string(i) + "\t" + r.name + "\t" + r.fileSystem + "\t" +
-                            std::to_string(ctx.foundDrives[i].partitionStartLba) + "\t" + r.sizeText +
-                            "\t" + r.serial);
+                            std::to_string(ctx.foundDrives[i].partitionStartLba) + "\t" +
+                            r.sizeText + "\t" + r.serial);
         }
         return lines;
     }
@@ -133,7 +134,8 @@ TEST(SearchLostDrives, ReadsInBlocksToTheLastSector) {
     FixtureDisk disk;
     SearchLostDrives(disk.ctx, kMediaFixed);
     const uint64_t total = disk.ctx.volume.totalSectors;
-    ASSERT_EQ(disk.ui.progressCalls.size(), (total + kSearchBlockSectors - 1) / kSearchBlockSectors);
+    ASSERT_EQ(disk.ui.progressCalls.size(),
+              (total + kSearchBlockSectors - 1) / kSearchBlockSectors);
     EXPECT_EQ(disk.ui.progressCalls.front(), std::make_pair(128u, static_cast<uint32_t>(total)));
     EXPECT_EQ(disk.ui.progressCalls.back(),
               std::make_pair(static_cast<uint32_t>(total), static_cast<uint32_t>(total)));
@@ -158,8 +160,8 @@ private:
 
 struct CutCase {
     std::string name;
-    uint32_t stopAt;   // stop, or fail with an untolerated error, at this sector
-    size_t listed;     // how many of the expected drives lie before it
+    uint32_t stopAt;  // stop, or fail with an untolerated error, at this sector
+    size_t listed;    // how many of the expected drives lie before it
 };
 
 class SearchCutShortTest : public testing::TestWithParam<CutCase> {};
@@ -246,7 +248,8 @@ struct MemoryDisk {
         ctx.keepRunning = 1;
     }
     void put(uint64_t lba, const std::vector<uint8_t>& bytes) {
-        std::copy(bytes.begin(), bytes.end(), disk->bytes().begin() + static_cast<std::ptrdiff_t>(lba * 512));
+        std::copy(bytes.begin(), bytes.end(),
+                  disk->bytes().begin() + static_cast<std::ptrdiff_t>(lba * 512));
     }
     void fat32Start(uint64_t lba) { put(lba, {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}); }
 };

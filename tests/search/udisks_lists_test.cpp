@@ -39,7 +39,8 @@ std::vector<UdisksBlock> Blocks() {
     extended.isPartition = true;
     extended.isContainer = true;
     blocks.push_back(extended);
-    UdisksBlock logical = Block("/dev/sda5", 64ull << 20, "");  // no file system found: still listed
+    UdisksBlock logical =
+        Block("/dev/sda5", 64ull << 20, "");  // no file system found: still listed
     logical.isPartition = true;
     blocks.push_back(logical);
     UdisksBlock stick = Block("/dev/sdb", 8ull << 30, "vfat");
@@ -55,7 +56,7 @@ std::vector<UdisksBlock> Blocks() {
     UdisksBlock cd = Block("/dev/sr0", 700ull << 20, "iso9660");
     cd.optical = true;
     blocks.push_back(cd);
-    blocks.push_back(Block("/dev/loop3", 0, ""));         // no medium
+    blocks.push_back(Block("/dev/loop3", 0, ""));           // no medium
     blocks.push_back(Block("/dev/loop4", 4ull << 20, ""));  // nothing on it
     return blocks;
 }
@@ -64,8 +65,9 @@ TEST(UdisksLists, Drives) {
     const std::string noSysfs = test::MakeTempDir();
     std::vector<std::string> lines;
     for (const LogicalDriveRecord& r : UdisksDrives(Blocks(), noSysfs))
-        lines.push_back(r.name + "|" + r.fileSystem + "|" + r.serial + "|" + r.label + "|" + r.sizeText +
-                        "|" + std::to_string(r.mediaType) + "|" + r.bytesPerSectorText);
+        lines.push_back(r.name + "|" + r.fileSystem + "|" + r.serial + "|" + r.label + "|" +
+                        r.sizeText + "|" + std::to_string(r.mediaType) + "|" +
+                        r.bytesPerSectorText);
     const std::vector<std::string> expected = {
         "/dev/sda1|NTFS|0A1B2C3D4E5F6071|Windows|1.00 GB|12|512",
         "/dev/sda5|| N\\A||64.00 MB|12|512",

@@ -23,13 +23,15 @@ std::string DiscVolumeId(const std::string& image) {
     return out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
 }
 
-std::string ExtractDisc(const std::string& image, const std::string& into, const std::string& tree) {
+std::string ExtractDisc(const std::string& image, const std::string& into,
+                        const std::string& tree) {
     static int count = 0;
     const std::string folder = into + "/extracted-" + std::to_string(++count);
     const std::string names = tree == "joliet" ? " -rockridge off -joliet on" : " -rockridge on";
     std::string out;
     std::string err;
-    RunCommand("xorriso" + names + " -osirrox on -indev " + ShellQuote(image) + " -extract / " + ShellQuote(folder),
+    RunCommand("xorriso" + names + " -osirrox on -indev " + ShellQuote(image) + " -extract / " +
+                   ShellQuote(folder),
                &out, &err);
     return folder;
 }
@@ -39,7 +41,8 @@ std::map<std::string, std::string> FolderMd5s(const std::string& folder) {
     if (!std::filesystem::is_directory(folder)) return sums;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            sums[std::filesystem::relative(entry.path(), folder).string()] = FileMd5(entry.path().string());
+            sums[std::filesystem::relative(entry.path(), folder).string()] =
+                FileMd5(entry.path().string());
     return sums;
 }
 

@@ -13,7 +13,8 @@ std::string DiscVolumeId(const std::string& image);
 // Extracts the whole tree into a new folder below `into` and returns the
 // folder; `tree` "rockridge" reads the Rock Ridge names, "joliet" the
 // Joliet ones.
-std::string ExtractDisc(const std::string& image, const std::string& into, const std::string& tree = "rockridge");
+std::string ExtractDisc(const std::string& image, const std::string& into,
+                        const std::string& tree = "rockridge");
 // MD5 of every file below `folder`, by path relative to it.
 std::map<std::string, std::string> FolderMd5s(const std::string& folder);
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "disk/block_device.h"
-#include "engine/sector_reader.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
 #include "engine/open_volume.h"
+#include "engine/sector_reader.h"
 
 namespace rekovo::test {
 
@@ -52,10 +52,12 @@ private:
 };
 
 // Loads the opened device as a mounted volume, as the program opens one.
-inline bool LoadMounted(RecoveryContext& ctx) { return LoadOpenedVolume(ctx) == OpenStatus::Opened; }
+inline bool LoadMounted(RecoveryContext& ctx) {
+    return LoadOpenedVolume(ctx) == OpenStatus::Opened;
+}
 
 struct Exercised {
-    size_t reachable = 0;      // items below the root
+    size_t reachable = 0;  // items below the root
     size_t files = 0;
     uint64_t extractedBytes = 0;
 };

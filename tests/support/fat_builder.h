@@ -104,10 +104,13 @@ public:
             return;
         }
         size_t width = v_.kind == VolumeKind::Fat32 || v_.kind == VolumeKind::Exfat ? 4 : 2;
-        for (size_t i = 0; i < width; ++i) fat[cluster * width + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (size_t i = 0; i < width; ++i)
+            fat[cluster * width + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     uint32_t endOfChain() const {
-        return v_.kind == VolumeKind::Fat32 ? 0x0FFFFFFF : v_.kind == VolumeKind::Fat12 ? 0xFFF : 0xFFFF;
+        return v_.kind == VolumeKind::Fat32   ? 0x0FFFFFFF
+               : v_.kind == VolumeKind::Fat12 ? 0xFFF
+                                              : 0xFFFF;
     }
     // Links the clusters in order and ends the chain.
     void chain(const std::vector<uint32_t>& clusters) {
@@ -133,8 +136,8 @@ public:
     // Hands the bytes to `ctx` as its open device (wrapped for fault tests).
     FaultInjectingDevice* install(RecoveryContext& ctx) {
         ctx.volume = v_;
-        auto device = std::make_unique<FaultInjectingDevice>(
-            std::make_unique<MemoryDevice>(bytes_), v_.bytesPerSector);
+        auto device = std::make_unique<FaultInjectingDevice>(std::make_unique<MemoryDevice>(bytes_),
+                                                             v_.bytesPerSector);
         FaultInjectingDevice* raw = device.get();
         ctx.deviceHandle = std::move(device);
         return raw;

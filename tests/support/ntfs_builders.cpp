@@ -18,7 +18,9 @@ void PutLe(Bytes& b, size_t offset, uint64_t value, size_t width) {
     for (size_t i = 0; i < width; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-size_t Round8(size_t n) { return (n + 7) / 8 * 8; }
+size_t Round8(size_t n) {
+    return (n + 7) / 8 * 8;
+}
 
 void PutName(Bytes& b, size_t offset, const std::u16string& name) {
     for (size_t i = 0; i < name.size(); ++i) PutLe(b, offset + 2 * i, name[i], 2);
@@ -74,7 +76,8 @@ Bytes CompressChunk(const uint8_t* data, size_t length) {
                     if (l > bestLength) bestLength = l, bestDistance = d;
                 }
                 if (bestLength >= 3) {
-                    uint16_t token = static_cast<uint16_t>(((bestDistance - 1) << bits) | (bestLength - 3));
+                    uint16_t token =
+                        static_cast<uint16_t>(((bestDistance - 1) << bits) | (bestLength - 3));
                     out.push_back(static_cast<uint8_t>(token));
                     out.push_back(static_cast<uint8_t>(token >> 8));
                     out[flagAt] |= static_cast<uint8_t>(1u << bit);
@@ -92,8 +95,8 @@ Bytes CompressChunk(const uint8_t* data, size_t length) {
 
 uint64_t NtfsTime(int year, unsigned month, unsigned day) {
     using namespace std::chrono;
-    sys_days date = year_month_day{std::chrono::year{year}, std::chrono::month{month},
-                                   std::chrono::day{day}};
+    sys_days date =
+        year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
     int64_t days1970 = date.time_since_epoch().count();
     return static_cast<uint64_t>(days1970 + 134774) * 864000000000ull;
 }
@@ -144,11 +147,21 @@ Bytes RunListBytes(const std::vector<std::pair<uint32_t, uint64_t>>& runs) {
 RecordBuilder::RecordBuilder(uint32_t recordBytes, uint32_t bytesPerSector, uint16_t usaOffset)
     : recordBytes_(recordBytes), bytesPerSector_(bytesPerSector), usaOffset_(usaOffset) {}
 
-RecordBuilder& RecordBuilder::flags(uint16_t value) { flags_ = value; return *this; }
-RecordBuilder& RecordBuilder::recordNumber(uint32_t value) { recordNumber_ = value; return *this; }
-RecordBuilder& RecordBuilder::baseReference(uint64_t value) { baseReference_ = value; return *this; }
+RecordBuilder& RecordBuilder::flags(uint16_t value) {
+    flags_ = value;
+    return *this;
+}
+RecordBuilder& RecordBuilder::recordNumber(uint32_t value) {
+    recordNumber_ = value;
+    return *this;
+}
+RecordBuilder& RecordBuilder::baseReference(uint64_t value) {
+    baseReference_ = value;
+    return *this;
+}
 
-RecordBuilder& RecordBuilder::resident(uint32_t type, const Bytes& value, const std::u16string& name) {
+RecordBuilder& RecordBuilder::resident(uint32_t type, const Bytes& value,
+                                       const std::u16string& name) {
     size_t valueOffset = Round8(0x18 + 2 * name.size());
     Bytes a(Round8(valueOffset + value.size()), 0);
     PutLe(a, 0, type, 4);
@@ -364,7 +377,8 @@ NtfsTestVolume::NtfsTestVolume(uint64_t sectors, uint8_t sectorsPerCluster, uint
     v.bytesPerCluster = 512u * sectorsPerCluster;
     v.totalSectors = sectors;
     v.mftLcn = mftLcn;
-    v.mftMirrLcn = mftLcn + (uint64_t{mftRecords} * recordBytes + v.bytesPerCluster - 1) / v.bytesPerCluster;
+    v.mftMirrLcn =
+        mftLcn + (uint64_t{mftRecords} * recordBytes + v.bytesPerCluster - 1) / v.bytesPerCluster;
     v.mftRecordBytes = recordBytes;
     v.sectorsPerMftRecord = static_cast<uint8_t>(recordBytes / 512);
     auto memory = std::make_unique<MemoryDevice>(Bytes(sectors * 512, 0));
@@ -384,7 +398,8 @@ uint64_t NtfsTestVolume::recordLba(uint32_t number) const {
 }
 
 void NtfsTestVolume::putSectors(uint64_t lba, const Bytes& bytes) {
-    if (lba * 512 + bytes.size() > disk->bytes().size()) throw std::out_of_range("past the test volume");
+    if (lba * 512 + bytes.size() > disk->bytes().size())
+        throw std::out_of_range("past the test volume");
     std::copy(bytes.begin(), bytes.end(), disk->bytes().begin() + static_cast<long>(lba * 512));
 }
 
@@ -422,7 +437,8 @@ std::map<std::string, const ItemNode*> ItemsByPath(const ItemNode* root) {
 std::string BufferMd5(const Bytes& bytes) {
     std::string path = MakeTempDir() + "/content";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     std::string md5 = FileMd5(path);
     std::remove(path.c_str());
     return md5;
@@ -435,8 +451,9 @@ Bytes Lznt1Compress(const Bytes& data) {
         size_t length = std::min(kChunk, data.size() - at);
         Bytes chunk = CompressChunk(data.data() + at, length);
         bool stored = chunk.size() >= length;
-        if (stored) chunk.assign(data.begin() + static_cast<long>(at),
-                                 data.begin() + static_cast<long>(at + length));
+        if (stored)
+            chunk.assign(data.begin() + static_cast<long>(at),
+                         data.begin() + static_cast<long>(at + length));
         uint16_t header = static_cast<uint16_t>((stored ? 0x3000 : 0xB000) | (chunk.size() - 1));
         out.push_back(static_cast<uint8_t>(header));
         out.push_back(static_cast<uint8_t>(header >> 8));

@@ -27,8 +27,11 @@ uint16_t FatDate(int year, unsigned month, unsigned day);
 struct ListEntry {
     ListEntry(uint32_t type_, uint32_t recordNumber_, uint64_t startVcn_ = 0,
               uint16_t attributeId_ = 0, std::u16string name_ = u"")
-        : type(type_), recordNumber(recordNumber_), startVcn(startVcn_),
-          attributeId(attributeId_), name(std::move(name_)) {}
+        : type(type_),
+          recordNumber(recordNumber_),
+          startVcn(startVcn_),
+          attributeId(attributeId_),
+          name(std::move(name_)) {}
     uint32_t type;
     uint32_t recordNumber;
     uint64_t startVcn;

@@ -39,7 +39,8 @@ TerminalRun RunOnTerminal(const std::string& command, const std::string& prompt,
         if (got <= 0) break;  // EIO once the last writer has gone
         run.output.append(chunk, static_cast<size_t>(got));
         if (!sent && run.output.find(prompt) != std::string::npos) {
-            sent = write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+            sent =
+                write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
         }
     }
     int status = 0;

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -22,7 +22,9 @@ std::string FixturePath(const std::string& name) {
     return std::string(REKOVO_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-std::string SharedTestDataPath(const std::string& name) { return FixturePath("dftt/" + name); }
+std::string SharedTestDataPath(const std::string& name) {
+    return FixturePath("dftt/" + name);
+}
 
 namespace {
 
@@ -39,7 +41,8 @@ std::string MakeFolderIn(const std::string& parent, const std::string& prefix) {
 class ScratchRoot {
 public:
     ScratchRoot()
-        : owner_(getpid()), path_(MakeFolderIn(fs::temp_directory_path().string(), "rekovo-test-")) {
+        : owner_(getpid()),
+          path_(MakeFolderIn(fs::temp_directory_path().string(), "rekovo-test-")) {
         // Tests that run a command as another user reach their files through it.
         chmod(path_.c_str(), 0755);
     }
@@ -89,7 +92,9 @@ std::string RunAndRead(const std::string& command) {
 
 }  // namespace
 
-std::string Cli() { return ShellQuote(REKOVO_CLI_PATH); }
+std::string Cli() {
+    return ShellQuote(REKOVO_CLI_PATH);
+}
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
     std::string errFile;

@@ -20,7 +20,7 @@ struct FatBootFields {
     uint16_t totalSectors16 = 0;
     uint32_t totalSectors32 = 131072;
     uint16_t sectorsPerFat16 = 128;
-    uint32_t sectorsPerFat32 = 0;  // FAT32
+    uint32_t sectorsPerFat32 = 0;   // FAT32
     uint32_t rootCluster = 2;       // FAT32
     uint16_t fsInfoSector = 1;      // FAT32
     uint16_t backupBootSector = 6;  // FAT32

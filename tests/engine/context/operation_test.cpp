@@ -11,9 +11,9 @@
 #include "engine/context/recovery_context.h"
 #include "engine/open_volume.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -63,7 +63,9 @@ private:
 };
 
 // Long enough for an unhindered worker to finish all its units many times.
-void GiveTheWorkerTime() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+void GiveTheWorkerTime() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 struct OperationFixture : testing::Test {
     RecoveryContext ctx;

@@ -15,10 +15,10 @@
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
 #include "engine/utf8.h"
-#include "support/recording_frontend.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 #include "support/listings.h"
+#include "support/recording_frontend.h"
 
 namespace rekovo {
 namespace {
@@ -50,14 +50,10 @@ test::FatVolumeBuilder FormattedCard() {
 }
 
 const std::map<std::string, int> kDeepListing = {
-    {"NEW", ITEM_PRESENT | ITEM_FOLDER},
-    {"Lost", ITEM_FOLDER},
-    {"Lost/#10", ITEM_FOLDER},
-    {"Lost/#10/Report.txt", 0},
-    {"Lost/#10/SUB", ITEM_FOLDER},
-    {"Lost/#10/SUB/DEEP.TXT", 0},
-    {"Lost/#50", ITEM_FOLDER},
-    {"Lost/#50/#12", ITEM_FOLDER},
+    {"NEW", ITEM_PRESENT | ITEM_FOLDER}, {"Lost", ITEM_FOLDER},
+    {"Lost/#10", ITEM_FOLDER},           {"Lost/#10/Report.txt", 0},
+    {"Lost/#10/SUB", ITEM_FOLDER},       {"Lost/#10/SUB/DEEP.TXT", 0},
+    {"Lost/#50", ITEM_FOLDER},           {"Lost/#50/#12", ITEM_FOLDER},
     {"Lost/#50/#12/CAT.JPG", 0},
 };
 
@@ -67,7 +63,8 @@ TEST(DeepScan, FindsFormattedFoldersUnderLostWithTheirNames) {
     RecoveryContext& ctx = run.ctx;
     ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     // The normal scan sees only the new folder: the deep scan runs when asked.
-    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), (std::map<std::string, int>{{"NEW", 3}, {"Lost", 2}}));
+    EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem),
+              (std::map<std::string, int>{{"NEW", 3}, {"Lost", 2}}));
     EXPECT_EQ(RunDeepScan(ctx), OperationOutcome::Completed);
     EXPECT_EQ(test::ItemFlagsByPath(ctx.rootItem), kDeepListing);
     EXPECT_TRUE(ctx.itemIndex.empty());
@@ -108,10 +105,12 @@ TEST(DeepScan, FolderClustersAfterTheFirstKeepTheirFilesByName) {
     test::FatVolumeBuilder v = FormattedCard();
     v.folderStart(13, 0);
     for (uint32_t i = 0; i < 14; ++i)
-        test::WriteEntry(v.cluster(13) + 64 + 32 * i, {"FILE" + std::to_string(10 + i) + "  TXT", 0x20, 80, 3});
+        test::WriteEntry(v.cluster(13) + 64 + 32 * i,
+                         {"FILE" + std::to_string(10 + i) + "  TXT", 0x20, 80, 3});
     test::WriteEntry(v.cluster(14), {"NEXT    TXT", 0x20, 81, 3});
     test::WriteEntry(v.cluster(70), {"LATE    TXT", 0x20, 82, 3});
-    const std::string text = "Dear Sir, the LATE.TXT of this letter is no folder entry at all, 1234567890.";
+    const std::string text =
+        "Dear Sir, the LATE.TXT of this letter is no folder entry at all, 1234567890.";
     std::copy(text.begin(), text.end(), v.cluster(71));
     test::VolumeContext run(v);
     ASSERT_EQ(RunScan(run.ctx, DriveSource::Mounted), OperationOutcome::Completed);
@@ -189,10 +188,11 @@ TEST_P(DeepScanBadSector, IsToleratedOrEndsTheDeepScanWithOneBox) {
     EXPECT_TRUE(ctx.itemIndex.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(DeepScan, DeepScanBadSector,
-                         testing::Values(BadSectorCase{"MediaError", EIO, OperationOutcome::Completed, 0},
-                                         BadSectorCase{"AccessDenied", EACCES, OperationOutcome::EndedByError, 1}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    DeepScan, DeepScanBadSector,
+    testing::Values(BadSectorCase{"MediaError", EIO, OperationOutcome::Completed, 0},
+                    BadSectorCase{"AccessDenied", EACCES, OperationOutcome::EndedByError, 1}),
+    test::CaseName());
 
 // Pauses at the first progress report and says so.
 class PausingFrontend : public RecordingFrontend {
@@ -266,7 +266,8 @@ TEST(CarvedItems, AreReadAsOneRunOfSectorsAndKeepLostLast) {
     EXPECT_EQ(LostFolder(ctx)->name, u"Lost");
     const ItemNode* carved = FindItemByPath(ctx.rootItem, "Carved/jpg/" + name);
     ASSERT_NE(carved, nullptr);
-    for (VolumeKind kind : {VolumeKind::Fat32, VolumeKind::Ntfs, VolumeKind::Exfat, VolumeKind::None}) {
+    for (VolumeKind kind :
+         {VolumeKind::Fat32, VolumeKind::Ntfs, VolumeKind::Exfat, VolumeKind::None}) {
         ctx.volume.kind = kind;
         BufferOutputSink out;
         EXPECT_EQ(ExtractFileAsOperation(ctx, *carved, out).bytes, 1000u);

@@ -57,46 +57,124 @@ TEST_P(ShortEntries, BecomeNodesOrAreSkipped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortEntries,
-    testing::Values(
-        EntryCase{"ExistingFile", VolumeKind::Fat16, {"REPORT  DOC", 0x20, 10, 1234}, u"", true,
-                  {u"REPORT.DOC", 1, 10, 1234}},
-        EntryCase{"DeletedShortName", VolumeKind::Fat16, {"\xE5" "BC     TXT", 0x20, 12, 99}, u"", true,
-                  {u"XBC.TXT", 0, 12, 99}},
-        EntryCase{"DeletedLongName", VolumeKind::Fat16, {"\xE5" "ONGNA~1TXT", 0x20, 12, 99},
-                  u"Long name of a deleted file.txt", true,
-                  {u"Long name of a deleted file.txt", 0, 12, 99}},
-        // A space at the end of a piece inside the name is part of the name.
-        EntryCase{"SpaceAtPieceBoundary", VolumeKind::Fat16, {"ANNUAL~1DOC", 0x20, 12, 99},
-                  u"Annual repor t 2004.doc", true, {u"Annual repor t 2004.doc", 1, 12, 99}},
-        EntryCase{"LowerCaseFlagsNotApplied", VolumeKind::Fat16, {"README  TXT", 0x20, 14, 5, test::kTestDate, 0x18},
-                  u"", true, {u"README.TXT", 1, 14, 5}},
-        EntryCase{"NoExtension", VolumeKind::Fat16, {"MAKEFILE   ", 0x20, 14, 5}, u"", true,
-                  {u"MAKEFILE", 1, 14, 5}},
-        EntryCase{"BlankBaseName", VolumeKind::Fat16, {"        TXT", 0x20, 14, 5}, u"", true,
-                  {u".TXT", 1, 14, 5}},
-        EntryCase{"OemBytesThroughCp437", VolumeKind::Fat16, {"CAF\x82    TXT", 0x20, 14, 5}, u"", true,
-                  {u"CAF\u00E9.TXT", 1, 14, 5}},
-        EntryCase{"Folder", VolumeKind::Fat32, {"DOCS       ", 0x10, 30, 777}, u"", true,
-                  {u"DOCS", 3, 30, 0}},
-        EntryCase{"DeletedFolder", VolumeKind::Fat32, {"\xE5OCS       ", 0x10, 30, 0}, u"", true,
-                  {u"XOCS", 2, 30, 0}},
-        EntryCase{"ZeroLengthFile", VolumeKind::Fat16, {"EMPTY   TXT", 0x20, 0, 0}, u"", false, {u"", 0, 0, 0}},
-        EntryCase{"Fat32ClusterTwo", VolumeKind::Fat32, {"ROOTY   TXT", 0x20, 2, 10}, u"", false, {u"", 0, 0, 0}},
-        EntryCase{"Fat16ClusterTwoIsListed", VolumeKind::Fat16, {"FIRST   TXT", 0x20, 2, 10}, u"",
-                  true, {u"FIRST.TXT", 1, 2, 10}},
-        // Clusters run from 2 to clusterCount + 1.
-        EntryCase{"LastCluster", VolumeKind::Fat32, {"LAST    TXT", 0x20, 1001, 10}, u"", true,
-                  {u"LAST.TXT", 1, 1001, 10}},
-        EntryCase{"ClusterBeyondVolume", VolumeKind::Fat16, {"FAR     TXT", 0x20, 1002, 10}, u"",
-                  false, {u"", 0, 0, 0}},
-        // A plain file without the archive bit.
-        EntryCase{"AttributeZero", VolumeKind::Fat16, {"PLAIN   TXT", 0x00, 20, 10}, u"", true,
-                  {u"PLAIN.TXT", 1, 20, 10}},
-        // A first byte 0x05 stands for 0xE5, which code page 437 reads as sigma.
-        EntryCase{"EscapedFirstByte", VolumeKind::Fat16, {"\x05" "LD     TXT", 0x20, 20, 10}, u"", true,
-                  {u"\u03C3LD.TXT", 1, 20, 10}},
-        EntryCase{"CaseByte0x20", VolumeKind::Fat16, {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
-                  u"", false, {u"", 0, 0, 0}}),
+    testing::Values(EntryCase{"ExistingFile",
+                              VolumeKind::Fat16,
+                              {"REPORT  DOC", 0x20, 10, 1234},
+                              u"",
+                              true,
+                              {u"REPORT.DOC", 1, 10, 1234}},
+                    EntryCase{"DeletedShortName",
+                              VolumeKind::Fat16,
+                              {"\xE5"
+                               "BC     TXT",
+                               0x20, 12, 99},
+                              u"",
+                              true,
+                              {u"XBC.TXT", 0, 12, 99}},
+                    EntryCase{"DeletedLongName",
+                              VolumeKind::Fat16,
+                              {"\xE5"
+                               "ONGNA~1TXT",
+                               0x20, 12, 99},
+                              u"Long name of a deleted file.txt",
+                              true,
+                              {u"Long name of a deleted file.txt", 0, 12, 99}},
+                    // A space at the end of a piece inside the name is part of the name.
+                    EntryCase{"SpaceAtPieceBoundary",
+                              VolumeKind::Fat16,
+                              {"ANNUAL~1DOC", 0x20, 12, 99},
+                              u"Annual repor t 2004.doc",
+                              true,
+                              {u"Annual repor t 2004.doc", 1, 12, 99}},
+                    EntryCase{"LowerCaseFlagsNotApplied",
+                              VolumeKind::Fat16,
+                              {"README  TXT", 0x20, 14, 5, test::kTestDate, 0x18},
+                              u"",
+                              true,
+                              {u"README.TXT", 1, 14, 5}},
+                    EntryCase{"NoExtension",
+                              VolumeKind::Fat16,
+                              {"MAKEFILE   ", 0x20, 14, 5},
+                              u"",
+                              true,
+                              {u"MAKEFILE", 1, 14, 5}},
+                    EntryCase{"BlankBaseName",
+                              VolumeKind::Fat16,
+                              {"        TXT", 0x20, 14, 5},
+                              u"",
+                              true,
+                              {u".TXT", 1, 14, 5}},
+                    EntryCase{"OemBytesThroughCp437",
+                              VolumeKind::Fat16,
+                              {"CAF\x82    TXT", 0x20, 14, 5},
+                              u"",
+                              true,
+                              {u"CAF\u00E9.TXT", 1, 14, 5}},
+                    EntryCase{"Folder",
+                              VolumeKind::Fat32,
+                              {"DOCS       ", 0x10, 30, 777},
+                              u"",
+                              true,
+                              {u"DOCS", 3, 30, 0}},
+                    EntryCase{"DeletedFolder",
+                              VolumeKind::Fat32,
+                              {"\xE5OCS       ", 0x10, 30, 0},
+                              u"",
+                              true,
+                              {u"XOCS", 2, 30, 0}},
+                    EntryCase{"ZeroLengthFile",
+                              VolumeKind::Fat16,
+                              {"EMPTY   TXT", 0x20, 0, 0},
+                              u"",
+                              false,
+                              {u"", 0, 0, 0}},
+                    EntryCase{"Fat32ClusterTwo",
+                              VolumeKind::Fat32,
+                              {"ROOTY   TXT", 0x20, 2, 10},
+                              u"",
+                              false,
+                              {u"", 0, 0, 0}},
+                    EntryCase{"Fat16ClusterTwoIsListed",
+                              VolumeKind::Fat16,
+                              {"FIRST   TXT", 0x20, 2, 10},
+                              u"",
+                              true,
+                              {u"FIRST.TXT", 1, 2, 10}},
+                    // Clusters run from 2 to clusterCount + 1.
+                    EntryCase{"LastCluster",
+                              VolumeKind::Fat32,
+                              {"LAST    TXT", 0x20, 1001, 10},
+                              u"",
+                              true,
+                              {u"LAST.TXT", 1, 1001, 10}},
+                    EntryCase{"ClusterBeyondVolume",
+                              VolumeKind::Fat16,
+                              {"FAR     TXT", 0x20, 1002, 10},
+                              u"",
+                              false,
+                              {u"", 0, 0, 0}},
+                    // A plain file without the archive bit.
+                    EntryCase{"AttributeZero",
+                              VolumeKind::Fat16,
+                              {"PLAIN   TXT", 0x00, 20, 10},
+                              u"",
+                              true,
+                              {u"PLAIN.TXT", 1, 20, 10}},
+                    // A first byte 0x05 stands for 0xE5, which code page 437 reads as sigma.
+                    EntryCase{"EscapedFirstByte",
+                              VolumeKind::Fat16,
+                              {"\x05"
+                               "LD     TXT",
+                               0x20, 20, 10},
+                              u"",
+                              true,
+                              {u"\u03C3LD.TXT", 1, 20, 10}},
+                    EntryCase{"CaseByte0x20",
+                              VolumeKind::Fat16,
+                              {"ODD        ", 0x10, 20, 0, test::kTestDate, 0x20},
+                              u"",
+                              false,
+                              {u"", 0, 0, 0}}),
     test::CaseName());
 
 // The dot entries and the 8.3 name are read through the field reader: a
@@ -128,7 +206,8 @@ struct BufferFixture {
     }
     std::vector<std::u16string> rootNames() const {
         std::vector<std::u16string> names;
-        for (ItemNode* n = ctx.rootItem->firstChild; n; n = n->nextSibling) names.push_back(n->name);
+        for (ItemNode* n = ctx.rootItem->firstChild; n; n = n->nextSibling)
+            names.push_back(n->name);
         return names;
     }
     std::u16string longName;  // kept across the buffers of one folder
@@ -158,7 +237,8 @@ TEST(ParseDirectoryBuffer, ImpossibleAttributeEndsTheFolder) {
 
 TEST(ParseDirectoryBuffer, UsedUpBufferAsksForTheNextCluster) {
     BufferFixture f;
-    for (size_t i = 0; i < 16; ++i) test::WriteEntry(&f.buffer[32 * i], {"F       TXT", 0x20, 5, 1});
+    for (size_t i = 0; i < 16; ++i)
+        test::WriteEntry(&f.buffer[32 * i], {"F       TXT", 0x20, 5, 1});
     EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::NextCluster);
     EXPECT_EQ(f.rootNames().size(), 17u);
 }
@@ -172,14 +252,18 @@ TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
             BufferFixture f;
             std::vector<uint8_t> both(1024, 0);
             const size_t start = 512 - 32 * piecesBefore;
-            for (size_t o = 0; o < start; o += 32) test::WriteEntry(&both[o], {"\xE5" "       TXT", 0x20, 0, 0});
+            for (size_t o = 0; o < start; o += 32)
+                test::WriteEntry(&both[o], {"\xE5"
+                                            "       TXT",
+                                            0x20, 0, 0});
             test::WriteNamedEntry(&both[start], name, {"ALONGN~1TXT", 0x20, 9, 3});
             f.buffer.assign(both.begin(), both.begin() + 512);
             EXPECT_EQ(f.parse(f.ctx.rootItem, mode), BufferEnd::NextCluster);
             f.buffer.assign(both.begin() + 512, both.end());
             EXPECT_EQ(f.parse(f.ctx.rootItem, mode), BufferEnd::FolderEnded);
             EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{name, u"Lost"}))
-                << (mode == WalkMode::Mounted ? "mounted" : "found drive") << ", pieces before the boundary " << piecesBefore;
+                << (mode == WalkMode::Mounted ? "mounted" : "found drive")
+                << ", pieces before the boundary " << piecesBefore;
         }
     }
 }
@@ -187,7 +271,10 @@ TEST(ParseDirectoryBuffer, LongNameAcrossClusterBoundary) {
 // Pieces that no short entry follows name nothing.
 TEST(ParseDirectoryBuffer, LongNameWithoutShortEntryIsDropped) {
     BufferFixture f;
-    for (size_t i = 0; i < 14; ++i) test::WriteEntry(&f.buffer[32 * i], {"\xE5" "       TXT", 0x20, 0, 0});
+    for (size_t i = 0; i < 14; ++i)
+        test::WriteEntry(&f.buffer[32 * i], {"\xE5"
+                                             "       TXT",
+                                             0x20, 0, 0});
     test::WriteLongEntry(&f.buffer[448], 0x42, u"tail");
     test::WriteLongEntry(&f.buffer[480], 0x01, u"abcdefghijklm");
     EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::NextCluster);
@@ -199,7 +286,8 @@ TEST(ParseDirectoryBuffer, LongNameWithoutShortEntryIsDropped) {
 // A skipped short entry takes its pieces with it: they do not name the next.
 TEST(ParseDirectoryBuffer, SkippedEntryDropsItsLongName) {
     BufferFixture f;
-    size_t slots = test::WriteNamedEntry(&f.buffer[0], u"Empty file name.txt", {"EMPTYF~1TXT", 0x20, 0, 0});
+    size_t slots =
+        test::WriteNamedEntry(&f.buffer[0], u"Empty file name.txt", {"EMPTYF~1TXT", 0x20, 0, 0});
     test::WriteEntry(&f.buffer[32 * slots], {"NEXT    TXT", 0x20, 9, 3});
     EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     EXPECT_EQ(f.rootNames(), (std::vector<std::u16string>{u"NEXT.TXT", u"Lost"}));
@@ -258,7 +346,8 @@ TEST(ParseDirectoryBuffer, MountedDeletedFolderMustMatchItsOwnDotEntries) {
             test::WriteEntry(&f.buffer[64], {"CHILD   TXT", 0x20, 50, 10});
             const bool read = present || c.readWhenDeleted;
             EXPECT_EQ(f.parse(folder), BufferEnd::FolderEnded);
-            EXPECT_EQ(folder->firstChild != nullptr, read) << c.self << " " << c.parent << " " << present;
+            EXPECT_EQ(folder->firstChild != nullptr, read)
+                << c.self << " " << c.parent << " " << present;
             EXPECT_EQ(f.ctx.itemIndex.count(40), read ? 1u : 0u);
         }
     }

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
-#include "engine/sector_reader.h"
 #include "engine/extract/output_sink.h"
-#include "support/recording_frontend.h"
+#include "engine/sector_reader.h"
 #include "support/case_name.h"
 #include "support/fat_builder.h"
+#include "support/recording_frontend.h"
 
 namespace rekovo {
 namespace {
@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"ChainTooLongIsNotFollowed", {10, 50, 60, 70}, 10, 9000, {10, 11, 12}},
         // 8192 bytes with three clusters: one more than needed is allowed.
         ExtractCase{"ChainOneClusterLongerIsFollowed", {10, 50, 60}, 10, 8192, {10, 50}},
-        ExtractCase{"FragmentedChain", {10, 11, 40, 41, 42, 20}, 10, 5 * kCluster + 1,
+        ExtractCase{"FragmentedChain",
+                    {10, 11, 40, 41, 42, 20},
+                    10,
+                    5 * kCluster + 1,
                     {10, 11, 40, 41, 42, 20}},
         ExtractCase{"ExactFit", {30, 31}, 30, 2 * kCluster, {30, 31}},
         ExtractCase{"EmptyFileWritesNothing", {}, 10, 0, {}},

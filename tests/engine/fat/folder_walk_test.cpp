@@ -42,14 +42,17 @@ TEST(WalkFolders, LiveFolderIsReadAfterItsDeletedDuplicates) {
     v.chain({10});
     v.chain({11});
     test::WriteEntry(v.cluster(2), {"NEWNAME    ", 0x10, 10, 0});
-    test::WriteEntry(v.cluster(2) + 32, {"\xE5" "LDNAME1    ", 0x10, 10, 0});
-    test::WriteEntry(v.cluster(2) + 64, {"\xE5" "LDNAME2    ", 0x10, 10, 0});
+    test::WriteEntry(v.cluster(2) + 32, {"\xE5"
+                                         "LDNAME1    ",
+                                         0x10, 10, 0});
+    test::WriteEntry(v.cluster(2) + 64, {"\xE5"
+                                         "LDNAME2    ",
+                                         0x10, 10, 0});
     v.folderStart(10, 0);
     test::WriteEntry(v.cluster(10) + 64, {"FILE    TXT", 0x20, 11, 100});
-    EXPECT_EQ(ScanMounted(v), (std::vector<std::string>{
-                                  "XLDNAME2 2", "XLDNAME2/FILE.TXT 0",
-                                  "XLDNAME1 2", "XLDNAME1/FILE.TXT 0",
-                                  "NEWNAME 3", "NEWNAME/FILE.TXT 1"}));
+    EXPECT_EQ(ScanMounted(v),
+              (std::vector<std::string>{"XLDNAME2 2", "XLDNAME2/FILE.TXT 0", "XLDNAME1 2",
+                                        "XLDNAME1/FILE.TXT 0", "NEWNAME 3", "NEWNAME/FILE.TXT 1"}));
 }
 
 // An existing folder's clusters are its own: a ".." that names the folder

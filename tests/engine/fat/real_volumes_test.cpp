@@ -9,19 +9,19 @@
 #include <fstream>
 #include <map>
 
-#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_walk.h"
 #include "engine/scan_driver.h"
+#include "engine/sector_reader.h"
 #include "engine/utf8.h"
-#include "support/recording_frontend.h"
 #include "search/found_drive.h"
 #include "search/lost_partition_search.h"
 #include "support/case_name.h"
 #include "support/listings.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -82,7 +82,8 @@ struct ImageVolume {
         const std::string folder = test::MakeTempDir();
         const std::string path = folder + "/content";
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+            .write(reinterpret_cast<const char*>(out.bytes.data()),
+                   static_cast<std::streamsize>(out.bytes.size()));
         const std::string sum = test::FileMd5(path);
         std::filesystem::remove_all(folder);
         return sum;
@@ -90,8 +91,8 @@ struct ImageVolume {
 };
 
 std::string Describe(const ItemNode& node) {
-    return std::string(node.isFolder() ? "d " : "f ") + (node.isPresent() ? "existing " : "deleted ") +
-           std::to_string(node.size);
+    return std::string(node.isFolder() ? "d " : "f ") +
+           (node.isPresent() ? "existing " : "deleted ") + std::to_string(node.size);
 }
 
 // Checks the items of a record: listed with their kind, state and size, and
@@ -132,15 +133,17 @@ TEST_P(OtherSectorSizes, ScanAndContentMatchTheRecord) {
     volume.scanMounted();
     EXPECT_EQ(volume.ctx.volume.kind, c.kind);
     EXPECT_EQ(volume.ctx.volume.rootSectors, c.rootSectors);
-    ExpectRecord(volume, test::ReadRecordFile(test::FixturePath(std::string(c.image) + ".engine.tsv")));
+    ExpectRecord(volume,
+                 test::ReadRecordFile(test::FixturePath(std::string(c.image) + ".engine.tsv")));
     EXPECT_TRUE(volume.ui.messages.empty());
 }
 
 // 4096-byte sectors: the 512 root entries take 4 sectors, not 32.
-INSTANTIATE_TEST_SUITE_P(Images, OtherSectorSizes,
-                         testing::Values(SectorSizeCase{"Fat16Sectors4096", "fat16-s4096", 4096, VolumeKind::Fat16, 4},
-                                         SectorSizeCase{"Fat32Sectors2048", "fat32-s2048", 2048, VolumeKind::Fat32, 0}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Images, OtherSectorSizes,
+    testing::Values(SectorSizeCase{"Fat16Sectors4096", "fat16-s4096", 4096, VolumeKind::Fat16, 4},
+                    SectorSizeCase{"Fat32Sectors2048", "fat32-s2048", 2048, VolumeKind::Fat32, 0}),
+    test::CaseName());
 
 // ---------------------------------------------------------------- names
 
@@ -223,12 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
         // mtools stores "Õ" of code page 850 (0xE5) as 0x05; read through code page 437.
         ItemCase{"EscapedFirstByte", "fat32-names", false, "\u03C3LD.TXT", "f existing 500"},
         // The folder in cluster clusterCount, its file in clusterCount + 1.
-        ItemCase{"Fat32LastClusterMounted", "fat32-names", false, "Last Folder/Last File.txt", "f existing 300"},
-        ItemCase{"Fat32LastClusterFound", "fat32-names", true, "Last Folder/Last File.txt", "f existing 300"},
-        ItemCase{"Fat16LastClusterMounted", "fat16-r224", false, "Last Folder/Last File.txt", "f existing 300"},
-        ItemCase{"Fat16LastClusterFound", "fat16-r224", true, "Last Folder/Last File.txt", "f existing 300"},
+        ItemCase{"Fat32LastClusterMounted", "fat32-names", false, "Last Folder/Last File.txt",
+                 "f existing 300"},
+        ItemCase{"Fat32LastClusterFound", "fat32-names", true, "Last Folder/Last File.txt",
+                 "f existing 300"},
+        ItemCase{"Fat16LastClusterMounted", "fat16-r224", false, "Last Folder/Last File.txt",
+                 "f existing 300"},
+        ItemCase{"Fat16LastClusterFound", "fat16-r224", true, "Last Folder/Last File.txt",
+                 "f existing 300"},
         // A root of 224 entries: 14 sectors, the data area right behind them.
-        ItemCase{"Root224", "fat16-r224", false, "Documents/Meeting Notes January.txt", "f existing 1834"}),
+        ItemCase{"Root224", "fat16-r224", false, "Documents/Meeting Notes January.txt",
+                 "f existing 1834"}),
     test::CaseName());
 
 TEST(RealVolumes, Root224TakesFourteenSectors) {

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "engine/extract/output_sink.h"
 #include "engine/extract/compressed_runs.h"
+#include "engine/extract/output_sink.h"
 #include "engine/ntfs/lznt1.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
@@ -15,7 +15,8 @@ using test::Bytes;
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("the quick brown fox "[i % 20] + (i / 997) % 3);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>("the quick brown fox "[i % 20] + (i / 997) % 3);
     return b;
 }
 
@@ -44,14 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StreamCase{"ExactSizes", {0x02, 0xB0, 1, 2, 3, 0x00, 0x30, 9}, true},
                     StreamCase{"ZeroHeaderInside", {0x02, 0xB0, 1, 2, 3, 0, 0, 7, 7, 7}, true},
                     // A size field of 3 is a 4-byte chunk, not an end.
-                    StreamCase{"SizeThreeChunks", {0x03, 0xB0, 0, 'A', 0x07, 0x00, 0x03, 0xB0, 0, 'B', 0x07, 0x00}, true},
+                    StreamCase{"SizeThreeChunks",
+                               {0x03, 0xB0, 0, 'A', 0x07, 0x00, 0x03, 0xB0, 0, 'B', 0x07, 0x00},
+                               true},
                     StreamCase{"SizeThreeChunkThenGarbage", {0x03, 0xB0, 9, 9, 9, 9, 0xEE}, false},
                     StreamCase{"ChunkOverrunsBuffer", {0x10, 0xB0, 1, 2, 3}, false},
                     // A header the end cuts in half reads as nothing and
                     // fails the reader: no stream.
                     StreamCase{"HeaderCutOffByTheEnd", {0x02, 0xB0, 1, 2, 3, 0x00}, false},
-                    StreamCase{"OneByte", {0x00}, false},
-                    StreamCase{"Empty", {}, false}),
+                    StreamCase{"OneByte", {0x00}, false}, StreamCase{"Empty", {}, false}),
     test::CaseName());
 
 TEST(Lznt1, RoundTripOfRealStreams) {
@@ -108,7 +110,8 @@ TEST(Lznt1, HalfAHeaderAtTheEndEndsDecompression) {
 TEST(Lznt1, ChunksOfSizeThreeAreRepeatedBytes) {
     Bytes stream;
     for (uint8_t byte : {'A', 'B'}) {
-        Bytes chunk = {0x03, 0xB0, 0x02, byte, 0xFC, 0x0F};  // token: displacement 1, length 4095 + 3 - 3
+        Bytes chunk = {0x03, 0xB0, 0x02,
+                       byte, 0xFC, 0x0F};  // token: displacement 1, length 4095 + 3 - 3
         stream.insert(stream.end(), chunk.begin(), chunk.end());
     }
     Bytes out(8192, 0xCC);
@@ -147,7 +150,8 @@ protected:
         node.size = size;
         v.ctx.currentFileBytes = 0;
         BufferOutputSink sink;
-        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4, initialized), ExtractResult::Written);
+        EXPECT_EQ(WriteCompressedRuns(v.ctx, node, sink, runs, 4, initialized),
+                  ExtractResult::Written);
         EXPECT_EQ(v.ctx.currentFileBytes, sink.bytes.size());
         return sink.bytes;
     }
@@ -213,8 +217,9 @@ TEST_F(CompressedRuns, GarbageUnitGivesZeros) {
     Bytes packed = test::Lznt1Compress(second);
     v.putCluster(3005, packed);
     size_t clusters = (packed.size() + 511) / 512;
-    Bytes out = Write({{5, 3000, 0}, {0, 0, 11}, {static_cast<uint32_t>(clusters), 3005, 0}, {0, 0, 16}},
-                      2 * kUnit);
+    Bytes out =
+        Write({{5, 3000, 0}, {0, 0, 11}, {static_cast<uint32_t>(clusters), 3005, 0}, {0, 0, 16}},
+              2 * kUnit);
     ASSERT_EQ(out.size(), 2 * kUnit);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + kUnit), Bytes(kUnit, 0));
     EXPECT_EQ(Bytes(out.begin() + kUnit, out.end()), second);

@@ -27,7 +27,8 @@ size_t ReadsAt(const test::NtfsTestVolume& v, uint64_t lba) {
 
 size_t RootChildrenNamed(const RecoveryContext& ctx, const std::u16string& name) {
     size_t count = 0;
-    for (const ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling) count += c->name == name;
+    for (const ItemNode* c = ctx.rootItem->firstChild; c; c = c->nextSibling)
+        count += c->name == name;
     return count;
 }
 
@@ -51,7 +52,8 @@ TEST_F(HostileMft, ExtentNamedThousandsOfTimesIsReadOnce) {
     v.putCluster(3000, list);
     RecordBuilder zero;
     zero.standardInfo(0, 0).nonResidentAttributeList(
-        test::RunListBytes({{static_cast<uint32_t>((list.size() + 4095) / 4096), 3000}}), list.size());
+        test::RunListBytes({{static_cast<uint32_t>((list.size() + 4095) / 4096), 3000}}),
+        list.size());
     v.putRecord(0, zero.build());
 
     ASSERT_TRUE(LoadMftRunList(v.ctx));
@@ -64,21 +66,24 @@ TEST_F(HostileMft, ExtentNamedThousandsOfTimesIsReadOnce) {
 TEST_F(HostileMft, FileListNamingOneRecordThousandsOfTimesReadsItOnce) {
     v.ctx.mftRunList = {DataRun{16, 4, 0}};
     // Record 41 holds no name: every entry would send the scan to read it.
-    v.putRecord(41, RecordBuilder().recordNumber(41).baseReference(40).raw(0x40, Bytes(16, 0)).build());
+    v.putRecord(41,
+                RecordBuilder().recordNumber(41).baseReference(40).raw(0x40, Bytes(16, 0)).build());
     std::vector<test::ListEntry> entries{{0x10, 40}};
     entries.insert(entries.end(), 2000, test::ListEntry(0x30, 41));
     entries.emplace_back(0x80, 40);
     const Bytes list = test::AttributeListBytes(entries);
     v.putCluster(3000, list);
-    v.putRecord(40, RecordBuilder()
-                        .recordNumber(40)
-                        .standardInfo(0, 0)
-                        .nonResidentAttributeList(
-                            test::RunListBytes({{static_cast<uint32_t>((list.size() + 4095) / 4096), 3000}}),
-                            list.size())
-                        .fileName(5, u"spread.txt")
-                        .residentData(Bytes(10, 's'))
-                        .build());
+    v.putRecord(
+        40,
+        RecordBuilder()
+            .recordNumber(40)
+            .standardInfo(0, 0)
+            .nonResidentAttributeList(
+                test::RunListBytes({{static_cast<uint32_t>((list.size() + 4095) / 4096), 3000}}),
+                list.size())
+            .fileName(5, u"spread.txt")
+            .residentData(Bytes(10, 's'))
+            .build());
     ScanMft(v.ctx);
     EXPECT_EQ(ReadsAt(v, v.recordLba(41)), 1u);
     // No name in the records the list names: the file goes to "Lost".
@@ -100,8 +105,9 @@ TEST_P(MftRunBounds, StreamKeepsToItsSizeAndTheVolume) {
     uint64_t clusters = 0;
     for (auto [length, lcn] : c.runs) clusters += length;
     RecordBuilder zero;
-    zero.standardInfo(0, 0).fileName(5, u"$MFT").nonResidentData(test::RunListBytes(c.runs), c.declaredBytes, 0,
-                                                                  clusters - 1);
+    zero.standardInfo(0, 0)
+        .fileName(5, u"$MFT")
+        .nonResidentData(test::RunListBytes(c.runs), c.declaredBytes, 0, clusters - 1);
     v.putRecord(0, zero.build());
     ASSERT_TRUE(LoadMftRunList(v.ctx));
     std::vector<std::pair<uint64_t, uint64_t>> kept;
@@ -110,15 +116,28 @@ TEST_P(MftRunBounds, StreamKeepsToItsSizeAndTheVolume) {
     EXPECT_EQ(v.ctx.mftRecordCount, MftStreamSectors(v.ctx) / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MftRunBounds,
-    testing::Values(
-        BoundCase{"CutAtTheDeclaredSize", {{16, 4}, {8, 100}, {8, 200}}, 20 * 4096, {{16, 4}, {4, 100}}},
-        BoundCase{"DeclaredSizeInPartOfACluster", {{16, 4}, {8, 100}}, 16 * 4096 + 1024, {{16, 4}, {1, 100}}},
-        BoundCase{"WholeVolumeRunsRepeated", {{4999, 1}, {4999, 1}, {4999, 1}}, 3 * 4999 * 4096, {{4999, 1}}},
-        BoundCase{"RunBackOverAnEarlierOne", {{16, 4}, {8, 100}, {4, 10}, {8, 300}}, 36 * 4096, {{16, 4}, {8, 100}}},
-        BoundCase{"RunPastTheVolumeIsCut", {{16, 4}, {100, 4990}}, 116 * 4096, {{16, 4}, {10, 4990}}}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, MftRunBounds,
+                         testing::Values(BoundCase{"CutAtTheDeclaredSize",
+                                                   {{16, 4}, {8, 100}, {8, 200}},
+                                                   20 * 4096,
+                                                   {{16, 4}, {4, 100}}},
+                                         BoundCase{"DeclaredSizeInPartOfACluster",
+                                                   {{16, 4}, {8, 100}},
+                                                   16 * 4096 + 1024,
+                                                   {{16, 4}, {1, 100}}},
+                                         BoundCase{"WholeVolumeRunsRepeated",
+                                                   {{4999, 1}, {4999, 1}, {4999, 1}},
+                                                   3 * 4999 * 4096,
+                                                   {{4999, 1}}},
+                                         BoundCase{"RunBackOverAnEarlierOne",
+                                                   {{16, 4}, {8, 100}, {4, 10}, {8, 300}},
+                                                   36 * 4096,
+                                                   {{16, 4}, {8, 100}}},
+                                         BoundCase{"RunPastTheVolumeIsCut",
+                                                   {{16, 4}, {100, 4990}},
+                                                   116 * 4096,
+                                                   {{16, 4}, {10, 4990}}}),
+                         test::CaseName());
 
 // A small volume whose $MFT record 0 lists the whole volume 171 times.
 TEST(HostileMftScan, WholeVolumeRunsListEveryFileOnce) {
@@ -127,11 +146,17 @@ TEST(HostileMftScan, WholeVolumeRunsListEveryFileOnce) {
     const uint32_t wholeVolume = 250;  // clusters 1 to 250 of 256
     std::vector<std::pair<uint32_t, uint64_t>> runs(kRuns, {wholeVolume, 1});
     RecordBuilder zero;
-    zero.standardInfo(0, 0).fileName(5, u"$MFT").nonResidentData(test::RunListBytes(runs),
-                                                                  uint64_t{kRuns} * wholeVolume * 4096, 0,
-                                                                  uint64_t{kRuns} * wholeVolume - 1);
+    zero.standardInfo(0, 0)
+        .fileName(5, u"$MFT")
+        .nonResidentData(test::RunListBytes(runs), uint64_t{kRuns} * wholeVolume * 4096, 0,
+                         uint64_t{kRuns} * wholeVolume - 1);
     v.putRecord(0, zero.build());
-    v.putRecord(3, RecordBuilder().recordNumber(3).standardInfo(0, 0).fileName(5, u"a.txt").residentData(Bytes(10, 'a')).build());
+    v.putRecord(3, RecordBuilder()
+                       .recordNumber(3)
+                       .standardInfo(0, 0)
+                       .fileName(5, u"a.txt")
+                       .residentData(Bytes(10, 'a'))
+                       .build());
     v.ctx.mftRunList.clear();
     ASSERT_TRUE(LoadMftRunList(v.ctx));
     ScanMft(v.ctx);

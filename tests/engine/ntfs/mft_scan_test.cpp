@@ -20,9 +20,11 @@ using test::RecordBuilder;
 
 constexpr uint32_t kRoot = 5;
 
-RecordBuilder File(uint32_t number, uint32_t parent, const std::u16string& name, uint16_t flags = 1) {
+RecordBuilder File(uint32_t number, uint32_t parent, const std::u16string& name,
+                   uint16_t flags = 1) {
     RecordBuilder b;
-    b.recordNumber(number).flags(flags).standardInfo(test::NtfsTime(2004, 3, 15), test::NtfsTime(2021, 12, 31));
+    b.recordNumber(number).flags(flags).standardInfo(test::NtfsTime(2004, 3, 15),
+                                                     test::NtfsTime(2021, 12, 31));
     b.fileName(parent, name);
     return b;
 }
@@ -69,32 +71,75 @@ TEST_P(OneRecord, ListedWhereExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneRecord,
     testing::Values(
-        RecordCase{"Win32ThenDos", [] { return File(40, kRoot, u"Long name.txt").fileName(kRoot, u"LONGNA~1.TXT", 2).residentData(Bytes(9, 1)).build(); }, "Long name.txt"},
-        RecordCase{"DosThenWin32", [] {
-            RecordBuilder b;
-            b.recordNumber(40).standardInfo(0, 0).fileName(kRoot, u"LONGNA~1.TXT", 2).fileName(kRoot, u"Long name.txt", 1).residentData(Bytes(9, 1));
-            return b.build(); }, "Long name.txt"},
-        RecordCase{"OnlyDosName", [] {
-            RecordBuilder b;
-            b.recordNumber(40).standardInfo(0, 0).fileName(kRoot, u"SHORT.TXT", 2).residentData(Bytes(9, 1));
-            return b.build(); }, "Lost/#40"},
-        RecordCase{"EmptyFile", [] { return File(40, kRoot, u"empty").residentData({}).build(); }, nullptr},
+        RecordCase{"Win32ThenDos",
+                   [] {
+                       return File(40, kRoot, u"Long name.txt")
+                           .fileName(kRoot, u"LONGNA~1.TXT", 2)
+                           .residentData(Bytes(9, 1))
+                           .build();
+                   },
+                   "Long name.txt"},
+        RecordCase{"DosThenWin32",
+                   [] {
+                       RecordBuilder b;
+                       b.recordNumber(40)
+                           .standardInfo(0, 0)
+                           .fileName(kRoot, u"LONGNA~1.TXT", 2)
+                           .fileName(kRoot, u"Long name.txt", 1)
+                           .residentData(Bytes(9, 1));
+                       return b.build();
+                   },
+                   "Long name.txt"},
+        RecordCase{"OnlyDosName",
+                   [] {
+                       RecordBuilder b;
+                       b.recordNumber(40)
+                           .standardInfo(0, 0)
+                           .fileName(kRoot, u"SHORT.TXT", 2)
+                           .residentData(Bytes(9, 1));
+                       return b.build();
+                   },
+                   "Lost/#40"},
+        RecordCase{"EmptyFile", [] { return File(40, kRoot, u"empty").residentData({}).build(); },
+                   nullptr},
         RecordCase{"NoData", [] { return File(40, kRoot, u"nodata").build(); }, nullptr},
-        RecordCase{"NamedStreamOnly", [] { return File(40, kRoot, u"ads").residentData(Bytes(5, 1), u"here").build(); }, "ads:here"},
-        RecordCase{"SystemName", [] { return File(40, kRoot, u"$Bitmap").residentData(Bytes(5, 1)).build(); }, nullptr},
-        RecordCase{"RootRecord", [] { return Folder(kRoot, kRoot, u".").indexRoot(kRoot).build(); }, nullptr},
-        RecordCase{"ExtensionFolder", [] { return Folder(11, kRoot, u"$Extend").largeIndexRoot().build(); }, "$Extend"},
-        RecordCase{"ExtensionRecord", [] { return File(40, kRoot, u"ext.txt").baseReference(9).residentData(Bytes(5, 1)).build(); }, nullptr},
-        RecordCase{"DamagedRecord", [] {
-            Bytes r = File(40, kRoot, u"bad.txt").residentData(Bytes(600, 1)).build();
-            r[510] ^= 0xFF;
-            return r; }, nullptr},
-        RecordCase{"DeletedFile", [] { return File(40, kRoot, u"gone.txt", 0).residentData(Bytes(5, 1)).build(); }, "gone.txt"}),
+        RecordCase{
+            "NamedStreamOnly",
+            [] { return File(40, kRoot, u"ads").residentData(Bytes(5, 1), u"here").build(); },
+            "ads:here"},
+        RecordCase{"SystemName",
+                   [] { return File(40, kRoot, u"$Bitmap").residentData(Bytes(5, 1)).build(); },
+                   nullptr},
+        RecordCase{"RootRecord", [] { return Folder(kRoot, kRoot, u".").indexRoot(kRoot).build(); },
+                   nullptr},
+        RecordCase{"ExtensionFolder",
+                   [] { return Folder(11, kRoot, u"$Extend").largeIndexRoot().build(); },
+                   "$Extend"},
+        RecordCase{"ExtensionRecord",
+                   [] {
+                       return File(40, kRoot, u"ext.txt")
+                           .baseReference(9)
+                           .residentData(Bytes(5, 1))
+                           .build();
+                   },
+                   nullptr},
+        RecordCase{"DamagedRecord",
+                   [] {
+                       Bytes r = File(40, kRoot, u"bad.txt").residentData(Bytes(600, 1)).build();
+                       r[510] ^= 0xFF;
+                       return r;
+                   },
+                   nullptr},
+        RecordCase{"DeletedFile",
+                   [] { return File(40, kRoot, u"gone.txt", 0).residentData(Bytes(5, 1)).build(); },
+                   "gone.txt"}),
     test::CaseName());
 
 TEST(ScanMft, FileFieldsFromTheRecord) {
     Scanned s;
-    s.put(40, File(40, kRoot, u"gone.txt", 0).nonResidentData(test::RunListBytes({{2, 3000}}), 700, 0, 1).build());
+    s.put(40, File(40, kRoot, u"gone.txt", 0)
+                  .nonResidentData(test::RunListBytes({{2, 3000}}), 700, 0, 1)
+                  .build());
     s.scan();
     const ItemNode* item = s.items.at("gone.txt");
     EXPECT_EQ(item->flags, 0);
@@ -108,7 +153,10 @@ TEST(ScanMft, FileFieldsFromTheRecord) {
 TEST(ScanMft, DatesOutsideTheFatRangeAreZero) {
     Scanned s;
     RecordBuilder b;
-    b.recordNumber(40).standardInfo(test::NtfsTime(1979, 12, 31), ~uint64_t{0}).fileName(kRoot, u"old").residentData(Bytes(1, 1));
+    b.recordNumber(40)
+        .standardInfo(test::NtfsTime(1979, 12, 31), ~uint64_t{0})
+        .fileName(kRoot, u"old")
+        .residentData(Bytes(1, 1));
     s.put(40, b.build());
     s.scan();
     EXPECT_EQ(s.items.at("old")->creationDate, 0);
@@ -159,7 +207,8 @@ TEST(ScanMft, FolderMetTwiceIsListedOnce) {
     EXPECT_EQ(s.items.count("Again/in.txt"), 1u);
     EXPECT_EQ(s.items.count("sibling.txt"), 1u);
     size_t folders = 0;
-    for (const ItemNode* c = s.v.ctx.rootItem->firstChild; c; c = c->nextSibling) folders += c->key == 30;
+    for (const ItemNode* c = s.v.ctx.rootItem->firstChild; c; c = c->nextSibling)
+        folders += c->key == 30;
     EXPECT_EQ(folders, 1u);
 }
 
@@ -178,7 +227,10 @@ TEST(ScanMft, FoldersNamingEachOtherEndUnderLost) {
 TEST(ScanMft, AttributeListGivesNameAndSize) {
     Scanned s;
     RecordBuilder extent;
-    extent.recordNumber(41).baseReference(40).fileName(kRoot, u"SPREAD~1", 2).fileName(kRoot, u"spread.bin");
+    extent.recordNumber(41)
+        .baseReference(40)
+        .fileName(kRoot, u"SPREAD~1", 2)
+        .fileName(kRoot, u"spread.bin");
     extent.nonResidentData(test::RunListBytes({{4, 3000}}), 5000, 0, 3);
     s.put(41, extent.build());
     Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 41}, {0x30, 41}, {0x80, 41}});
@@ -237,7 +289,8 @@ TEST(ScanMft, RunsPastTheVolumeAndGarbageRecordsAreHarmless) {
     std::mt19937 random(7);
     for (uint32_t n = 16; n < 256; ++n) {
         Bytes r = File(n, random() % 300, u"r").residentData(Bytes(8, 1)).build();
-        for (size_t i = 0x38 + random() % 200, k = 0; k < 40; ++k) r[(i + k * 13) % r.size()] = static_cast<uint8_t>(random());
+        for (size_t i = 0x38 + random() % 200, k = 0; k < 40; ++k)
+            r[(i + k * 13) % r.size()] = static_cast<uint8_t>(random());
         s.put(n, r);
     }
     s.v.ctx.mftRunList.push_back({0xFFFFFFFF, 1u << 30, 0});
@@ -270,9 +323,12 @@ struct ManyPieces {
     std::map<std::string, const ItemNode*> items;
     ManyPieces() {
         for (uint32_t f = 0; f < kFolders; ++f)
-            v.putRecord(kFirstFolder + f, Folder(kFirstFolder + f, kRoot, u"dir" + Utf8ToUtf16(std::to_string(f))).build());
+            v.putRecord(
+                kFirstFolder + f,
+                Folder(kFirstFolder + f, kRoot, u"dir" + Utf8ToUtf16(std::to_string(f))).build());
         for (uint32_t n = 16; n < kFirstFolder; ++n)
-            v.putRecord(n, File(n, kFirstFolder + n % kFolders, u"f" + Utf8ToUtf16(std::to_string(n)), n % 7 ? 1 : 0)
+            v.putRecord(n, File(n, kFirstFolder + n % kFolders,
+                                u"f" + Utf8ToUtf16(std::to_string(n)), n % 7 ? 1 : 0)
                                .residentData(Bytes(5, 1))
                                .build());
     }
@@ -311,9 +367,11 @@ TEST(ScanMftPieces, ReadErrorInALaterPieceKeepsTheBlocksBeforeIt) {
     ASSERT_EQ(s.v.ui.messages.size(), 1u);
     // Records are read 64 at a time: the block holding record 2500 starts at 2496.
     for (uint32_t n = 16; n < ManyPieces::kFirstFolder; ++n)
-        EXPECT_EQ(s.items.count("Lost/#" + std::to_string(ManyPieces::kFirstFolder + n % ManyPieces::kFolders) + "/f" +
-                                std::to_string(n)),
-                  n < 2496 ? 1u : 0u)
+        EXPECT_EQ(
+            s.items.count("Lost/#" +
+                          std::to_string(ManyPieces::kFirstFolder + n % ManyPieces::kFolders) +
+                          "/f" + std::to_string(n)),
+            n < 2496 ? 1u : 0u)
             << n;
 }
 

@@ -64,7 +64,8 @@ TEST_F(SplitMft, RecordAcrossTwoRunsIsReadWhole) {
     std::vector<uint8_t> read;
     ASSERT_TRUE(ReadFileRecord(v.ctx, 102, read));
     // The copy was repaired; the second half came from the next run.
-    EXPECT_EQ(Bytes(read.begin() + 512, read.end() - 2), Bytes(record.begin() + 512, record.end() - 2));
+    EXPECT_EQ(Bytes(read.begin() + 512, read.end() - 2),
+              Bytes(record.begin() + 512, record.end() - 2));
 }
 
 TEST_F(SplitMft, ScanKeepsEveryRecordAndItsNumber) {
@@ -83,10 +84,11 @@ TEST_F(SplitMft, ScanKeepsEveryRecordAndItsNumber) {
         uint64_t lba;
         Bytes content;
     };
-    for (const Want& w : {Want{"across.txt", 1, 102, Bytes(700, 'a')}, Want{"after.txt", 2, 201, Bytes(20, 'b')},
-                          Want{"across again.txt", 3, 203, Bytes(30, 'c')},
-                          Want{"after again.txt", 4, 301, Bytes(40, 'd')},
-                          Want{"last.txt", 105, 303, Bytes(50, 'e')}}) {
+    for (const Want& w :
+         {Want{"across.txt", 1, 102, Bytes(700, 'a')}, Want{"after.txt", 2, 201, Bytes(20, 'b')},
+          Want{"across again.txt", 3, 203, Bytes(30, 'c')},
+          Want{"after again.txt", 4, 301, Bytes(40, 'd')},
+          Want{"last.txt", 105, 303, Bytes(50, 'e')}}) {
         SCOPED_TRACE(w.path);
         ASSERT_EQ(items.count(w.path), 1u);
         const ItemNode* item = items.at(w.path);

@@ -38,17 +38,17 @@ TEST_P(NtfsClusterBytes, RecognisedWithTheirSize) {
     EXPECT_TRUE(UsableNtfsGeometry(v));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NtfsClusterBytes,
-    testing::Values(ClusterCase{"FourKiB", 8, true, 8, 4096},
-                    ClusterCase{"SixtyFourKiB", 0x80, true, 128, 65536},
-                    ClusterCase{"OneTwentyEightKiB", 0xF8, true, 256, 131072},
-                    ClusterCase{"TwoFiftySixKiBOddByte", 0xF7, true, 512, 262144},
-                    ClusterCase{"TwoMiB", 0xF4, true, 4096, 2u << 20},
-                    ClusterCase{"FourMiBTooLarge", 0xF3, false, 0, 0},
-                    ClusterCase{"AbsurdPower", 0x81, false, 0, 0},
-                    ClusterCase{"OddCountBelowTheFlag", 0x07, false, 0, 0}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, NtfsClusterBytes,
+                         testing::Values(ClusterCase{"FourKiB", 8, true, 8, 4096},
+                                         ClusterCase{"SixtyFourKiB", 0x80, true, 128, 65536},
+                                         ClusterCase{"OneTwentyEightKiB", 0xF8, true, 256, 131072},
+                                         ClusterCase{"TwoFiftySixKiBOddByte", 0xF7, true, 512,
+                                                     262144},
+                                         ClusterCase{"TwoMiB", 0xF4, true, 4096, 2u << 20},
+                                         ClusterCase{"FourMiBTooLarge", 0xF3, false, 0, 0},
+                                         ClusterCase{"AbsurdPower", 0x81, false, 0, 0},
+                                         ClusterCase{"OddCountBelowTheFlag", 0x07, false, 0, 0}),
+                         test::CaseName());
 
 // 2 MiB clusters of 4 KiB sectors are 16 MiB: past any NTFS cluster.
 TEST(NtfsClusterBytes, PowerPastTwoMiBWithLargeSectorsIsUnusable) {

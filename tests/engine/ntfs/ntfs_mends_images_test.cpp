@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/ntfs_extract.h"
@@ -21,11 +20,12 @@
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_scan.h"
 #include "engine/ntfs/mft_stream.h"
+#include "engine/sector_reader.h"
 #include "engine/unreachable_folders.h"
-#include "support/recording_frontend.h"
 #include "search/found_drive.h"
 #include "support/listings.h"
 #include "support/ntfs_builders.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -134,17 +134,17 @@ TEST_P(MendsImage, ScanAndExtractionMatchTheRecord) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, MendsImage,
-    testing::Values(ImageCase{"ntfs-mends-512", "expected.tsv", 512, 1, 1024},
-                    ImageCase{"ntfs-128k", "expected.tsv", 512, 256, 1024},
-                    ImageCase{"ntfs-2m", "expected.tsv", 512, 4096, 1024},
-                    ImageCase{"ntfs-4kn", "expected4096.tsv", 4096, 1, 4096}),
-    [](const testing::TestParamInfo<ImageCase>& c) {
-        std::string id;
-        for (const char* p = c.param.name; *p; ++p) id += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return id;
-    });
+INSTANTIATE_TEST_SUITE_P(Images, MendsImage,
+                         testing::Values(ImageCase{"ntfs-mends-512", "expected.tsv", 512, 1, 1024},
+                                         ImageCase{"ntfs-128k", "expected.tsv", 512, 256, 1024},
+                                         ImageCase{"ntfs-2m", "expected.tsv", 512, 4096, 1024},
+                                         ImageCase{"ntfs-4kn", "expected4096.tsv", 4096, 1, 4096}),
+                         [](const testing::TestParamInfo<ImageCase>& c) {
+                             std::string id;
+                             for (const char* p = c.param.name; *p; ++p)
+                                 id += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return id;
+                         });
 
 // The image really has what the record tests: records across $MFT runs,
 // and bytes other than zero past the initialised size of Tail.bin.

@@ -49,35 +49,93 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ValidateRecord,
     testing::Values(
         ValidateCase{"Sound", [] { return PlainFile().build(); }, true},
-        ValidateCase{"OlderFormat", [] { return RecordBuilder(1024, 512, 0x2A).standardInfo(0, 0).fileName(5, u"a").build(); }, true},
+        ValidateCase{
+            "OlderFormat",
+            [] {
+                return RecordBuilder(1024, 512, 0x2A).standardInfo(0, 0).fileName(5, u"a").build();
+            },
+            true},
         // mkntfs on a 4 KiB-sector device: 4 KiB records, fix-ups every 512
         // bytes (count 9), not every sector (count 2).
-        ValidateCase{"FourKiBRecordFixedUpEvery512Bytes", [] { return RecordBuilder(4096, 512).standardInfo(0, 0).fileName(5, u"a").residentData(Bytes(3000, 1)).build(); }, true},
-        ValidateCase{"FourKiBRecordFixedUpPerFourKiBSector", [] { return RecordBuilder(4096, 4096).standardInfo(0, 0).fileName(5, u"a").build(); }, false},
+        ValidateCase{"FourKiBRecordFixedUpEvery512Bytes",
+                     [] {
+                         return RecordBuilder(4096, 512)
+                             .standardInfo(0, 0)
+                             .fileName(5, u"a")
+                             .residentData(Bytes(3000, 1))
+                             .build();
+                     },
+                     true},
+        ValidateCase{
+            "FourKiBRecordFixedUpPerFourKiBSector",
+            [] { return RecordBuilder(4096, 4096).standardInfo(0, 0).fileName(5, u"a").build(); },
+            false},
         // Fewer bytes than a record header are no record.
-        ValidateCase{"SignatureOnly", [] { return Bytes{'F', 'I', 'L', 'E'}; }, false},
-        ValidateCase{"HeaderCutShort", [] { Bytes r = PlainFile().build(); r.resize(0x3F); return r; }, false},
+        ValidateCase{"SignatureOnly",
+                     [] {
+                         return Bytes{'F', 'I', 'L', 'E'};
+                     },
+                     false},
+        ValidateCase{"HeaderCutShort",
+                     [] {
+                         Bytes r = PlainFile().build();
+                         r.resize(0x3F);
+                         return r;
+                     },
+                     false},
         ValidateCase{"Empty", [] { return Bytes{}; }, false},
         ValidateCase{"BadSignature", [] { return Patched(PlainFile().build(), 0, 0x4142); }, false},
         ValidateCase{"UsaOffsetOdd", [] { return Patched(PlainFile().build(), 4, 0x28); }, false},
         ValidateCase{"UsaCountWrong", [] { return Patched(PlainFile().build(), 6, 4); }, false},
-        ValidateCase{"FirstAttributeMisplaced", [] { return Patched(PlainFile().build(), 0x14, 0x40); }, false},
-        ValidateCase{"AllocatedNotRecordSize", [] { return Patched(PlainFile().build(), 0x1C, 2048); }, false},
-        ValidateCase{"InUseBeyondAllocated", [] { return Patched(PlainFile().build(), 0x18, 1032); }, false},
-        ValidateCase{"SecondSectorEndDamaged", [] { return Patched(RecordBuilder(2048).standardInfo(0, 0).residentData(Bytes(1000, 1)).build(), 1022, 0x1234); }, false},
-        ValidateCase{"SectorEndPastBytesInUseNotChecked", [] { return Patched(RecordBuilder().standardInfo(0, 0).residentData(Bytes(700, 1)).build(), 1022, 0x1234); }, true},
+        ValidateCase{"FirstAttributeMisplaced",
+                     [] { return Patched(PlainFile().build(), 0x14, 0x40); }, false},
+        ValidateCase{"AllocatedNotRecordSize",
+                     [] { return Patched(PlainFile().build(), 0x1C, 2048); }, false},
+        ValidateCase{"InUseBeyondAllocated",
+                     [] { return Patched(PlainFile().build(), 0x18, 1032); }, false},
+        ValidateCase{
+            "SecondSectorEndDamaged",
+            [] {
+                return Patched(
+                    RecordBuilder(2048).standardInfo(0, 0).residentData(Bytes(1000, 1)).build(),
+                    1022, 0x1234);
+            },
+            false},
+        ValidateCase{"SectorEndPastBytesInUseNotChecked",
+                     [] {
+                         return Patched(
+                             RecordBuilder().standardInfo(0, 0).residentData(Bytes(700, 1)).build(),
+                             1022, 0x1234);
+                     },
+                     true},
         ValidateCase{"OnlyEndMarker", [] { return RecordBuilder().build(); }, false},
-        ValidateCase{"UnknownType", [] { return RecordBuilder().standardInfo(0, 0).raw(0x85, Bytes(8, 0)).build(); }, false},
-        ValidateCase{"NonResidentStandardInfo", [] { return RecordBuilder().raw(0x10, Bytes(0x30, 0), 1).fileName(5, u"a").build(); }, false},
-        ValidateCase{"ResidenceFlagTwo", [] { return RecordBuilder().standardInfo(0, 0).raw(0x30, Bytes(0x48, 0), 2).build(); }, false},
-        ValidateCase{"AttributeLengthZero", [] { return Patched(PlainFile().build(), 0x38 + 4, 0); }, false},
-        ValidateCase{"AttributeLengthOdd", [] { return Patched(PlainFile().build(), 0x38 + 4, 0x61); }, false},
-        ValidateCase{"ValueBeyondAttribute", [] { return Patched(PlainFile().build(), 0x38 + 0x10, 0x200); }, false},
-        ValidateCase{"OneAttributeNoEndMarker", [] {
-            Bytes r = RecordBuilder().standardInfo(0, 0).build();
-            Put16(r, 0x18, static_cast<uint16_t>(0x38 + 0x48));  // the used part stops before the marker
-            return r;
-        }, false}),
+        ValidateCase{
+            "UnknownType",
+            [] { return RecordBuilder().standardInfo(0, 0).raw(0x85, Bytes(8, 0)).build(); },
+            false},
+        ValidateCase{
+            "NonResidentStandardInfo",
+            [] { return RecordBuilder().raw(0x10, Bytes(0x30, 0), 1).fileName(5, u"a").build(); },
+            false},
+        ValidateCase{
+            "ResidenceFlagTwo",
+            [] { return RecordBuilder().standardInfo(0, 0).raw(0x30, Bytes(0x48, 0), 2).build(); },
+            false},
+        ValidateCase{"AttributeLengthZero",
+                     [] { return Patched(PlainFile().build(), 0x38 + 4, 0); }, false},
+        ValidateCase{"AttributeLengthOdd",
+                     [] { return Patched(PlainFile().build(), 0x38 + 4, 0x61); }, false},
+        ValidateCase{"ValueBeyondAttribute",
+                     [] { return Patched(PlainFile().build(), 0x38 + 0x10, 0x200); }, false},
+        ValidateCase{"OneAttributeNoEndMarker",
+                     [] {
+                         Bytes r = RecordBuilder().standardInfo(0, 0).build();
+                         Put16(r, 0x18,
+                               static_cast<uint16_t>(
+                                   0x38 + 0x48));  // the used part stops before the marker
+                         return r;
+                     },
+                     false}),
     test::CaseName());
 
 TEST(ValidateFileRecord, ThirdSectorMismatchRejectedAfterRepairingTheFirstTwo) {
@@ -122,21 +180,29 @@ TEST_P(DecodeRuns, Decodes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeRuns,
     testing::Values(
-        RunCase{"TwoRunsBackwards", {0x31, 0x10, 0x00, 0x10, 0x00, 0x21, 0x08, 0xF0, 0xFF, 0x00},
+        RunCase{"TwoRunsBackwards",
+                {0x31, 0x10, 0x00, 0x10, 0x00, 0x21, 0x08, 0xF0, 0xFF, 0x00},
                 {{16, 4096, 0}, {8, 4080, 0}}},
         RunCase{"SparseRunThenRun", {0x01, 0x08, 0x11, 0x04, 0x20, 0x00}, {{0, 0, 8}, {4, 32, 0}}},
         // Past cluster 2^31 (8 TiB of 4 KiB clusters) offsets take 5 bytes and more.
-        RunCase{"FiveByteOffset", {0x11, 0x02, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
+        RunCase{"FiveByteOffset",
+                {0x11, 0x02, 0x10, 0x51, 0x01, 1, 2, 3, 4, 5, 0x00},
                 {{2, 16, 0}, {1, 16 + 0x0504030201ull, 0}}},
         RunCase{"EightByteOffsetBackwards",
-                {0x81, 0x02, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x81, 0x03, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+                {0x81, 0x02, 0, 0, 0,    0,    0x01, 0,    0,    0,   0x81,
+                 0x03, 0,    0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
                 {{2, 1ull << 32, 0}, {3, 1ull << 31, 0}}},
         RunCase{"FiveByteLength", {0x15, 1, 2, 3, 4, 5, 0x10, 0x00}, {{0x0504030201ull, 16, 0}}},
-        RunCase{"EightByteSparseLength", {0x08, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00}, {{0, 0, 1ull << 56}}},
-        RunCase{"NineByteOffsetEnds", {0x11, 0x02, 0x10, 0x91, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00}, {{2, 16, 0}}},
+        RunCase{
+            "EightByteSparseLength", {0x08, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00}, {{0, 0, 1ull << 56}}},
+        RunCase{"NineByteOffsetEnds",
+                {0x11, 0x02, 0x10, 0x91, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00},
+                {{2, 16, 0}}},
         RunCase{"NineByteLengthEnds", {0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00}, {}},
-        RunCase{"EightByteAllOnesOffsetEnds",
-                {0x11, 0x02, 0x10, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, {{2, 16, 0}}},
+        RunCase{
+            "EightByteAllOnesOffsetEnds",
+            {0x11, 0x02, 0x10, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+            {{2, 16, 0}}},
         RunCase{"AllOnesLengthEnds", {0x11, 0x02, 0x10, 0x11, 0xFF, 0x05, 0x00}, {{2, 16, 0}}},
         RunCase{"AllOnesOffsetEnds", {0x11, 0x02, 0x10, 0x11, 0x03, 0xFF, 0x00}, {{2, 16, 0}}},
         RunCase{"CutOffByTheBuffer", {0x11, 0x02, 0x10, 0x32, 0x01}, {{2, 16, 0}}},
@@ -173,7 +239,9 @@ protected:
 
 TEST_F(LoadMft, OneDataAttribute) {
     RecordBuilder zero;
-    zero.standardInfo(0, 0).fileName(5, u"$MFT").nonResidentData(test::RunListBytes({{16, 4}, {8, 100}}), 24 * 4096, 0, 23);
+    zero.standardInfo(0, 0)
+        .fileName(5, u"$MFT")
+        .nonResidentData(test::RunListBytes({{16, 4}, {8, 100}}), 24 * 4096, 0, 23);
     v.putRecord(0, zero.build());
     ASSERT_TRUE(LoadMftRunList(v.ctx));
     ASSERT_EQ(v.ctx.mftRunList.size(), 2u);
@@ -183,7 +251,9 @@ TEST_F(LoadMft, OneDataAttribute) {
 
 TEST_F(LoadMft, MirrorWhenRecordZeroIsDamaged) {
     RecordBuilder zero;
-    zero.standardInfo(0, 0).fileName(5, u"$MFT").nonResidentData(test::RunListBytes({{16, 4}}), 16 * 4096, 0, 15);
+    zero.standardInfo(0, 0)
+        .fileName(5, u"$MFT")
+        .nonResidentData(test::RunListBytes({{16, 4}}), 16 * 4096, 0, 15);
     v.putCluster(v.ctx.volume.mftMirrLcn, zero.build());
     ASSERT_TRUE(LoadMftRunList(v.ctx));
     EXPECT_EQ(v.ctx.mftRecordCount, 64u);
@@ -194,7 +264,8 @@ TEST_F(LoadMft, NeitherRecordNorMirrorFails) {
     EXPECT_TRUE(v.ctx.mftRunList.empty());
 }
 
-Bytes MftExtent(uint32_t number, const Bytes& runs, uint64_t startVcn, uint64_t lastVcn, uint16_t& id) {
+Bytes MftExtent(uint32_t number, const Bytes& runs, uint64_t startVcn, uint64_t lastVcn,
+                uint16_t& id) {
     RecordBuilder b;
     b.baseReference(0).recordNumber(number).raw(0x40, Bytes(16, 0));
     b.nonResidentData(runs, 0, startVcn, lastVcn);
@@ -206,7 +277,8 @@ TEST_F(LoadMft, ExtentsInRecordsSixteenAndSeventeen) {
     uint16_t id16 = 0, id17 = 0;
     v.putRecord(16, MftExtent(16, test::RunListBytes({{8, 4}}), 0, 7, id16));
     v.putRecord(17, MftExtent(17, test::RunListBytes({{4, 900}}), 8, 11, id17));
-    Bytes list = test::AttributeListBytes({{0x10, 0}, {0x30, 0}, {0x80, 16, 0, id16}, {0x80, 17, 8, id17}, {0xB0, 0}});
+    Bytes list = test::AttributeListBytes(
+        {{0x10, 0}, {0x30, 0}, {0x80, 16, 0, id16}, {0x80, 17, 8, id17}, {0xB0, 0}});
     RecordBuilder zero;
     zero.standardInfo(0, 0).residentAttributeList(list).fileName(5, u"$MFT");
     v.putRecord(0, zero.build());
@@ -243,7 +315,8 @@ TEST_F(LoadMft, ReadErrorEndsWithoutRunList) {
 }
 
 TEST(AttributeList, ReadBothFormsAndStopAtUnknownType) {
-    Bytes list = test::AttributeListBytes({{0x10, 40}, {0x30, 41}, {0x80, 42, 0, 3, u"s"}, {0x85, 43}, {0x80, 44}});
+    Bytes list = test::AttributeListBytes(
+        {{0x10, 40}, {0x30, 41}, {0x80, 42, 0, 3, u"s"}, {0x85, 43}, {0x80, 44}});
     RecordBuilder b;
     b.standardInfo(0, 0).residentAttributeList(list).fileName(5, u"x");
     Bytes r = b.build();
@@ -272,7 +345,8 @@ TEST(AttributeList, EntryCrossingAClusterBoundaryStaysWhole) {
     v.putCluster(300, Bytes(list.begin(), list.begin() + 512));
     v.putCluster(900, Bytes(list.begin() + 512, list.end()));
     RecordBuilder nr;
-    nr.standardInfo(0, 0).nonResidentAttributeList(test::RunListBytes({{1, 300}, {1, 900}}), list.size());
+    nr.standardInfo(0, 0).nonResidentAttributeList(test::RunListBytes({{1, 300}, {1, 900}}),
+                                                   list.size());
     Bytes r = nr.build();
     std::vector<AttrListEntry> entries = ReadAttributeList(v.ctx, r.data(), r.size());
     ASSERT_EQ(entries.size(), 20u);

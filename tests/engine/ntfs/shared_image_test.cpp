@@ -8,16 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "engine/sector_reader.h"
 #include "engine/boot_sector.h"
 #include "engine/context/recovery_context.h"
 #include "engine/extract/ntfs_extract.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_tree.h"
 #include "engine/ntfs/mft_scan.h"
+#include "engine/sector_reader.h"
 #include "engine/unreachable_folders.h"
-#include "support/recording_frontend.h"
 #include "support/ntfs_builders.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {

@@ -35,7 +35,8 @@ std::u16string LettersFrom(size_t first, size_t count) {
 TEST(HexLine, ThirtyTwoBytesMakeOneFullLine) {
     auto bytes = Letters(32);
     EXPECT_EQ(HexLineCount(bytes.size()), 1u);
-    EXPECT_EQ(HexLine(bytes.data(), bytes.size(), 0), u"Line 00000000:    " + Fields(LettersFrom(0, 32)));
+    EXPECT_EQ(HexLine(bytes.data(), bytes.size(), 0),
+              u"Line 00000000:    " + Fields(LettersFrom(0, 32)));
 }
 
 TEST(HexLine, FortyBytesEndWithEightCharactersAndSpaces) {
@@ -59,7 +60,9 @@ TEST(HexLine, LineNumbersCountLinesNotOffsets) {
     EXPECT_EQ(HexLine(bytes.data(), bytes.size(), 2).substr(18, 1), LettersFrom(64, 1));
 }
 
-TEST(HexLine, EmptyContentHasNoLines) { EXPECT_EQ(HexLineCount(0), 0u); }
+TEST(HexLine, EmptyContentHasNoLines) {
+    EXPECT_EQ(HexLineCount(0), 0u);
+}
 
 TEST(HexLine, ControlBytesShowAsSpacesAndOthersAsLatin1) {
     std::vector<uint8_t> bytes{0x00, 'A', 0x0A, 0x0D, 0x09, 0x7F, 0x85, 0xE9, 0x20, 0xFF};

@@ -26,7 +26,9 @@ INSTANTIATE_TEST_SUITE_P(Names, IsImage,
                                          Case{"README", false}, Case{"notes.txt", false},
                                          Case{"photo.", false}, Case{"", false}));
 
-TEST(IsImage, NothingIsAPictureWithoutReaders) { EXPECT_FALSE(IsImageFile("photo.jpg", {})); }
+TEST(IsImage, NothingIsAPictureWithoutReaders) {
+    EXPECT_FALSE(IsImageFile("photo.jpg", {}));
+}
 
 }  // namespace
 }  // namespace rekovo

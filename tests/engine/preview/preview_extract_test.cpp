@@ -11,10 +11,10 @@
 
 #include "disk/block_device.h"
 #include "engine/scan_driver.h"
-#include "support/recording_frontend.h"
 #include "support/exercise.h"
 #include "support/listings.h"
 #include "support/ntfs_builders.h"
+#include "support/recording_frontend.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -116,7 +116,8 @@ TEST(HexPreview, StopsWhenTheUserStopsIt) {
     ItemNode node;
     node.recordLba = v.recordLba(40);
     node.size = 40 * 4096;
-    v.ctx.deviceHandle = std::make_unique<StoppingDevice>(std::move(v.ctx.deviceHandle), v.ctx, 1000 * 4096ull);
+    v.ctx.deviceHandle =
+        std::make_unique<StoppingDevice>(std::move(v.ctx.deviceHandle), v.ctx, 1000 * 4096ull);
     HexPreview preview = PrepareHexPreview(v.ctx, node);
     EXPECT_EQ(preview.outcome, PreviewOutcome::Stopped);
     EXPECT_TRUE(preview.bytes.empty());
@@ -151,10 +152,14 @@ TEST_P(PreviewOfFixtureFile, MatchesCat) {
     HexPreview preview = PrepareHexPreview(ctx, node);
     ASSERT_EQ(preview.outcome, PreviewOutcome::Ready);
     std::string cat;
-    ASSERT_EQ(test::RunCommand(test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(c.path), &cat), 0);
+    ASSERT_EQ(
+        test::RunCommand(
+            test::Cli() + " cat " + test::ShellQuote(image) + " " + test::ShellQuote(c.path), &cat),
+        0);
     EXPECT_EQ(preview.bytes.size(), node.size);
     EXPECT_TRUE(Bytes(cat.begin(), cat.end()) == preview.bytes)
-        << c.path << ": " << preview.bytes.size() << " bytes previewed, " << cat.size() << " from cat";
+        << c.path << ": " << preview.bytes.size() << " bytes previewed, " << cat.size()
+        << " from cat";
     for (const test::RecordLine& r : test::ReadFixtureRecord(c.image)) {
         if (r.path != c.path) continue;
         EXPECT_EQ(test::BufferMd5(preview.bytes), r.md5) << c.path;

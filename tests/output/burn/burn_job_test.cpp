@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "browse/selection.h"
 #include "engine/context/operation.h"
 #include "engine/utf8.h"
-#include "support/recording_frontend.h"
 #include "output/burn/libburn_kit.h"
 #include "output/cache_locations.h"
-#include "browse/selection.h"
 #include "support/disc_image.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 // 110 characters: longer than Joliet's 103, so only Rock Ridge keeps it whole.
 const std::u16string kLongName =
-    u"Überweisungsbestätigung für das Geschäftsjahr 2026 – 日本語の長いファイル名 mit Sonderzeichen und noch mehr Text.txt";
+    u"Überweisungsbestätigung für das Geschäftsjahr 2026 – 日本語の長いファイル名 mit "
+    u"Sonderzeichen und noch mehr Text.txt";
 const std::u16string kShortName = u"Größe €.txt";
 
 struct BurnJobFixture : testing::Test {
@@ -96,12 +97,15 @@ TEST_F(BurnJobFixture, PlainBurnHoldsEveryFileExactWithLabelAndBothNameTrees) {
     firstSessionFiles();
     TickAll();
     const BurnJobResult result = BurnWithOptions(ctx, kit, request);
-    ASSERT_EQ(result.burn, BurnOutcome::Written) << (ui.messages.empty() ? "" : ui.messages[0].text);
+    ASSERT_EQ(result.burn, BurnOutcome::Written)
+        << (ui.messages.empty() ? "" : ui.messages[0].text);
     EXPECT_EQ(result.save, SaveResult::Completed);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, kBurnCompletedText);
-    EXPECT_NE(std::find(ui.statusLines.begin(), ui.statusLines.end(), "Burning data"), ui.statusLines.end());
-    EXPECT_NE(std::find(ui.statusLines.begin(), ui.statusLines.end(), kBurnFinalizingText), ui.statusLines.end());
+    EXPECT_NE(std::find(ui.statusLines.begin(), ui.statusLines.end(), "Burning data"),
+              ui.statusLines.end());
+    EXPECT_NE(std::find(ui.statusLines.begin(), ui.statusLines.end(), kBurnFinalizingText),
+              ui.statusLines.end());
     EXPECT_TRUE(fs::is_empty(cache)) << "the cache folder is removed";
     EXPECT_EQ(test::DiscVolumeId(disc), "Vantrel");
     EXPECT_EQ(test::FolderMd5s(extracted()), expected);
@@ -154,11 +158,13 @@ TEST_F(BurnJobFixture, CompressedBurnHoldsTheArchiveOnly) {
               ui.statusLines.end());
     const std::string folder = extracted();
     std::vector<std::string> root;
-    for (const auto& entry : fs::directory_iterator(folder)) root.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        root.push_back(entry.path().filename().string());
     ASSERT_EQ(root, std::vector<std::string>{"VTR.zip"});
     const std::string unpacked = discs + "/unpacked";
     std::string out;
-    ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(folder + "/VTR.zip") + " -d " + test::ShellQuote(unpacked),
+    ASSERT_EQ(test::RunCommand("unzip -q " + test::ShellQuote(folder + "/VTR.zip") + " -d " +
+                                   test::ShellQuote(unpacked),
                                &out),
               0);
     EXPECT_EQ(test::FolderMd5s(unpacked), expected);

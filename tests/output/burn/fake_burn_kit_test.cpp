@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "browse/selection.h"
 #include "engine/context/operation.h"
-#include "support/recording_frontend.h"
 #include "output/burn/burn_job.h"
 #include "output/burn/fake_burn_kit.h"
 #include "output/save_job.h"
-#include "browse/selection.h"
+#include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
 
@@ -35,20 +35,20 @@ struct KitCase {
 const KitCase kKitCases[] = {
     {"BlankDisc", MediumState::Blank, true, 100000, WriteState::Written, true, BurnOutcome::Written,
      kBurnCompletedText, "Information"},
-    {"AppendableDisc", MediumState::Appendable, true, 100000, WriteState::Written, true, BurnOutcome::Written,
-     kBurnCompletedText, "Information"},
+    {"AppendableDisc", MediumState::Appendable, true, 100000, WriteState::Written, true,
+     BurnOutcome::Written, kBurnCompletedText, "Information"},
     {"NoDisc", MediumState::NoMedium, true, 100000, WriteState::Written, true, BurnOutcome::Failed,
      kInsertMediaText, "Error"},
-    {"ClosedDisc", MediumState::Closed, true, 100000, WriteState::Written, true, BurnOutcome::Failed,
-     kInsertWritableText, "Error"},
-    {"UnwritableDisc", MediumState::NotWritable, true, 100000, WriteState::Written, true, BurnOutcome::Failed,
-     kInsertWritableText, "Error"},
-    {"DriveNotReady", MediumState::NotReady, true, 100000, WriteState::Written, true, BurnOutcome::Failed,
-     kDriveNotReadyText, "Error"},
-    {"DriveNotAnswering", MediumState::Blank, true, 100000, WriteState::Written, false, BurnOutcome::Failed,
-     kDriveNotReadyText, "Error"},
-    {"DriveCannotWrite", MediumState::Blank, false, 100000, WriteState::Written, true, BurnOutcome::Failed,
-     kDriveCannotWriteText, "Error"},
+    {"ClosedDisc", MediumState::Closed, true, 100000, WriteState::Written, true,
+     BurnOutcome::Failed, kInsertWritableText, "Error"},
+    {"UnwritableDisc", MediumState::NotWritable, true, 100000, WriteState::Written, true,
+     BurnOutcome::Failed, kInsertWritableText, "Error"},
+    {"DriveNotReady", MediumState::NotReady, true, 100000, WriteState::Written, true,
+     BurnOutcome::Failed, kDriveNotReadyText, "Error"},
+    {"DriveNotAnswering", MediumState::Blank, true, 100000, WriteState::Written, false,
+     BurnOutcome::Failed, kDriveNotReadyText, "Error"},
+    {"DriveCannotWrite", MediumState::Blank, false, 100000, WriteState::Written, true,
+     BurnOutcome::Failed, kDriveCannotWriteText, "Error"},
     {"DiscTooSmall", MediumState::Blank, true, 10, WriteState::Written, true, BurnOutcome::Failed,
      kHigherCapacityText, "Error"},
     {"WriteFails", MediumState::Blank, true, 100000, WriteState::Failed, true, BurnOutcome::Failed,
@@ -91,8 +91,9 @@ TEST_P(FakeKitBurn, EndsWithItsMessageAndNoCacheLeft) {
     EXPECT_EQ(ui.messages[0].text, c.message);
     EXPECT_EQ(ui.messages[0].caption, c.caption);
     ASSERT_EQ(ui.endings.size(), 1u);
-    EXPECT_EQ(ui.endings[0].outcome,
-              c.outcome == BurnOutcome::Written ? OperationOutcome::Completed : OperationOutcome::EndedByError);
+    EXPECT_EQ(ui.endings[0].outcome, c.outcome == BurnOutcome::Written
+                                         ? OperationOutcome::Completed
+                                         : OperationOutcome::EndedByError);
     EXPECT_TRUE(fs::is_empty(cache));
     EXPECT_EQ(kit.started, c.outcome == BurnOutcome::Written || c.writeEnd == WriteState::Failed);
     EXPECT_EQ(kit.ejects, c.outcome == BurnOutcome::Written ? 1 : 0);
