@@ -49,20 +49,6 @@ QString ExtractDisc(const QString& name) {
     return folder;
 }
 
-// Every deleted file of the sample's record, byte for byte, in `folder`.
-void CheckBurnedFiles(const QString& folder) {
-    int checked = 0;
-    for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
-        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
-            line.md5 == QStringLiteral("-"))
-            continue;
-        runLog.check(FileMd5(folder + QLatin1Char('/') + line.path) == line.md5,
-                     "a burned file equals its record");
-        ++checked;
-    }
-    runLog.check(checked > 0, "the record names deleted files");
-}
-
 void OnResults(int round);
 
 // The operation window while it burns, and the final box.
@@ -131,10 +117,12 @@ void OnResults(int round) {
         runLog.shot(round == 0   ? "results"
                     : round == 1 ? "results-after-burn"
                                  : "results-after-second-burn");
-        if (round == 1) CheckBurnedFiles(ExtractDisc(QStringLiteral("first-session")));
+        if (round == 1)
+            CheckSampleDeletedFiles(runLog, ExtractDisc(QStringLiteral("first-session")),
+                                    "a burned file equals its record");
         if (round == 2) {
             const QString both = ExtractDisc(QStringLiteral("both-sessions"));
-            CheckBurnedFiles(both);
+            CheckSampleDeletedFiles(runLog, both, "a burned file equals its record");
             runLog.check(QFileInfo(both + QStringLiteral("/VTR.zip")).isFile(),
                          "the second session's archive");
             WhenBox(QStringLiteral("Confirm"), QStringLiteral("Do you want to exit?"),

@@ -269,4 +269,18 @@ struct ScriptedRunLog {
     int shots = 0;
 };
 
+// Checks that every deleted file of the sample's record is in `folder`, byte
+// for byte (`what` names the check in the run's log).
+inline void CheckSampleDeletedFiles(ScriptedRunLog& log, const QString& folder, const char* what) {
+    int checked = 0;
+    for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
+        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
+            line.md5 == QStringLiteral("-"))
+            continue;
+        log.check(FileMd5(folder + QLatin1Char('/') + line.path) == line.md5, what);
+        ++checked;
+    }
+    log.check(checked > 0, "the record names deleted files");
+}
+
 }  // namespace rekovo::test

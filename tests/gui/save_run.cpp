@@ -38,20 +38,6 @@ namespace {
 ScriptedRunLog runLog("save-run");
 QString destination;
 
-// Every deleted file of the sample's record, byte for byte, in the destination.
-void CheckSavedFiles() {
-    int checked = 0;
-    for (const RecordLine& line : FixtureRecord(QStringLiteral("sample"))) {
-        if (line.kind != QStringLiteral("f") || line.state != QStringLiteral("deleted") ||
-            line.md5 == QStringLiteral("-"))
-            continue;
-        runLog.check(FileMd5(destination + QLatin1Char('/') + line.path) == line.md5,
-                     "a saved file equals its record");
-        ++checked;
-    }
-    runLog.check(checked > 0, "the record names deleted files");
-}
-
 void OnResults(int round);
 
 // The sheet: the folder chosen with "...", then OK and the disclaimer.
@@ -116,7 +102,8 @@ void OnResults(int round) {
         runLog.shot(round == 0   ? "results"
                     : round == 1 ? "results-after-save"
                                  : "results-after-second-save");
-        if (round > 0) CheckSavedFiles();
+        if (round > 0)
+            CheckSampleDeletedFiles(runLog, destination, "a saved file equals its record");
         if (round == 2) {
             WhenBox(QStringLiteral("Confirm"), QStringLiteral("Do you want to exit?"),
                     [](QMessageBox* box) {
