@@ -25,8 +25,6 @@ OperationDescription ScanOperation(RecoveryContext& ctx, DriveSource driveSource
         scan.firstDetail =
             QStringLiteral("Reading file system attributes, then the free space (deep scan)");
     scan.work = [&ctx, driveSource, depth] {
-        ctx.totalFileCount = 0;
-        ctx.totalFolderCount = 0;
         const OperationOutcome outcome = RunScan(ctx, driveSource, depth);
         if (outcome == OperationOutcome::Completed) {
             ctx.frontend->status("Process completed");
