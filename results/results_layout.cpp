@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "browse/totals_text.h"
+#include "controls/banner.h"
 #include "controls/hover_button.h"
 #include "controls/striped_list.h"
 #include "engine/context/recovery_context.h"
@@ -27,10 +28,6 @@ const char* const kShowAllText = "Show &All";
 
 namespace {
 
-// The banner picture's own colour at its right edge, which the banner goes
-// on in when the window is wider than the picture.
-const QColor kBannerEnd(0x2f, 0x7f, 0xc1);
-
 template <class W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -42,19 +39,6 @@ QPushButton* MakeButton(const QString& text, QStyle::StandardPixmap icon, const 
     button->setAutoDefault(false);
     button->setIconSize(QSize(24, 24));
     return button;
-}
-
-QLabel* MakeBanner() {
-    auto* banner = new QLabel;
-    banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
-    banner->setScaledContents(false);
-    banner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    banner->setAutoFillBackground(true);
-    QPalette colours = banner->palette();
-    colours.setColor(QPalette::Window, kBannerEnd);
-    banner->setPalette(colours);
-    return banner;
 }
 
 QTreeView* MakeTree(QAbstractItemModel* model) {

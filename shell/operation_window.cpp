@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "controls/banner.h"
 #include "controls/clip_widget.h"
 #include "engine/context/operation.h"
 #include "engine/context/recovery_context.h"
@@ -86,8 +87,6 @@ QFrame* Separator(QWidget* parent) {
 void ArrangeProcessing(QDialog* window, const OperationWidgets& w) {
     for (QLabel* label : {w.statusLabel, w.status, w.timeLabel, w.explanation})
         SetBold(label, true);
-    w.banner->setPixmap(ArtworkPixmap(QStringLiteral("banner.svg")));
-    w.banner->setMinimumWidth(1);
     w.percent->setMinimumWidth(40);
     w.secondDetail->setWordWrap(true);
     w.explanation->setWordWrap(true);
@@ -163,7 +162,8 @@ void ArrangeSmall(QDialog* window, const OperationWidgets& w, bool busyBar) {
 std::unique_ptr<OperationWidgets> BuildOperationWidgets(QDialog* window,
                                                         const OperationDescription& d) {
     auto w = std::make_unique<OperationWidgets>();
-    w->banner = Label(QStringLiteral("banner"), QString(), window);
+    w->banner = MakeBanner(window);
+    w->banner->setObjectName(QStringLiteral("banner"));
     w->statusLabel = Label(QStringLiteral("statusLabel"), QStringLiteral("Status"), window);
     w->status = Label(QStringLiteral("status"), d.status, window);
     w->bar = new QProgressBar(window);
