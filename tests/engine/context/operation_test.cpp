@@ -13,6 +13,7 @@
 #include "engine/scan_driver.h"
 #include "output/save_engine.h"
 #include "output/save_job.h"
+#include "support/pausing_frontend.h"
 #include "support/recording_frontend.h"
 #include "support/save_tree.h"
 #include "support/test_paths.h"
@@ -130,23 +131,6 @@ TEST_F(OperationFixture, AnEarlierErrorDoesNotMarkTheNextOperation) {
     RunOperation(ctx, [&] { MarkOperationFailed(ctx); });
     EXPECT_EQ(RunOperation(ctx, [] {}), OperationOutcome::Completed);
 }
-
-// Pauses the operation at the scan's first progress report.
-class PausingFrontend : public RecordingFrontend {
-public:
-    explicit PausingFrontend(RecoveryContext& ctx) : ctx_(ctx) {}
-    void progress(uint32_t, uint32_t) override {
-        if (reports.fetch_add(1) == 0) {
-            PauseOperation(ctx_);
-            paused.set_value();
-        }
-    }
-    std::atomic<int> reports{0};
-    std::promise<void> paused;
-
-private:
-    RecoveryContext& ctx_;
-};
 
 TEST(PausedScan, GoesNoFurtherUntilResumed) {
     RecoveryContext ctx;

@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/fat_builder.h"
 #include "support/listings.h"
+#include "support/pausing_frontend.h"
 #include "support/recording_frontend.h"
 
 namespace rekovo {
@@ -193,23 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadSectorCase{"MediaError", EIO, OperationOutcome::Completed, 0},
                     BadSectorCase{"AccessDenied", EACCES, OperationOutcome::EndedByError, 1}),
     test::CaseName());
-
-// Pauses at the first progress report and says so.
-class PausingFrontend : public RecordingFrontend {
-public:
-    explicit PausingFrontend(RecoveryContext& ctx) : ctx_(ctx) {}
-    void progress(uint32_t, uint32_t) override {
-        if (reports.fetch_add(1) == 0) {
-            PauseOperation(ctx_);
-            paused.set_value();
-        }
-    }
-    std::atomic<int> reports{0};
-    std::promise<void> paused;
-
-private:
-    RecoveryContext& ctx_;
-};
 
 TEST(DeepScan, PausedGoesNoFurtherUntilResumed) {
     test::FatVolumeBuilder volume = FormattedCard();
