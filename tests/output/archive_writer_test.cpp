@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "support/case_name.h"
@@ -243,6 +244,65 @@ TEST(ArchiveWriter, PlacesPast4GiBGetZip64Fields) {
     EXPECT_EQ(offsets[0], uint64_t(kStart));
     EXPECT_GT(offsets[1], offsets[0]);
     fs::remove_all(folder);
+}
+
+// A file system whose writes are taken into the page cache and fail only
+// when the kernel sends them to the disk: ext4 on a loop device whose
+// backing file lies on a tmpfs too small for it. Needs root.
+class DiskThatFailsWriteBack {
+public:
+    DiskThatFailsWriteBack() {
+        const std::string q = test::ShellQuote(root_);
+        ready_ = test::RunCommand("mkdir " + q + "/back " + q +
+                                      "/fs && mount -t tmpfs -o size=8m "
+                                      "tmpfs " +
+                                      q + "/back && truncate -s 64M " + q +
+                                      "/back/disk.img && mkfs.ext4 -q -F " + q +
+                                      "/back/disk.img && losetup -f --show " + q + "/back/disk.img",
+                                  &loop_) == 0;
+        while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
+        ready_ = ready_ && test::RunCommand("mount " + loop_ + " " + q + "/fs", nullptr) == 0;
+    }
+    ~DiskThatFailsWriteBack() {
+        const std::string q = test::ShellQuote(root_);
+        test::RunCommand("umount " + q + "/fs", nullptr);
+        if (!loop_.empty()) test::RunCommand("losetup -d " + loop_, nullptr);
+        test::RunCommand("umount " + q + "/back", nullptr);
+        fs::remove_all(root_);
+    }
+    DiskThatFailsWriteBack(const DiskThatFailsWriteBack&) = delete;
+    DiskThatFailsWriteBack& operator=(const DiskThatFailsWriteBack&) = delete;
+
+    bool ready() const { return ready_; }
+    std::string folder() const { return root_ + "/fs"; }
+
+private:
+    std::string root_ = test::MakeTempDir();
+    std::string loop_;
+    bool ready_ = false;
+};
+
+// Every entry is written and completed in the page cache, but the archive
+// never reaches the disk: its close says so instead of calling it complete.
+TEST(ArchiveWriter, ArchiveThatDoesNotReachTheDiskFailsToClose) {
+    if (geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
+    DiskThatFailsWriteBack disk;
+    if (!disk.ready()) GTEST_SKIP() << "no tmpfs, loop device or mkfs.ext4 here";
+    ArchiveHandle archive = ArchiveCreate(disk.folder() + "/VTR.zip");
+    ASSERT_NE(archive, nullptr);
+    // Random bytes, stored (the name says compressed): 32 MiB reach the
+    // file system, four times what its disk can hold.
+    std::mt19937 random(7);
+    std::vector<uint8_t> piece(1 << 20);
+    {
+        ArchiveEntry entry(archive, "random.gz", {.expectedSize = 32u << 20});
+        for (int i = 0; i < 32; ++i) {
+            for (uint8_t& byte : piece) byte = static_cast<uint8_t>(random());
+            ASSERT_TRUE(entry.write(piece.data(), piece.size()));
+        }
+        EXPECT_TRUE(entry.finish(true)) << "the writes themselves succeed";
+    }
+    EXPECT_FALSE(ArchiveClose(archive));
 }
 
 }  // namespace
