@@ -137,12 +137,16 @@ bool NeedsZip64Sizes(uint64_t size) {
     return compressBound(static_cast<uLong>(size)) >= kZip64Limit32;
 }
 
-// Closes the open entry after its data or header failed. minizip records
-// an entry when it closes it, unless that close fails: every write is
-// refused from here to the entry's end, and one byte more makes the close
-// write (a stored empty entry writes nothing then), and fail.
+// Closes the open entry after its data or header failed, or to drop it.
+// minizip records an entry when it closes it, unless that close fails:
+// every write is refused from here to the entry's end, and a byte left in
+// minizip's buffer makes the close write, and fail. One byte alone does not
+// do: when the buffer is full, that call only tries to empty it, fails, and
+// drops what it held, so the close would find nothing to write; the second
+// byte then stays in the emptied buffer.
 void AbandonEntry(ArchiveWriter& writer) {
     writer.refuseWrites();
+    zipWriteInFileInZip(writer.zip(), "", 1);
     zipWriteInFileInZip(writer.zip(), "", 1);
     zipCloseFileInZip(writer.zip());
 }

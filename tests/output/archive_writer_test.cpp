@@ -246,6 +246,49 @@ TEST(ArchiveWriter, PlacesPast4GiBGetZip64Fields) {
     fs::remove_all(folder);
 }
 
+// Bytes that deflate cannot shrink, the same for the same seed.
+std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// An archive far larger than the pieces in which its bytes are sent on to
+// the disk, with an entry cut off again in its middle: what stays is whole
+// and reads back, and the later entry's bytes, written where the cut-off
+// one lay, are in it.
+TEST(ArchiveWriter, ArchiveSentToTheDiskInPiecesReadsBack) {
+    const std::string folder = test::MakeTempDir();
+    const std::string archive = folder + "/out.zip";
+    ArchiveHandle handle = ArchiveCreate(archive);
+    ASSERT_NE(handle, nullptr);
+    const std::vector<uint8_t> first = RandomBytes(20u << 20, 1),
+                               dropped = RandomBytes(12u << 20, 2),
+                               last = RandomBytes(10u << 20, 3);
+    auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes, bool keep) {
+        ArchiveEntry entry(handle, name, {.expectedSize = bytes.size()});
+        for (size_t at = 0; at < bytes.size(); at += 1u << 20)
+            EXPECT_TRUE(entry.write(bytes.data() + at, 1u << 20));
+        return entry.finish(keep);
+    };
+    EXPECT_TRUE(add("first.gz", first, true));
+    EXPECT_FALSE(add("dropped.gz", dropped, false));
+    EXPECT_TRUE(add("last.gz", last, true));
+    EXPECT_TRUE(ArchiveClose(handle));
+
+    Readers read = Read(archive);
+    EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
+    EXPECT_EQ(read.pythonSays, "2\n");
+    for (const auto& [name, bytes] : {std::pair{"first.gz", &first}, std::pair{"last.gz", &last}}) {
+        std::string unpacked;
+        EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " " + name, &unpacked),
+                  0);
+        EXPECT_TRUE(unpacked == std::string(bytes->begin(), bytes->end())) << name;
+    }
+    fs::remove_all(folder);
+}
+
 // A file system whose writes are taken into the page cache and fail only
 // when the kernel sends them to the disk: ext4 on a loop device whose
 // backing file lies on a tmpfs too small for it. Needs root.
@@ -292,14 +335,11 @@ TEST(ArchiveWriter, ArchiveThatDoesNotReachTheDiskFailsToClose) {
     ASSERT_NE(archive, nullptr);
     // Random bytes, stored (the name says compressed): 32 MiB reach the
     // file system, four times what its disk can hold.
-    std::mt19937 random(7);
-    std::vector<uint8_t> piece(1 << 20);
+    const std::vector<uint8_t> bytes = RandomBytes(32u << 20, 7);
     {
-        ArchiveEntry entry(archive, "random.gz", {.expectedSize = 32u << 20});
-        for (int i = 0; i < 32; ++i) {
-            for (uint8_t& byte : piece) byte = static_cast<uint8_t>(random());
-            ASSERT_TRUE(entry.write(piece.data(), piece.size()));
-        }
+        ArchiveEntry entry(archive, "random.gz", {.expectedSize = bytes.size()});
+        for (size_t at = 0; at < bytes.size(); at += 1u << 20)
+            ASSERT_TRUE(entry.write(bytes.data() + at, 1u << 20));
         EXPECT_TRUE(entry.finish(true)) << "the writes themselves succeed";
     }
     EXPECT_FALSE(ArchiveClose(archive));
