@@ -27,7 +27,9 @@ Bytes FileName(uint8_t space) {
 TEST(TakeFileName, ReadsTheParentAndTheName) {
     Bytes v = FileName(1);
     ItemNode node;
-    TakeFileName(LeReader(v), node);
+    NameStore store;
+    NameWriter names(store);
+    TakeFileName(LeReader(v), node, names);
     EXPECT_EQ(node.parentKey, 0x42u);
     EXPECT_EQ(node.name, u"notes.txt");
 }
@@ -37,8 +39,10 @@ TEST(TakeFileName, ValueCutInsideTheNameKeepsWhatIsThere) {
     Bytes v = FileName(1);
     v.resize(0x42 + 2 * 5 + 1);
     ItemNode node;
+    NameStore store;
+    NameWriter names(store);
     LeReader value(v);
-    TakeFileName(value, node);
+    TakeFileName(value, node, names);
     EXPECT_EQ(node.name, u"notes");
     EXPECT_TRUE(value.failed());
 }
