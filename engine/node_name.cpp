@@ -19,6 +19,11 @@ void NameStore::clear() {
     chunks_.clear();
 }
 
+size_t NameStore::chunks() const {
+    std::lock_guard lock(mutex_);
+    return chunks_.size();
+}
+
 std::span<char16_t> NameStore::takeRoom() {
     std::lock_guard lock(mutex_);
     if (!spare_.empty()) {

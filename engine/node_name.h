@@ -57,13 +57,15 @@ public:
 
     // Frees every name; no writer may still hold room.
     void clear();
+    // Chunks taken so far.
+    size_t chunks() const;
 
 private:
     friend class NameWriter;
     std::span<char16_t> takeRoom();
     void giveBack(std::span<char16_t> room);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
     // Room writers gave back, each enough for the longest name.
     std::vector<std::span<char16_t>> spare_;
