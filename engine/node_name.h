@@ -2,7 +2,6 @@
 // Names of found items: UTF-16 units copied once into large chunks that the
 // item tree owns, so a node holds one pointer and a name costs no allocation.
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,9 +34,6 @@ public:
     operator std::u16string_view() const { return view(); }
 
     friend bool operator==(const NodeName& a, std::u16string_view b) { return a.view() == b; }
-    friend std::strong_ordering operator<=>(const NodeName& a, std::u16string_view b) {
-        return a.view() <=> b;
-    }
 
 private:
     friend class NameWriter;
