@@ -18,8 +18,11 @@ void TakeFileName(const LeReader& value, ItemNode& node, NameWriter& names) {
     node.parentKey = value.u32(file_name::kParent);
     std::array<char16_t, MAX_NAME_UNITS> units;
     const size_t length = std::min<size_t>(value.u8(file_name::kNameLength), MAX_NAME_UNITS);
-    node.name =
-        names.keep({units.data(), value.utf16(file_name::kName, std::span(units).first(length))});
+    const size_t read = value.utf16(file_name::kName, std::span(units).first(length));
+    // A name that starts with a zero unit counts as none (hasName()) and the
+    // next file name is taken instead: it is not kept, so a damaged record
+    // of many such names costs no memory.
+    node.name = read > 0 && units[0] != 0 ? names.keep({units.data(), read}) : NodeName();
 }
 
 bool IsDosName(const LeReader& value) {
