@@ -29,8 +29,7 @@ ItemNode* ItemTree::newNode() {
 }
 
 void ItemTree::freeNode(ItemNode* node) {
-    node->name.clear();
-    node->name.shrink_to_fit();
+    node->name = {};
     free_.push_back(node);
 }
 
@@ -76,16 +75,18 @@ void ItemTree::clear() {
     runBlocks_.clear();
     runBlockNodes_ = kChunkNodes;
     madeInRuns_ = 0;
+    names_.drop();
+    nameStore_.clear();
 }
 
 void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {
     ItemNode* root = ctx.itemTree.newNode();
-    root->name.assign(1, u'.');
+    root->name = ctx.itemTree.names().keep(u".");
     root->flags = ITEM_PRESENT | ITEM_FOLDER;
     root->key = rootKey;
     root->parentKey = rootKey;
     ItemNode* lost = ctx.itemTree.newNode();
-    lost->name.assign(u"Lost", 4);
+    lost->name = ctx.itemTree.names().keep(u"Lost");
     lost->flags = ITEM_FOLDER;
     lost->key = KEY_LOST;
     lost->parentKey = rootKey;
@@ -151,7 +152,7 @@ void AttachToParent(RecoveryContext& ctx, ItemNode* node) {
     placeholder->key = node->parentKey;
     placeholder->parentKey = KEY_UNKNOWN;
     placeholder->flags = ITEM_FOLDER;
-    placeholder->name = PlaceholderName(node->parentKey);
+    placeholder->name = ctx.itemTree.names().keep(PlaceholderName(node->parentKey));
     PrependChain(placeholder, node);
     ctx.itemIndex[placeholder->key] = placeholder;
 }

@@ -33,7 +33,7 @@ constexpr std::array<std::u16string_view, 11> kSystemNames = {
     u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
     u"$Bitmap", u"$Boot",    u"$BadClus", u"$Secure", u"$UpCase"};
 
-bool IsSystemName(const std::u16string& name) {
+bool IsSystemName(std::u16string_view name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end();
 }
 
@@ -96,6 +96,7 @@ struct RecordParse {
     bool unnamedDataSeen = false;
     std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
     uint32_t number = 0;                          // the record's own number; 0 when not told
+    NameWriter* names = nullptr;                  // keeps the name taken
 };
 
 // A file's data attributes: the unnamed one gives its size; named ones
@@ -137,7 +138,7 @@ Step ParseAttribute(const uint8_t* record, size_t size, const Attribute& a, uint
             return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
             if (!IsDosName(value) && !node.hasName()) {
-                TakeFileName(value, node);
+                TakeFileName(value, node, *parse.names);
                 parse.result = true;
             }
             return Step::Next;
@@ -192,7 +193,7 @@ bool ParseRecord(const uint8_t* record, size_t size, ItemNode& node,
         if (ParseAttribute(record, size, *a, recordFlags, node, parse) == Step::Finish) break;
     bool selfParent = node.key != 0 && node.key == node.parentKey;
     if ((node.hasName() && IsSystemName(node.name)) || selfParent) {
-        node.name.clear();
+        node.name = {};
         if (streams) streams->clear();
         return false;
     }
@@ -210,20 +211,21 @@ struct PreparedRecord {
 };
 
 // The key and, for a file without a name, the "#N" placeholder name.
-void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, PreparedRecord& out) {
+void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, PreparedRecord& out,
+                    NameWriter& names) {
     if (header.u16(kRecordUsaOffset) == kUsaOffsetNew)
         node.key = header.u32(kRecordOwnNumber);
     else if (node.key == 0)
         node.key = n;
     out.nameless = !node.hasName();
-    if (out.nameless) node.name = PlaceholderName(node.key);
+    if (out.nameless) node.name = names.keep(PlaceholderName(node.key));
     out.yield = RecordYield::Item;
 }
 
 // Checks record `n` in place and parses what needs no read of the volume;
 // touches nothing shared, so records are prepared on several threads.
 void PrepareRecord(uint8_t* record, size_t size, uint32_t n, ItemNode& node, PreparedRecord& out,
-                   RecordState& state) {
+                   RecordState& state, NameWriter& names) {
     out.yield = RecordYield::Nothing;
     out.nameless = false;
     out.streams.clear();
@@ -234,12 +236,13 @@ void PrepareRecord(uint8_t* record, size_t size, uint32_t n, ItemNode& node, Pre
     state.inUse = (header.u16(kRecordFlags) & RECORD_IN_USE) != 0;
     if (extension || !state.checked) return;
     RecordParse parse;
+    parse.names = &names;
     const bool item = ParseRecord(record, size, node, &out.streams, parse);
     if (parse.needsReads) {
         out.yield = RecordYield::NeedsReads;
         return;
     }
-    if (item) NameAndKeyItem(header, n, node, out);
+    if (item) NameAndKeyItem(header, n, node, out, names);
 }
 
 // Puts a prepared record's item into the tree, in record order: this part
@@ -251,7 +254,7 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         *node = ItemNode{};
         prepared.streams.clear();
         if (ParseFileRecord(ctx, record, size, *node, &prepared.streams))
-            NameAndKeyItem(LeReader(record, size), n, *node, prepared);
+            NameAndKeyItem(LeReader(record, size), n, *node, prepared, ctx.itemTree.names());
         else
             prepared.yield = RecordYield::Nothing;
     }
@@ -321,7 +324,9 @@ public:
         piece.prepared.resize(piece.count);
         inFlight_ = piece.count;
         pool_.start(piece.count, kRecordBatch,
-                    [&piece, states = states_.data(), bytes = recordBytes_](size_t a, size_t b) {
+                    [&piece, &store = tree_.nameStore(), states = states_.data(),
+                     bytes = recordBytes_](size_t a, size_t b) {
+                        NameWriter names(store);
                         // Every node of the batch is made first, so the run is whole
                         // even when a parse throws.
                         for (size_t i = a; i < b; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
@@ -329,7 +334,7 @@ public:
                             const uint64_t n = piece.first + i;
                             PrepareRecord(piece.bytes.data() + i * bytes, bytes,
                                           static_cast<uint32_t>(n), piece.nodes[i],
-                                          piece.prepared[i], states[n]);
+                                          piece.prepared[i], states[n], names);
                         }
                     });
     }
@@ -439,6 +444,7 @@ bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, I
                      std::vector<FoundStream>* streams) {
     RecordParse parse;
     parse.ctx = &ctx;
+    parse.names = &ctx.itemTree.names();
     return ParseRecord(record, size, node, streams, parse);
 }
 
@@ -454,7 +460,7 @@ bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& 
         LeReader value = ResidentValue(record->data(), record->size(), *a);
         if (IsDosName(value)) continue;
         found = true;
-        if (!node.hasName()) TakeFileName(value, node);
+        if (!node.hasName()) TakeFileName(value, node, ctx.itemTree.names());
     }
     return found;
 }
