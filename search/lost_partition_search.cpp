@@ -1,7 +1,6 @@
 #include "search/lost_partition_search.h"
 
 #include <algorithm>
-#include <deque>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -15,8 +14,6 @@
 #include "engine/fat/fat_boot_layout.h"
 #include "engine/le_reader.h"
 #include "engine/sector_reader.h"
-#include "engine/usable_cores.h"
-#include "engine/work_threads.h"
 #include "frontend/frontend.h"
 #include "search/search_block.h"
 
@@ -25,10 +22,6 @@ namespace {
 
 // Bytes read at a time: large reads keep the disk streaming.
 constexpr size_t kSearchReadBytes = size_t{2} << 20;
-
-// More checkers than this do not pay: most sectors fail on their first
-// bytes, so one keeps up with a fast disk; a second covers a slow core.
-constexpr unsigned kMaxCheckerThreads = 2;
 
 // The boot-sector copy of FAT32 sits this many sectors after the original.
 constexpr uint64_t kFat32BackupDistance = 6;
@@ -211,7 +204,6 @@ std::span<const uint8_t> SectorBytes(const SearchBlock& block, uint64_t index, s
     return block.bytes.span().subspan(index * sectorBytes, kBootSectorBytes);
 }
 
-// Runs on a checker thread: touches the block alone.
 void CheckBlock(SearchBlock& block, size_t sectorBytes) {
     block.candidates.clear();
     for (uint32_t i = 0; i < block.sectorCount; ++i)
@@ -249,6 +241,15 @@ uint64_t BlockSectorsAt(uint64_t lba, uint64_t total, uint64_t readSectors) {
     return std::min(readSectors, left - left % kSearchBlockSectors);
 }
 
+// Checks a block just read and examines what the check kept. False when
+// the user stopped the search.
+bool SearchBlockRead(RecoveryContext& ctx, SearchBlock& block, uint8_t mediaCode) {
+    const size_t sectorBytes = ctx.volume.bytesPerSector;
+    ClearPastEnd(block, sectorBytes);
+    CheckBlock(block, sectorBytes);
+    return ExamineBlock(ctx, block, mediaCode);
+}
+
 // A block that could not be read in one piece is read one progress step at
 // a time, so that sectors that fail are met, tolerated or reported as they
 // are by any step-sized read. False when the search stopped.
@@ -259,68 +260,38 @@ bool ReadInSteps(RecoveryContext& ctx, SearchBlock& block, uint64_t firstLba, ui
         block.firstLba = firstLba + done;
         block.sectorCount = std::min(kSearchBlockSectors, count - done);
         ReadSectors(ctx, block.bytes.data(), block.sectorCount * sectorBytes, block.firstLba);
-        ClearPastEnd(block, sectorBytes);
-        CheckBlock(block, sectorBytes);
-        if (!ExamineBlock(ctx, block, mediaCode)) return false;
+        if (!SearchBlockRead(ctx, block, mediaCode)) return false;
     }
     return true;
 }
 
 // Reads the disk until its end, a stop, or a read error that cannot be
-// tolerated (the reader has told the user). This thread reads large blocks
-// ahead while checker threads look for the sectors worth a closer look;
-// the blocks are examined here, in disk order, so the drives are found in
-// the order of a plain sector-by-sector pass.
+// tolerated (the reader has told the user), one large block at a time into
+// one buffer, and checks each block on this thread as soon as it is read,
+// while its bytes are still in this core's cache: the check takes a few
+// microseconds a block (most sectors fail on their first bytes), far less
+// than handing the block to other cores cost. The kernel's read-ahead keeps
+// a buffered source busy meanwhile, and an unbuffered one gets large
+// requests. The drives are found in disk order, as in a plain
+// sector-by-sector pass.
 void ReadWholeDisk(RecoveryContext& ctx, uint8_t mediaCode) {
     const uint64_t total = ctx.volume.totalSectors;
     const size_t sectorBytes = ctx.volume.bytesPerSector;
-
     const uint64_t readSectors =
         std::max<uint64_t>(kSearchBlockSectors, kSearchReadBytes / sectorBytes /
                                                     kSearchBlockSectors * kSearchBlockSectors);
-    // One core stays with the reading.
-    const unsigned threads = std::clamp(UsableCores() - 1, 1u, kMaxCheckerThreads);
-    // Declared before the checkers, which may hold them until they end.
-    std::vector<SearchBlock> blocks(2 * threads + 1);
-    for (SearchBlock& block : blocks)
-        block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
-    WorkThreads<SearchBlock> checkers(
-        threads, [sectorBytes](SearchBlock& block) { CheckBlock(block, sectorBytes); });
-    std::deque<SearchBlock*> read;  // handed to the checkers, in disk order
-    size_t nextBlock = 0;
-    uint64_t lba = 0;
-    bool readFailed = false;
+    SearchBlock block;
+    block.bytes = AlignedBuffer(readSectors * sectorBytes + kBootSectorBytes);
     try {
-        while (true) {
-            while (!readFailed && lba < total && read.size() < blocks.size()) {
-                SearchBlock& block = blocks[nextBlock];
-                block.firstLba = lba;
-                block.sectorCount = BlockSectorsAt(lba, total, readSectors);
-                if (ReadRaw(ctx, block.bytes.data(), block.sectorCount * sectorBytes, lba) != 0) {
-                    readFailed = true;
-                    break;
-                }
-                ClearPastEnd(block, sectorBytes);
-                checkers.submit(block);
-                read.push_back(&block);
-                nextBlock = (nextBlock + 1) % blocks.size();
-                lba += block.sectorCount;
-            }
-            if (!read.empty()) {
-                SearchBlock& block = *read.front();
-                read.pop_front();
-                checkers.waitDone(block);
-                if (!ExamineBlock(ctx, block, mediaCode)) return;
-            } else if (readFailed) {
-                // Everything before it is examined: the failing block is
-                // read again step by step, in the free buffer.
-                const uint64_t count = BlockSectorsAt(lba, total, readSectors);
-                if (!ReadInSteps(ctx, blocks[nextBlock], lba, count, mediaCode)) return;
-                lba += count;
-                readFailed = false;
-            } else {
+        for (uint64_t lba = 0; lba < total;) {
+            const uint64_t count = BlockSectorsAt(lba, total, readSectors);
+            block.firstLba = lba;
+            block.sectorCount = count;
+            const bool read = ReadRaw(ctx, block.bytes.data(), count * sectorBytes, lba) == 0;
+            if (!(read ? SearchBlockRead(ctx, block, mediaCode)
+                       : ReadInSteps(ctx, block, lba, count, mediaCode)))
                 return;
-            }
+            lba += count;
         }
     } catch (const AbortException&) {
     }

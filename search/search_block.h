@@ -1,6 +1,6 @@
 #pragma once
-// A block of the disk read ahead of its examination by the lost-partition
-// search, and what a checker thread found in it.
+// A block of the disk read by the lost-partition search, and what its check
+// found in it.
 
 #include <cstdint>
 #include <vector>

@@ -64,6 +64,7 @@ private:
     bool writeEndRecords(off_t centralStart);
 
     bool writeOut(const uint8_t* bytes, size_t size, off_t at);
+    void startWriteBack(off_t end);
 
     int fd_;
     off_t position_;  // where the next write goes
@@ -73,7 +74,10 @@ private:
     zipFile zip_ = nullptr;
     int lastError_ = 0;
     off_t entryStart_ = 0;
-    uint64_t entries_ = 0;  // completed entries
+    uint64_t entries_ = 0;     // completed entries
+    off_t writeBackFrom_ = 0;  // where the bytes not yet sent to the disk begin
+    bool writeBackAsked_ = true;
+    int writeBackError_ = 0;  // the first failure to send bytes to the disk
     bool closed_ = false;
     bool closedOk_ = false;
 };
@@ -92,6 +96,9 @@ constexpr uint32_t kEndSignature = 0x06054b50, kZip64EndSignature = 0x06064b50,
                    kZip64LocatorSignature = 0x07064b50;
 constexpr off_t kEndBytes = 22, kZip64EndBytes = 56, kZip64LocatorBytes = 20;
 constexpr uint16_t kZip64Version = 45;
+// Written bytes sent on to the disk together: large enough to be one
+// stream of writes, small enough that the sync at the close waits little.
+constexpr off_t kWriteBackBytes = off_t{8} << 20;
 
 struct EntryTimes {
     std::time_t modified, accessed, created;
@@ -130,12 +137,16 @@ bool NeedsZip64Sizes(uint64_t size) {
     return compressBound(static_cast<uLong>(size)) >= kZip64Limit32;
 }
 
-// Closes the open entry after its data or header failed. minizip records
-// an entry when it closes it, unless that close fails: every write is
-// refused from here to the entry's end, and one byte more makes the close
-// write (a stored empty entry writes nothing then), and fail.
+// Closes the open entry after its data or header failed, or to drop it.
+// minizip records an entry when it closes it, unless that close fails:
+// every write is refused from here to the entry's end, and a byte left in
+// minizip's buffer makes the close write, and fail. One byte alone does not
+// do: when the buffer is full, that call only tries to empty it, fails, and
+// drops what it held, so the close would find nothing to write; the second
+// byte then stays in the emptied buffer.
 void AbandonEntry(ArchiveWriter& writer) {
     writer.refuseWrites();
+    zipWriteInFileInZip(writer.zip(), "", 1);
     zipWriteInFileInZip(writer.zip(), "", 1);
     zipCloseFileInZip(writer.zip());
 }
@@ -282,7 +293,24 @@ bool ArchiveWriter::writeOut(const uint8_t* bytes, size_t size, off_t at) {
         }
         done += static_cast<size_t>(n);
     }
+    startWriteBack(at + static_cast<off_t>(size));
     return true;
+}
+
+// The archive's newest bytes go to the disk as they pile up, without
+// waiting for them: the disk writes while the next entries are compressed,
+// so the sync at the close finds little left. A file that cannot be told
+// (not a regular file) leaves it all to that sync; a failure to send the
+// bytes means the archive may not be on the disk, which its close reports.
+void ArchiveWriter::startWriteBack(off_t end) {
+    if (!writeBackAsked_ || end - writeBackFrom_ < kWriteBackBytes) return;
+    if (sync_file_range(fd_, writeBackFrom_, end - writeBackFrom_, SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == EINVAL || errno == ESPIPE)
+            writeBackAsked_ = false;
+        else if (writeBackError_ == 0)
+            writeBackError_ = errno;
+    }
+    writeBackFrom_ = end;
 }
 
 bool ArchiveWriter::write(const void* data, size_t size) {
@@ -324,6 +352,7 @@ void ArchiveWriter::endEntry(bool ok) {
     // central directory.
     lastError_ = 0;
     if (ftruncate(fd_, entryStart_) == 0) position_ = entryStart_;
+    writeBackFrom_ = std::min(writeBackFrom_, position_);
 }
 
 // minizip ends the archive with records that count the entries cut off
@@ -346,7 +375,7 @@ bool ArchiveWriter::close() {
     bool ok = zip_ != nullptr && zipClose(zip_, nullptr) == ZIP_OK && lastError_ == 0;
     zip_ = nullptr;
     ok = ok && writeEndRecords(centralStart);
-    ok = fsync(fd_) == 0 && ok;
+    ok = fsync(fd_) == 0 && writeBackError_ == 0 && ok;
     ok = ::close(fd_) == 0 && ok;
     closedOk_ = ok;
     return ok;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "support/case_name.h"
@@ -243,6 +244,105 @@ TEST(ArchiveWriter, PlacesPast4GiBGetZip64Fields) {
     EXPECT_EQ(offsets[0], uint64_t(kStart));
     EXPECT_GT(offsets[1], offsets[0]);
     fs::remove_all(folder);
+}
+
+// Bytes that deflate cannot shrink, the same for the same seed.
+std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// An archive far larger than the pieces in which its bytes are sent on to
+// the disk, with an entry cut off again in its middle: what stays is whole
+// and reads back, and the later entry's bytes, written where the cut-off
+// one lay, are in it.
+TEST(ArchiveWriter, ArchiveSentToTheDiskInPiecesReadsBack) {
+    const std::string folder = test::MakeTempDir();
+    const std::string archive = folder + "/out.zip";
+    ArchiveHandle handle = ArchiveCreate(archive);
+    ASSERT_NE(handle, nullptr);
+    const std::vector<uint8_t> first = RandomBytes(20u << 20, 1),
+                               dropped = RandomBytes(12u << 20, 2),
+                               last = RandomBytes(10u << 20, 3);
+    auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes, bool keep) {
+        ArchiveEntry entry(handle, name, {.expectedSize = bytes.size()});
+        for (size_t at = 0; at < bytes.size(); at += 1u << 20)
+            EXPECT_TRUE(entry.write(bytes.data() + at, 1u << 20));
+        return entry.finish(keep);
+    };
+    EXPECT_TRUE(add("first.gz", first, true));
+    EXPECT_FALSE(add("dropped.gz", dropped, false));
+    EXPECT_TRUE(add("last.gz", last, true));
+    EXPECT_TRUE(ArchiveClose(handle));
+
+    Readers read = Read(archive);
+    EXPECT_EQ(read.unzipCode, 0) << read.unzipSays;
+    EXPECT_EQ(read.pythonSays, "2\n");
+    for (const auto& [name, bytes] : {std::pair{"first.gz", &first}, std::pair{"last.gz", &last}}) {
+        std::string unpacked;
+        EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive) + " " + name, &unpacked),
+                  0);
+        EXPECT_TRUE(unpacked == std::string(bytes->begin(), bytes->end())) << name;
+    }
+    fs::remove_all(folder);
+}
+
+// A file system whose writes are taken into the page cache and fail only
+// when the kernel sends them to the disk: ext4 on a loop device whose
+// backing file lies on a tmpfs too small for it. Needs root.
+class DiskThatFailsWriteBack {
+public:
+    DiskThatFailsWriteBack() {
+        const std::string q = test::ShellQuote(root_);
+        ready_ = test::RunCommand("mkdir " + q + "/back " + q +
+                                      "/fs && mount -t tmpfs -o size=8m "
+                                      "tmpfs " +
+                                      q + "/back && truncate -s 64M " + q +
+                                      "/back/disk.img && mkfs.ext4 -q -F " + q +
+                                      "/back/disk.img && losetup -f --show " + q + "/back/disk.img",
+                                  &loop_) == 0;
+        while (!loop_.empty() && loop_.back() == '\n') loop_.pop_back();
+        ready_ = ready_ && test::RunCommand("mount " + loop_ + " " + q + "/fs", nullptr) == 0;
+    }
+    ~DiskThatFailsWriteBack() {
+        const std::string q = test::ShellQuote(root_);
+        test::RunCommand("umount " + q + "/fs", nullptr);
+        if (!loop_.empty()) test::RunCommand("losetup -d " + loop_, nullptr);
+        test::RunCommand("umount " + q + "/back", nullptr);
+        fs::remove_all(root_);
+    }
+    DiskThatFailsWriteBack(const DiskThatFailsWriteBack&) = delete;
+    DiskThatFailsWriteBack& operator=(const DiskThatFailsWriteBack&) = delete;
+
+    bool ready() const { return ready_; }
+    std::string folder() const { return root_ + "/fs"; }
+
+private:
+    std::string root_ = test::MakeTempDir();
+    std::string loop_;
+    bool ready_ = false;
+};
+
+// Every entry is written and completed in the page cache, but the archive
+// never reaches the disk: its close says so instead of calling it complete.
+TEST(ArchiveWriter, ArchiveThatDoesNotReachTheDiskFailsToClose) {
+    if (geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
+    DiskThatFailsWriteBack disk;
+    if (!disk.ready()) GTEST_SKIP() << "no tmpfs, loop device or mkfs.ext4 here";
+    ArchiveHandle archive = ArchiveCreate(disk.folder() + "/VTR.zip");
+    ASSERT_NE(archive, nullptr);
+    // Random bytes, stored (the name says compressed): 32 MiB reach the
+    // file system, four times what its disk can hold.
+    const std::vector<uint8_t> bytes = RandomBytes(32u << 20, 7);
+    {
+        ArchiveEntry entry(archive, "random.gz", {.expectedSize = bytes.size()});
+        for (size_t at = 0; at < bytes.size(); at += 1u << 20)
+            ASSERT_TRUE(entry.write(bytes.data() + at, 1u << 20));
+        EXPECT_TRUE(entry.finish(true)) << "the writes themselves succeed";
+    }
+    EXPECT_FALSE(ArchiveClose(archive));
 }
 
 }  // namespace
