@@ -249,13 +249,13 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
     if (extension || !state.checked) return;
     RecordParse parse;
     const bool item = ParseRecord(record, size, node, &out.streams, parse);
-    if (parse.needsReads) {
+    if (parse.needsReads)
         out.yield = RecordYield::NeedsReads;
-        return;
-    }
-    if (!item) return;
-    NameAndKeyItem(header, n, node, out);
-    if (IsFolderRecord(record, size))
+    else if (item)
+        NameAndKeyItem(header, n, node, out);
+    // A record that needs more reads is most often a large folder: its slack
+    // is gathered here too, and dropped if the join finds no item.
+    if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
         out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
 }
 
