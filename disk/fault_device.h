@@ -36,11 +36,9 @@ public:
     uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
     uint32_t logicalSectorSize() const override { return inner_->logicalSectorSize(); }
 
-    // The reads so far, in the order they were asked for (by any thread).
-    std::vector<Read> reads() const {
-        std::lock_guard lock(mutex_);
-        return reads_;
-    }
+    // The reads asked for, by any thread, in the order they came; to be
+    // looked at once no thread reads any more.
+    const std::vector<Read>& reads() const { return reads_; }
 
 private:
     std::unique_ptr<BlockDevice> inner_;
