@@ -295,9 +295,12 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         names.nameless[node->key] = {node, LeReader(record, size).u16(kRecordSequence)};
 }
 
-// The $MFT is read this much at a time: large sequential reads, and enough
-// records per piece to keep every worker busy.
-constexpr size_t kPieceBytes = 1u << 20;
+// The $MFT is read this much at a time by a worker: large reads, yet small
+// enough that the piece the join waits for is seldom far behind the others
+// (a piece of many folders reads their INDX blocks too).
+constexpr size_t kPieceBytes = 1u << 18;
+// Pieces handed out ahead of the join, per worker.
+constexpr unsigned kPiecesPerWorker = 4;
 
 // How the $MFT is cut into pieces.
 struct MftLayout {
@@ -400,7 +403,7 @@ public:
     PieceRing(RecoveryContext& ctx, const MftLayout& layout)
         : ctx_(ctx),
           layout_(layout),
-          pieces_(2 * DefaultWorkerThreads() + 2),
+          pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2),
           workers_(DefaultWorkerThreads(),
                    [this](MftPiece& piece) { ReadAndPrepare(ctx_, layout_, piece); }) {}
     PieceRing(const PieceRing&) = delete;
