@@ -1,7 +1,10 @@
 #include "cli/item_listing.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "cli/stdout_text.h"
@@ -191,46 +194,155 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 }  // namespace
 
-ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice) {
-    const ItemNode* root = ctx.rootItem;
-    const ListingFormat format = choice.format;
-    const bool json = format == ListingFormat::Json;
-    ListedCounts counts;
-    constexpr size_t kFlushBytes = 1 << 18;
-    std::string text;
-    text.reserve(kFlushBytes + 4096);
+namespace {
+
+// The listing's text as it is built, written out a large piece at a time.
+class ListingText {
+public:
+    ListingText(const RecoveryContext& ctx, const ListingChoice& choice)
+        : ctx_(ctx), choice_(choice), json_(choice.format == ListingFormat::Json) {
+        text_.reserve(kFlushBytes + 4096);
+        if (json_) text_ += "[";
+    }
+
+    void add(const ItemNode& node, size_t depth) {
+        if (json_) {
+            text_ += first_ ? "\n" : ",\n";
+            first_ = false;
+            AppendJsonItem(text_, ctx_, node, jsonPaths_.at(node, depth),
+                           jsonListedPaths_.at(node, depth));
+        } else {
+            AppendTsvItem(text_, node, listedPaths_.at(node, depth),
+                          choice_.format == ListingFormat::TsvWithCondition);
+        }
+        ++counts_.items;
+        if (!node.isPresent()) ++counts_.deleted;
+    }
+
+    // A point the text can be taken back to.
+    struct Mark {
+        size_t size;
+        ListedCounts counts;
+        bool first;
+    };
+    Mark mark() const { return {written_ + text_.size(), counts_, first_}; }
+    // Takes back what was added since `m`, none of which was written out.
+    void takeBack(const Mark& m) {
+        text_.resize(m.size - written_);
+        counts_ = m.counts;
+        first_ = m.first;
+    }
+
+    // Writes out what is complete, up to `keepFrom` (a mark's size) at most.
+    void flush(size_t keepFrom) {
+        if (text_.size() < kFlushBytes) return;
+        const size_t complete = std::min(keepFrom - written_, text_.size());
+        if (complete < kFlushBytes / 2) return;
+        Print(std::string_view(text_).substr(0, complete));
+        text_.erase(0, complete);
+        written_ += complete;
+    }
+
+    ListedCounts finish() {
+        if (json_) text_ += "\n]\n";
+        Print(text_);
+        return counts_;
+    }
+
+private:
+    static constexpr size_t kFlushBytes = 1 << 18;
+    const RecoveryContext& ctx_;
+    const ListingChoice& choice_;
+    const bool json_;
+    std::string text_;
+    size_t written_ = 0;  // bytes written out before text_
+    ListedCounts counts_;
+    bool first_ = true;
     // Each name is converted once, when the walk reaches it; the paths below
     // it reuse it.
-    ItemPathBuilder<std::string, AppendListedName> listedPaths;
-    ItemPathBuilder<std::string, AppendJsonName> jsonPaths;
-    ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths;
-    bool first = true;
+    ItemPathBuilder<std::string, AppendListedName> listedPaths_;
+    ItemPathBuilder<std::string, AppendJsonName> jsonPaths_;
+    ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths_;
+};
+
+// The deleted-items view in the same one walk: deleted items, and every
+// folder above one. A folder's line is added when the walk meets it and
+// taken back when its subtree holds nothing deleted, so no pass over the
+// tree marks the view first.
+class DeletedView {
+public:
+    explicit DeletedView(ListingText& text) : text_(text) {}
+
+    // Whether to go into the node's children.
+    bool visit(const ItemNode& node, size_t depth, bool listed) {
+        while (open_.size() > depth) close();
+        if (!node.isPresent()) keepOpenFolders();
+        if (!listed) return false;
+        if (!node.isFolder() && !node.firstChild) {
+            if (!node.isPresent()) text_.add(node, depth);
+            return false;
+        }
+        open_.push_back({text_.mark(), !node.isPresent()});
+        text_.add(node, depth);
+        return true;
+    }
+
+    void finish() {
+        while (!open_.empty()) close();
+    }
+
+    // Where the text may still be taken back: at the first folder not yet
+    // known to stay (the folders above a kept one are kept).
+    size_t pendingFrom() const {
+        for (const OpenFolder& folder : open_)
+            if (!folder.kept) return folder.start.size;
+        return SIZE_MAX;
+    }
+
+private:
+    struct OpenFolder {
+        ListingText::Mark start;
+        bool kept;
+    };
+
+    void keepOpenFolders() {
+        for (auto folder = open_.rbegin(); folder != open_.rend() && !folder->kept; ++folder)
+            folder->kept = true;
+    }
+
+    void close() {
+        if (!open_.back().kept) text_.takeBack(open_.back().start);
+        open_.pop_back();
+    }
+
+    ListingText& text_;
+    std::vector<OpenFolder> open_;  // the folders above the walk, by depth
+};
+
+}  // namespace
+
+ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice) {
+    const ItemNode* root = ctx.rootItem;
+    ListingText text(ctx, choice);
+    DeletedView deleted(text);
     const ItemNode* lost = LastChild(root);
-    if (json) text += "[";
     ForEachItem(root, [&](const ItemNode* node, size_t depth) {
-        if (choice.deletedOnly && !node->deletedMark) return false;
-        if (node->isStream() && !choice.streams) return false;
-        if (node == lost && !node->firstChild) return false;
-        if (json) {
-            text += first ? "\n" : ",\n";
-            first = false;
-            AppendJsonItem(text, ctx, *node, jsonPaths.at(*node, depth),
-                           jsonListedPaths.at(*node, depth));
-        } else {
-            AppendTsvItem(text, *node, listedPaths.at(*node, depth),
-                          format == ListingFormat::TsvWithCondition);
+        // Hidden streams and an empty "Lost" are not listed, though a deleted
+        // stream still keeps the folders above it in the deleted view.
+        const bool listed =
+            !(node->isStream() && !choice.streams) && !(node == lost && !node->firstChild);
+        if (choice.deletedOnly) {
+            const bool enter = deleted.visit(*node, depth, listed);
+            text.flush(deleted.pendingFrom());
+            return enter;
         }
-        ++counts.items;
-        if (!node->isPresent()) ++counts.deleted;
-        if (text.size() >= kFlushBytes) {
-            Print(text);
-            text.clear();
-        }
+        if (!listed) return false;
+        text.add(*node, depth);
+        text.flush(SIZE_MAX);
         return true;
     });
-    if (json) text += "\n]\n";
-    Print(text);
-    return counts;
+    deleted.finish();
+    return text.finish();
 }
 
 }  // namespace rekovo::cli

@@ -204,15 +204,22 @@ void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
     std::unordered_set<uint64_t> seen;  // record and sequence of the entries met
     names.entries.forEach([&](const IndexEntry& e) {
         if (!ctx.running()) return false;
-        if (!seen.insert(uint64_t{e.record} << 16 | e.sequence).second) return true;
         auto nameless = names.nameless.find(e.record);
-        if (nameless != names.nameless.end() &&
-            SequenceFollows(e.sequence, nameless->second.sequence)) {
+        const bool named = nameless != names.nameless.end() &&
+                           SequenceFollows(e.sequence, nameless->second.sequence);
+        const bool reused = RecordReused(names.records, e);
+        // Most entries name a record that still holds their file: they
+        // give nothing, and neither can a later entry with their record and
+        // sequence (the pass only ever takes nameless files away), so they
+        // need no place among the entries met.
+        if (!named && !reused) return true;
+        if (!seen.insert(uint64_t{e.record} << 16 | e.sequence).second) return true;
+        if (named) {
             TakeName(ctx, *nameless->second.node, e);
             names.nameless.erase(nameless);
-            return true;
+        } else if (e.size > 0) {
+            AddOverwritten(ctx, e);
         }
-        if (e.size > 0 && RecordReused(names.records, e)) AddOverwritten(ctx, e);
         return true;
     });
 }
