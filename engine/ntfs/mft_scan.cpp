@@ -214,6 +214,9 @@ struct PreparedRecord {
     bool slackGathered = false;
     std::vector<uint8_t> slack;
     std::vector<FoundStream> streams;
+    // A deleted file's clusters, counted on the worker when its record holds
+    // all its runs.
+    std::optional<ClusterUse> deletedUse;
 };
 
 // The key and, for a file without a name, the "#N" placeholder name.
@@ -241,6 +244,7 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
     out.slackGathered = false;
     out.slack.clear();
     out.streams.clear();
+    out.deletedUse.reset();
     LeReader header(record, size);
     const bool extension = header.u64(kRecordBaseReference) != 0;
     state.checked = ValidateFileRecord({record, size});
@@ -257,6 +261,8 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
     // is gathered here too, and dropped if the join finds no item.
     if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
         out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
+    else if (out.yield == RecordYield::Item && !node.isPresent() && node.size != 0)
+        out.deletedUse = CountDeletedRecord(ctx, record, size, node.size);
 }
 
 // Puts a prepared record's item into the tree, in record order: this part
@@ -290,7 +296,10 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         return;
     }
     AttachToParent(ctx, node);
-    if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
+    if (prepared.deletedUse)
+        RecordDeletedUse(ctx, *node, *prepared.deletedUse);
+    else if (!node->isPresent())
+        CheckDeletedRecord(ctx, record, size, *node);
     if (prepared.nameless && !node->isPresent())
         names.nameless[node->key] = {node, LeReader(record, size).u16(kRecordSequence)};
 }
