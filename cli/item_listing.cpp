@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "engine/item_walk.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
+#include "engine/work_threads.h"
+#include "engine/worker_pool.h"
 #include "output/dos_time.h"
 
 namespace rekovo::cli {
@@ -196,73 +199,142 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 namespace {
 
-// The listing's text as it is built, written out a large piece at a time.
+// A run of listed items in walk order, made into text on a worker thread.
+struct ListingBatch {
+    struct Item {
+        const ItemNode* node;
+        size_t depth;
+    };
+    std::vector<Item> items;
+    bool listingStart = false;  // its first item is the listing's first
+    std::string text;
+};
+
+// The paths of a batch's items: its first item's folders are taken from the
+// tree, so that batches are made into text side by side.
+template <class Builder>
+void StartPaths(Builder& paths, const ItemNode& first) {
+    std::vector<const ItemNode*> folders;
+    for (const ItemNode* n = first.parent; n && n->parent; n = n->parent) folders.push_back(n);
+    for (size_t depth = 0; depth < folders.size(); ++depth)
+        paths.at(*folders[folders.size() - 1 - depth], depth);
+}
+
+void MakeBatchText(const RecoveryContext& ctx, ListingFormat format, ListingBatch& batch) {
+    batch.text.clear();
+    if (batch.items.empty()) return;
+    // Each name is converted once, when the walk reaches it; the paths below
+    // it reuse it.
+    ItemPathBuilder<std::string, AppendListedName> listedPaths;
+    ItemPathBuilder<std::string, AppendJsonName> jsonPaths;
+    ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths;
+    const bool json = format == ListingFormat::Json;
+    if (json) {
+        StartPaths(jsonPaths, *batch.items.front().node);
+        StartPaths(jsonListedPaths, *batch.items.front().node);
+    } else {
+        StartPaths(listedPaths, *batch.items.front().node);
+    }
+    bool first = batch.listingStart;
+    for (const ListingBatch::Item& item : batch.items) {
+        if (json) {
+            batch.text += first ? "\n" : ",\n";
+            first = false;
+            AppendJsonItem(batch.text, ctx, *item.node, jsonPaths.at(*item.node, item.depth),
+                           jsonListedPaths.at(*item.node, item.depth));
+        } else {
+            AppendTsvItem(batch.text, *item.node, listedPaths.at(*item.node, item.depth),
+                          format == ListingFormat::TsvWithCondition);
+        }
+    }
+}
+
+// The listed items, in walk order: gathered a batch at a time on this
+// thread, made into text on the workers and written in order, a few batches
+// behind the walk.
 class ListingText {
 public:
     ListingText(const RecoveryContext& ctx, const ListingChoice& choice)
-        : ctx_(ctx), choice_(choice), json_(choice.format == ListingFormat::Json) {
-        text_.reserve(kFlushBytes + 4096);
-        if (json_) text_ += "[";
+        : ctx_(ctx),
+          format_(choice.format),
+          batches_(2 * DefaultWorkerThreads() + 1),
+          workers_(DefaultWorkerThreads(),
+                   [this](ListingBatch& batch) { MakeBatchText(ctx_, format_, batch); }) {
+        if (format_ == ListingFormat::Json) Print("[");
+    }
+    ListingText(const ListingText&) = delete;
+    ListingText& operator=(const ListingText&) = delete;
+    // Waits for the batches handed out (after an exception: their text is not written).
+    ~ListingText() {
+        while (!handedOut_.empty()) takeBack();
     }
 
     void add(const ItemNode& node, size_t depth) {
-        if (json_) {
-            text_ += first_ ? "\n" : ",\n";
-            first_ = false;
-            AppendJsonItem(text_, ctx_, node, jsonPaths_.at(node, depth),
-                           jsonListedPaths_.at(node, depth));
-        } else {
-            AppendTsvItem(text_, node, listedPaths_.at(node, depth),
-                          choice_.format == ListingFormat::TsvWithCondition);
-        }
+        gathering_.push_back({&node, depth});
         ++counts_.items;
         if (!node.isPresent()) ++counts_.deleted;
     }
 
-    // A point the text can be taken back to.
+    // A point the listing can be taken back to.
     struct Mark {
-        size_t size;
+        uint64_t items;  // items added before it, over the whole listing
         ListedCounts counts;
-        bool first;
     };
-    Mark mark() const { return {written_ + text_.size(), counts_, first_}; }
-    // Takes back what was added since `m`, none of which was written out.
+    Mark mark() const { return {handedItems_ + gathering_.size(), counts_}; }
+    // Takes back what was added since `m`, none of which was handed out.
     void takeBack(const Mark& m) {
-        text_.resize(m.size - written_);
+        gathering_.resize(m.items - handedItems_);
         counts_ = m.counts;
-        first_ = m.first;
     }
 
-    // Writes out what is complete, up to `keepFrom` (a mark's size) at most.
-    void flush(size_t keepFrom) {
-        if (text_.size() < kFlushBytes) return;
-        const size_t complete = std::min(keepFrom - written_, text_.size());
-        if (complete < kFlushBytes / 2) return;
-        Print(std::string_view(text_).substr(0, complete));
-        text_.erase(0, complete);
-        written_ += complete;
+    // Hands out a batch of what is complete, before `keepFrom` (a mark's
+    // items) at most.
+    void flush(uint64_t keepFrom) {
+        if (gathering_.size() < kBatchItems) return;
+        const size_t complete = std::min<uint64_t>(keepFrom - handedItems_, gathering_.size());
+        if (complete >= kBatchItems) handOut(complete);
     }
 
     ListedCounts finish() {
-        if (json_) text_ += "\n]\n";
-        Print(text_);
+        handOut(gathering_.size());
+        while (!handedOut_.empty()) Print(takeBack().text);
+        if (format_ == ListingFormat::Json) Print("\n]\n");
         return counts_;
     }
 
 private:
-    static constexpr size_t kFlushBytes = 1 << 18;
+    static constexpr size_t kBatchItems = 4096;
+
+    void handOut(size_t count) {
+        if (count == 0) return;
+        if (handedOut_.size() == batches_.size()) Print(takeBack().text);
+        ListingBatch& batch = batches_[next_];
+        next_ = (next_ + 1) % batches_.size();
+        batch.items.assign(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
+        gathering_.erase(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
+        batch.listingStart = handedItems_ == 0;
+        handedItems_ += count;
+        handedOut_.push_back(&batch);
+        workers_.submit(batch);
+    }
+
+    ListingBatch& takeBack() {
+        ListingBatch& batch = *handedOut_.front();
+        handedOut_.pop_front();
+        workers_.waitDone(batch);
+        return batch;
+    }
+
     const RecoveryContext& ctx_;
-    const ListingChoice& choice_;
-    const bool json_;
-    std::string text_;
-    size_t written_ = 0;  // bytes written out before text_
+    const ListingFormat format_;
+    std::vector<ListingBatch::Item> gathering_;
+    uint64_t handedItems_ = 0;
     ListedCounts counts_;
-    bool first_ = true;
-    // Each name is converted once, when the walk reaches it; the paths below
-    // it reuse it.
-    ItemPathBuilder<std::string, AppendListedName> listedPaths_;
-    ItemPathBuilder<std::string, AppendJsonName> jsonPaths_;
-    ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths_;
+    size_t next_ = 0;
+    std::deque<ListingBatch*> handedOut_;
+    // Declared after the batches: the workers end before the batches go.
+    std::vector<ListingBatch> batches_;
+    WorkThreads<ListingBatch> workers_;
 };
 
 // The deleted-items view in the same one walk: deleted items, and every
@@ -293,10 +365,10 @@ public:
 
     // Where the text may still be taken back: at the first folder not yet
     // known to stay (the folders above a kept one are kept).
-    size_t pendingFrom() const {
+    uint64_t pendingFrom() const {
         for (const OpenFolder& folder : open_)
-            if (!folder.kept) return folder.start.size;
-        return SIZE_MAX;
+            if (!folder.kept) return folder.start.items;
+        return UINT64_MAX;
     }
 
 private:
@@ -338,7 +410,7 @@ ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice)
         }
         if (!listed) return false;
         text.add(*node, depth);
-        text.flush(SIZE_MAX);
+        text.flush(UINT64_MAX);
         return true;
     });
     deleted.finish();
