@@ -118,6 +118,10 @@ struct PackedFields {
 }  // namespace
 
 void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out) {
+    size_t bytes = out.size();
+    for (const IndexEntry& e : entries)
+        if (!e.folder) bytes += sizeof(PackedFields) + e.name.size() * sizeof(char16_t);
+    out.reserve(bytes);
     for (const IndexEntry& e : entries) {
         if (e.folder) continue;
         const PackedFields fields{e.record,
