@@ -61,7 +61,8 @@ double Millis(Clock::time_point since) {
 
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, int items, uint8_t flags) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = u"item" + QString::number(n * 7919 % items).toStdU16String() + u".dat";
+    node->name = ctx.itemTree.names().keep(
+        u"item" + QString::number(n * 7919 % items).toStdU16String() + u".dat");
     node->flags = flags;
     node->size = static_cast<uint64_t>(n) * 37 % 100000;
     node->lastDate = static_cast<uint16_t>((40 << 9) | (1 + n % 12) << 5 | (1 + n % 28));
@@ -72,7 +73,7 @@ ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, int items, uint8_t 
 
 int BuildTree(RecoveryContext& ctx, int items) {
     ctx.rootItem = ctx.itemTree.newNode();
-    ctx.rootItem->name = u".";
+    ctx.rootItem->name = ctx.itemTree.names().keep(u".");
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     int made = 1;
     ItemNode* large = Add(ctx, ctx.rootItem, made++, items, ITEM_PRESENT | ITEM_FOLDER);

@@ -2,7 +2,7 @@
 
 namespace rekovo {
 
-bool MatchesPattern(const std::u16string& pattern, const std::u16string& name, bool fold) {
+bool MatchesPattern(std::u16string_view pattern, std::u16string_view name, bool fold) {
     auto same = [fold](char16_t p, char16_t n) {
         return p == u'?' || (fold ? (p | 0x20) == (n | 0x20) : p == n);
     };

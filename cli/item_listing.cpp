@@ -33,7 +33,7 @@ bool IsPlainJson(char16_t unit) {
 }
 
 // The inside of a JSON string literal of `text`, appended.
-void AppendJsonText(std::string& out, const std::u16string& text) {
+void AppendJsonText(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         // A run of plain ASCII goes in whole, a unit a byte.
         size_t end = i;
@@ -62,10 +62,10 @@ void AppendJsonText(std::string& out, const std::u16string& text) {
 // One name of a path, as the inside of a JSON string: as it is, or as the
 // listing writes it. The listed form holds nothing hidden (it is escaped
 // already), so only its quotes and backslashes take a backslash.
-void AppendJsonName(std::string& out, const std::u16string& name) {
+void AppendJsonName(std::string& out, std::u16string_view name) {
     AppendJsonText(out, name);
 }
-void AppendJsonListedName(std::string& out, const std::u16string& name) {
+void AppendJsonListedName(std::string& out, std::u16string_view name) {
     const size_t at = out.size();
     AppendEscapedName(out, name, NameEscaping::Listed);
     size_t extra = 0;
@@ -82,7 +82,7 @@ void AppendJsonListedName(std::string& out, const std::u16string& name) {
 
 }  // namespace
 
-std::string JsonString(const std::u16string& text) {
+std::string JsonString(std::u16string_view text) {
     std::string out = "\"";
     AppendJsonText(out, text);
     return out + "\"";

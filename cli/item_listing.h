@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace rekovo {
 struct ItemNode;
@@ -43,7 +44,7 @@ extern const char* const kConditionHeader;
 // A JSON string literal of a text: controls, the marks that reorder text
 // and lone surrogates as \u escapes, so that printed JSON is safe on a
 // terminal and names keep every UTF-16 unit.
-std::string JsonString(const std::u16string& text);
+std::string JsonString(std::u16string_view text);
 // The same for UTF-8 text.
 std::string JsonString(const std::string& text);
 

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/condition/file_condition.h"
+#include "engine/node_name.h"
 
 namespace rekovo {
 
@@ -24,21 +26,23 @@ constexpr uint32_t KEY_UNKNOWN_MIN = 0xFFFFFFFE;
 constexpr uint32_t KEY_UNKNOWN = 0xFFFFFFFF;
 constexpr uint32_t KEY_LOST = 0;
 
-// Longest name a node keeps, in UTF-16 units.
-constexpr size_t MAX_NAME_UNITS = 255;
-
+// Members are ordered so that none needs padding: a million nodes are 64 MB.
 struct ItemNode {
-    uint64_t recordLba =
-        0;              // NTFS files: LBA of the base MFT record; carved files: their first sector
+    // Each file system reads back only its own.
+    union {
+        // NTFS files: LBA of the base MFT record; carved files: their first sector.
+        uint64_t recordLba = 0;
+        // exFAT files and folders (never carved): bytes written; the rest up
+        // to the size reads as zeros.
+        uint64_t validSize;
+    };
     uint64_t size = 0;  // files only
-    // exFAT files: bytes written; the rest up to the size reads as zeros.
-    uint64_t validSize = 0;
     ItemNode* nextSibling = nullptr;
     ItemNode* firstChild = nullptr;
     ItemNode* parent = nullptr;
     uint32_t key = 0;  // NTFS record number, FAT first cluster
     uint32_t parentKey = 0;
-    std::u16string name;        // at most MAX_NAME_UNITS units (a stream's "FILE:STREAM": 2x + 1)
+    NodeName name;              // kept by the tree's names; a stream's is "FILE:STREAM"
     uint16_t creationDate = 0;  // FAT date format
     uint16_t lastDate = 0;      // FAT: last access, NTFS: last modification
     uint8_t flags = 0;  // ITEM_PRESENT | ITEM_FOLDER | ITEM_STREAM | ITEM_OVERWRITTEN | ITEM_CARVED
@@ -58,10 +62,11 @@ struct ItemNode {
     // The stream's own name; empty for the file's unnamed data. A stream's
     // name holds no ':' (the file's may, in the POSIX namespace), so it is
     // what follows the last one.
-    std::u16string streamName() const {
+    std::u16string_view streamName() const {
         if (!isStream()) return {};
-        const size_t colon = name.rfind(u':');
-        return colon == std::u16string::npos ? std::u16string() : name.substr(colon + 1);
+        const std::u16string_view whole = name;
+        const size_t colon = whole.rfind(u':');
+        return colon == std::u16string_view::npos ? std::u16string_view() : whole.substr(colon + 1);
     }
     FileCondition condition() const { return static_cast<FileCondition>(conditionBits); }
     void setCondition(FileCondition c) { conditionBits = static_cast<uint8_t>(c) & 7; }

@@ -47,7 +47,8 @@ const ItemNode* FindItemByListedPath(const ItemNode* root, const std::string& li
 
 std::string ListedPathOf(const ItemNode& item) {
     std::vector<std::u16string> names;
-    for (const ItemNode* at = &item; at && at->parent; at = at->parent) names.push_back(at->name);
+    for (const ItemNode* at = &item; at && at->parent; at = at->parent)
+        names.emplace_back(at->name);
     return ListedPath(std::vector<std::u16string>(names.rbegin(), names.rend()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -13,15 +14,15 @@
 
 namespace rekovo {
 
-inline void AppendName(std::u16string& path, const std::u16string& name) {
+inline void AppendName(std::u16string& path, std::u16string_view name) {
     path += name;
 }
-inline void AppendName(std::string& path, const std::u16string& name) {
+inline void AppendName(std::string& path, std::u16string_view name) {
     AppendUtf8(path, name);
 }
 // As the command line lists it (ParseListedPath reads it back).
 template <class String>
-void AppendListedName(String& path, const std::u16string& name) {
+void AppendListedName(String& path, std::u16string_view name) {
     AppendEscapedName(path, name, NameEscaping::Listed);
 }
 
@@ -29,7 +30,7 @@ void AppendListedName(String& path, const std::u16string& name) {
 // parent's in place: call at() with every visited node and its depth. String
 // is std::u16string, or std::string for UTF-8; Append writes one name, the
 // names as they are by default.
-template <class String, void (*Append)(String&, const std::u16string&) = AppendName>
+template <class String, void (*Append)(String&, std::u16string_view) = AppendName>
 class ItemPathBuilder {
 public:
     const String& at(const ItemNode& node, size_t depth) {

@@ -29,8 +29,7 @@ ItemNode* ItemTree::newNode() {
 }
 
 void ItemTree::freeNode(ItemNode* node) {
-    node->name.clear();
-    node->name.shrink_to_fit();
+    node->name = {};
     free_.push_back(node);
 }
 
@@ -80,16 +79,18 @@ void ItemTree::clear() {
     runBlockNodes_ = kChunkNodes;
     madeInRuns_ = 0;
     madeBlock_ = 0;
+    names_.drop();
+    nameStore_.clear();
 }
 
 void CreateFixedNodes(RecoveryContext& ctx, uint32_t rootKey) {
     ItemNode* root = ctx.itemTree.newNode();
-    root->name.assign(1, u'.');
+    root->name = ctx.itemTree.names().keep(u".");
     root->flags = ITEM_PRESENT | ITEM_FOLDER;
     root->key = rootKey;
     root->parentKey = rootKey;
     ItemNode* lost = ctx.itemTree.newNode();
-    lost->name.assign(u"Lost", 4);
+    lost->name = ctx.itemTree.names().keep(u"Lost");
     lost->flags = ITEM_FOLDER;
     lost->key = KEY_LOST;
     lost->parentKey = rootKey;
@@ -155,7 +156,7 @@ void AttachToParent(RecoveryContext& ctx, ItemNode* node) {
     placeholder->key = node->parentKey;
     placeholder->parentKey = KEY_UNKNOWN;
     placeholder->flags = ITEM_FOLDER;
-    placeholder->name = PlaceholderName(node->parentKey);
+    placeholder->name = ctx.itemTree.names().keep(PlaceholderName(node->parentKey));
     PrependChain(placeholder, node);
     ctx.itemIndex[placeholder->key] = placeholder;
 }

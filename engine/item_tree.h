@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/item_node.h"
+#include "engine/node_name.h"
 
 namespace rekovo {
 
@@ -46,6 +47,11 @@ public:
     // kept until clear(): ask only once the scan has finished shaping the tree.
     const std::vector<ItemNode*>& children(const ItemNode* folder);
 
+    // Keeps names for the thread that shapes the tree; threads that name
+    // nodes of a run each use a NameWriter of their own on nameStore().
+    NameWriter& names() { return names_; }
+    NameStore& nameStore() { return nameStore_; }
+
 private:
     // Nodes live in large chunks: one allocation per few thousand nodes, and
     // nodes made one after another sit side by side in memory.
@@ -68,6 +74,8 @@ private:
     size_t madeBlock_ = 0;  // the block the next run handed back lies in
     std::vector<ItemNode*> free_;
     std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
+    NameStore nameStore_;
+    NameWriter names_{nameStore_};
 };
 
 // Folders by key, for the length of a scan. Ordered, logarithmic lookup.

@@ -51,15 +51,15 @@ public:
 
     // `units` UTF-16 code units at `offset`, as many as fit.
     void utf16(size_t offset, size_t units, std::u16string& out) const {
-        size_t available = !failed_ && fits(offset, 0) ? (size_ - offset) / 2 : 0;
-        if (available < units) failed_ = true;
-        out.resize(std::min(units, available));
-        if constexpr (std::endian::native == std::endian::little) {
-            if (!out.empty()) std::memcpy(out.data(), data_ + offset, out.size() * 2);
-        } else {
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = static_cast<char16_t>(u16(offset + 2 * i));
-        }
+        out.resize(unitsThatFit(offset, units));
+        copyUtf16(offset, out.data(), out.size());
+    }
+    // As many of `out.size()` units at `offset` as fit, into `out`; returns
+    // how many.
+    size_t utf16(size_t offset, std::span<char16_t> out) const {
+        const size_t count = unitsThatFit(offset, out.size());
+        copyUtf16(offset, out.data(), count);
+        return count;
     }
 
     // A reader over `count` bytes at `offset`, with its own cursor and error;
@@ -104,6 +104,20 @@ private:
         if (!failed_ && fits(offset, count)) return true;
         failed_ = true;
         return false;
+    }
+
+    // How many of `units` UTF-16 units at `offset` fit; fewer fails the reader.
+    size_t unitsThatFit(size_t offset, size_t units) const {
+        const size_t available = !failed_ && fits(offset, 0) ? (size_ - offset) / 2 : 0;
+        if (available < units) failed_ = true;
+        return std::min(units, available);
+    }
+    void copyUtf16(size_t offset, char16_t* out, size_t units) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (units > 0) std::memcpy(out, data_ + offset, units * 2);
+        } else {
+            for (size_t i = 0; i < units; ++i) out[i] = static_cast<char16_t>(u16(offset + 2 * i));
+        }
     }
 
     // The parsers read millions of fields: one load per field, not a loop.

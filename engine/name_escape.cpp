@@ -34,7 +34,7 @@ bool IsPlainAscii(char16_t unit, NameEscaping how) {
 }
 
 template <class String>
-void AppendEscaped(String& out, const std::u16string& name, NameEscaping how) {
+void AppendEscaped(String& out, std::u16string_view name, NameEscaping how) {
     for (size_t i = 0; i < name.size(); ++i) {
         // A run of plain ASCII goes in whole, a unit a byte.
         size_t end = i;
@@ -115,15 +115,15 @@ bool IsHiddenCharacter(char32_t c) {
            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-void AppendEscapedName(std::string& out, const std::u16string& name, NameEscaping how) {
+void AppendEscapedName(std::string& out, std::u16string_view name, NameEscaping how) {
     AppendEscaped(out, name, how);
 }
 
-void AppendEscapedName(std::u16string& out, const std::u16string& name, NameEscaping how) {
+void AppendEscapedName(std::u16string& out, std::u16string_view name, NameEscaping how) {
     AppendEscaped(out, name, how);
 }
 
-std::string EscapedName(const std::u16string& name, NameEscaping how) {
+std::string EscapedName(std::u16string_view name, NameEscaping how) {
     std::string out;
     AppendEscaped(out, name, how);
     return out;

@@ -13,6 +13,7 @@
 //   \\               a backslash (listing only)
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rekovo {
@@ -34,9 +35,9 @@ enum class NameEscaping {
 bool IsHiddenCharacter(char32_t c);
 
 // `name` escaped, appended as UTF-8 or as UTF-16 (the escapes in ASCII).
-void AppendEscapedName(std::string& out, const std::u16string& name, NameEscaping how);
-void AppendEscapedName(std::u16string& out, const std::u16string& name, NameEscaping how);
-std::string EscapedName(const std::u16string& name, NameEscaping how);
+void AppendEscapedName(std::string& out, std::u16string_view name, NameEscaping how);
+void AppendEscapedName(std::u16string& out, std::u16string_view name, NameEscaping how);
+std::string EscapedName(std::u16string_view name, NameEscaping how);
 // UTF-8 text (invalid bytes read as U+FFFD), escaped the same way.
 std::string EscapedText(const std::string& text, NameEscaping how);
 

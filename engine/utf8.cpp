@@ -35,13 +35,13 @@ void AppendCodePoint(std::u16string& out, char32_t c) {
     }
 }
 
-std::string Utf16ToUtf8(const std::u16string& text) {
+std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     AppendUtf8(out, text);
     return out;
 }
 
-char32_t CodePointAt(const std::u16string& text, size_t& i) {
+char32_t CodePointAt(std::u16string_view text, size_t& i) {
     const char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF)
@@ -49,7 +49,7 @@ char32_t CodePointAt(const std::u16string& text, size_t& i) {
     return c;
 }
 
-void AppendUtf8(std::string& out, const std::u16string& text) {
+void AppendUtf8(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         // Names are mostly ASCII: copy such a run in one go.
         size_t run = i;

@@ -13,20 +13,20 @@ char16_t FoldCase(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
                       [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 // After the last "."; empty without one.
-std::u16string Extension(const std::u16string& name) {
+std::u16string_view Extension(std::u16string_view name) {
     size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);
+    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
 }
 
 bool IsExcluded(const RecoveryContext& ctx, const ItemNode& file) {
-    std::u16string extension = Extension(file.name);
+    const std::u16string_view extension = Extension(file.name);
     if (extension.empty()) return false;
     return std::any_of(
         ctx.excludedTypes.begin(), ctx.excludedTypes.end(),

@@ -16,7 +16,7 @@ ItemNode* ChildFolder(RecoveryContext& ctx, ItemNode* parent, const std::u16stri
     folder->flags = ITEM_FOLDER;
     folder->key = KEY_UNKNOWN;
     folder->parentKey = parent->key;
-    folder->name = name;
+    folder->name = ctx.itemTree.names().keep(name);
     PrependChild(parent, folder);
     return folder;
 }
@@ -39,7 +39,8 @@ ItemNode* AddCarvedItem(RecoveryContext& ctx, const std::string& type, uint64_t 
     file->size = size;
     file->key = KEY_UNKNOWN;
     file->parentKey = KEY_UNKNOWN;
-    file->name = CarvedFileName(firstLba - ctx.volume.partitionStartLba, type, sizeGuessed);
+    file->name = ctx.itemTree.names().keep(
+        CarvedFileName(firstLba - ctx.volume.partitionStartLba, type, sizeGuessed));
     PrependChild(typeFolder, file);
     return file;
 }

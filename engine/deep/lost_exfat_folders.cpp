@@ -24,7 +24,7 @@ ItemNode* FoundFolder(RecoveryContext& ctx, uint64_t cluster, uint32_t clusterBy
     folder->flags = ITEM_FOLDER;
     folder->key = static_cast<uint32_t>(cluster);
     folder->parentKey = KEY_LOST;
-    folder->name = PlaceholderName(folder->key);
+    folder->name = ctx.itemTree.names().keep(PlaceholderName(folder->key));
     folder->contiguous = true;
     folder->validSize = clusterBytes;
     return folder;

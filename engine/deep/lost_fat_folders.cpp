@@ -151,7 +151,7 @@ std::vector<ItemNode*> FindLostFatFolders(RecoveryContext& ctx, const ClusterSpa
         folder->flags = ITEM_FOLDER;
         folder->key = cluster;
         folder->parentKey = KEY_UNKNOWN;
-        folder->name = PlaceholderName(cluster);
+        folder->name = ctx.itemTree.names().keep(PlaceholderName(cluster));
         try {
             reader.read(folder, false);
         } catch (const AbortException&) {

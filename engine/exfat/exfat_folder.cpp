@@ -53,7 +53,7 @@ std::vector<uint8_t> ReadRuns(RecoveryContext& ctx, const std::vector<ClusterRun
 
 ItemNode* NodeFromSet(RecoveryContext& ctx, const ExfatEntrySet& set, const ItemNode* folder) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = set.name;
+    node->name = ctx.itemTree.names().keep(set.name);
     node->key = set.firstCluster;
     node->parentKey = folder->key;
     node->creationDate = set.createdDate;

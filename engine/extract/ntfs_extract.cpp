@@ -66,7 +66,7 @@ ExtractResult WritePlainRuns(RecoveryContext& ctx, const ItemNode& node, OutputS
 
 ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, OutputSink& sink,
                               const uint8_t* record, size_t size, uint64_t& initialized) {
-    const std::u16string stream = node.streamName();
+    const std::u16string_view stream = node.streamName();
     AttributeWalk walk(record, size);
     while (ExtractionMayContinue(ctx)) {
         std::optional<Attribute> a = walk.next();
@@ -101,7 +101,7 @@ ExtractResult ExtractNtfsFile(RecoveryContext& ctx, const ItemNode& node, Output
     ExtractResult result = ExtractResult::Written;
     std::vector<uint8_t> extent;
     std::set<uint32_t> written;
-    const std::u16string stream = node.streamName();
+    const std::u16string_view stream = node.streamName();
     for (const AttrListEntry& e : ReadAttributeList(ctx, record.data(), record.size())) {
         if (!ExtractionMayContinue(ctx)) break;
         // Only the item's own stream; a record is written from once, however

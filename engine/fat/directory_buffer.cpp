@@ -56,9 +56,9 @@ bool SkipShortEntry(const LeReader& r, size_t o, uint32_t cluster, const ItemNod
 }
 
 ItemNode* NodeFromShortEntry(RecoveryContext& ctx, const LeReader& r, size_t o, uint32_t cluster,
-                             std::u16string name, const ItemNode* folder) {
+                             std::u16string_view name, const ItemNode* folder) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = std::move(name);
+    node->name = ctx.itemTree.names().keep(name);
     node->creationDate = r.u16(o + dir_entry::kCreationDate);
     node->lastDate = r.u16(o + dir_entry::kLastDate);
     node->size = r.u32(o + dir_entry::kSize);
@@ -84,7 +84,7 @@ void RenameFoundSubfolder(RecoveryContext& ctx, ItemNode* folder, ItemNode* entr
             child->flags = entry->flags;
             child->lastDate = entry->lastDate;
             child->parentKey = entry->parentKey;
-            child->name = std::move(entry->name);
+            child->name = entry->name;
         }
     }
     ctx.itemTree.freeNode(entry);
@@ -175,7 +175,7 @@ BufferEnd ParseDirectoryBuffer(RecoveryContext& ctx, std::span<const uint8_t> bu
         std::u16string name =
             longName.empty() ? ShortEntryName(r.bytes(entry, kDirEntryBytes).span()) : longName;
         longName.clear();
-        ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, std::move(name), folder);
+        ItemNode* node = NodeFromShortEntry(ctx, r, entry, cluster, name, folder);
         if (mode == WalkMode::Mounted || !node->isFolder()) {
             PrependChild(folder, node);
         } else {

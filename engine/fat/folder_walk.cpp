@@ -118,7 +118,7 @@ void AddFolderFromStart(RecoveryContext& ctx, std::span<const uint8_t> start, ui
     node->creationDate = LeReader(start).u16(dir_entry::kCreationDate);
     node->key = cluster;
     node->parentKey = parentKey;
-    node->name = PlaceholderName(cluster);
+    node->name = ctx.itemTree.names().keep(PlaceholderName(cluster));
     ItemNode* folder = FindOrInsertFolder(ctx, node);
     if (folder != node) {
         folder->creationDate = node->creationDate;

@@ -1,6 +1,8 @@
 #include "engine/ntfs/attribute_values.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "engine/item_node.h"
 #include "engine/ntfs/attribute.h"
@@ -12,10 +14,15 @@
 namespace rekovo {
 
 // Keys are record numbers, which fit the low 32 bits of a reference.
-void TakeFileName(const LeReader& value, ItemNode& node) {
+void TakeFileName(const LeReader& value, ItemNode& node, NameWriter& names) {
     node.parentKey = value.u32(file_name::kParent);
-    value.utf16(file_name::kName,
-                std::min<size_t>(value.u8(file_name::kNameLength), MAX_NAME_UNITS), node.name);
+    std::array<char16_t, MAX_NAME_UNITS> units;
+    const size_t length = std::min<size_t>(value.u8(file_name::kNameLength), MAX_NAME_UNITS);
+    const size_t read = value.utf16(file_name::kName, std::span(units).first(length));
+    // A name that starts with a zero unit counts as none (hasName()) and the
+    // next file name is taken instead: it is not kept, so a damaged record
+    // of many such names costs no memory.
+    node.name = read > 0 && units[0] != 0 ? names.keep({units.data(), read}) : NodeName();
 }
 
 bool IsDosName(const LeReader& value) {

@@ -7,10 +7,11 @@
 namespace rekovo {
 
 struct ItemNode;
+class NameWriter;
 
 // The parent's record number and the name, cut to the longest name an item
-// keeps.
-void TakeFileName(const LeReader& value, ItemNode& node);
+// keeps, kept by `names`; a name that is none (hasName()) is left empty.
+void TakeFileName(const LeReader& value, ItemNode& node, NameWriter& names);
 
 // The 8.3 name of a file whose long name is in another file-name attribute.
 bool IsDosName(const LeReader& value);

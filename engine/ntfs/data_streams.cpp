@@ -20,19 +20,19 @@ std::u16string AttributeName(const uint8_t* record, size_t size, const Attribute
 }
 
 bool IsDataOfStream(const uint8_t* record, size_t size, const Attribute& a,
-                    const std::u16string& stream) {
+                    std::u16string_view stream) {
     if (a.type != ATTR_DATA) return false;
     if (stream.empty()) return a.isUnnamedData();
     return !a.isUnnamedData() && AttributeName(record, size, a) == stream;
 }
 
-bool IsEntryOfStream(const AttrListEntry& e, const std::u16string& stream) {
+bool IsEntryOfStream(const AttrListEntry& e, std::u16string_view stream) {
     if (e.type != ATTR_DATA) return false;
     if (stream.empty()) return e.isUnnamedData();
     return !e.isUnnamedData() && e.name == stream;
 }
 
-bool StreamSizeInRecord(const uint8_t* record, size_t size, const std::u16string& stream,
+bool StreamSizeInRecord(const uint8_t* record, size_t size, std::u16string_view stream,
                         uint64_t& streamSize) {
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
@@ -62,7 +62,10 @@ void AttachStreams(RecoveryContext& ctx, const ItemNode& file,
         node->size = stream.size;
         node->key = file.key;
         node->parentKey = file.parentKey;
-        node->name = file.name + u':' + stream.name;
+        std::u16string name(file.name);
+        name += u':';
+        name += stream.name;
+        node->name = ctx.itemTree.names().keep(name);
         node->creationDate = file.creationDate;
         node->lastDate = file.lastDate;
         node->flags = static_cast<uint8_t>((file.flags & ITEM_PRESENT) | ITEM_STREAM);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rekovo {
@@ -26,14 +27,14 @@ std::u16string AttributeName(const uint8_t* record, size_t size, const Attribute
 // Whether `a` is a data attribute of the stream named `stream` (empty: the
 // file's unnamed data).
 bool IsDataOfStream(const uint8_t* record, size_t size, const Attribute& a,
-                    const std::u16string& stream);
+                    std::u16string_view stream);
 
 // Whether an attribute-list entry is one of the stream's data attributes.
-bool IsEntryOfStream(const AttrListEntry& e, const std::u16string& stream);
+bool IsEntryOfStream(const AttrListEntry& e, std::u16string_view stream);
 
 // The size of the stream named `stream` held by `record`, when an attribute
 // there starts it.
-bool StreamSizeInRecord(const uint8_t* record, size_t size, const std::u16string& stream,
+bool StreamSizeInRecord(const uint8_t* record, size_t size, std::u16string_view stream,
                         uint64_t& streamSize);
 
 // Adds `stream` once per name; a damaged record may repeat one.

@@ -83,7 +83,7 @@ void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
     ItemNode* node = ctx.itemTree.newNode();
     node->key = e.record;
     node->parentKey = e.parent;
-    node->name = e.name;
+    node->name = ctx.itemTree.names().keep(e.name);
     node->size = e.size;
     node->creationDate = NtfsTimeToFatDate(e.creationTime);
     node->lastDate = NtfsTimeToFatDate(e.modificationTime);
@@ -95,7 +95,7 @@ void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
 
 void TakeName(RecoveryContext& ctx, ItemNode& node, const IndexEntry& e) {
     UnlinkFromParent(node);
-    node.name = e.name;
+    node.name = ctx.itemTree.names().keep(e.name);
     node.parentKey = e.parent;
     AttachToParent(ctx, &node);
 }

@@ -36,7 +36,7 @@ constexpr std::array<std::u16string_view, 11> kSystemNames = {
     u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
     u"$Bitmap", u"$Boot",    u"$BadClus", u"$Secure", u"$UpCase"};
 
-bool IsSystemName(const std::u16string& name) {
+bool IsSystemName(std::u16string_view name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end();
 }
 
@@ -98,6 +98,7 @@ struct RecordParse {
     bool result = false;
     bool unnamedDataSeen = false;
     std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
+    NameWriter* names = nullptr;                  // keeps the name taken
     uint32_t number = 0;                          // the record's own number; 0 when not told
 };
 
@@ -140,7 +141,7 @@ Step ParseAttribute(const uint8_t* record, size_t size, const Attribute& a, uint
             return parse.result && node.isFolder() ? Step::Next : Step::Finish;
         case ATTR_FILE_NAME:
             if (!IsDosName(value) && !node.hasName()) {
-                TakeFileName(value, node);
+                TakeFileName(value, node, *parse.names);
                 parse.result = true;
             }
             return Step::Next;
@@ -195,7 +196,7 @@ bool ParseRecord(const uint8_t* record, size_t size, ItemNode& node,
         if (ParseAttribute(record, size, *a, recordFlags, node, parse) == Step::Finish) break;
     bool selfParent = node.key != 0 && node.key == node.parentKey;
     if ((node.hasName() && IsSystemName(node.name)) || selfParent) {
-        node.name.clear();
+        node.name = {};
         if (streams) streams->clear();
         return false;
     }
@@ -220,13 +221,14 @@ struct PreparedRecord {
 };
 
 // The key and, for a file without a name, the "#N" placeholder name.
-void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, PreparedRecord& out) {
+void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, PreparedRecord& out,
+                    NameWriter& names) {
     if (header.u16(kRecordUsaOffset) == kUsaOffsetNew)
         node.key = header.u32(kRecordOwnNumber);
     else if (node.key == 0)
         node.key = n;
     out.nameless = !node.hasName();
-    if (out.nameless) node.name = PlaceholderName(node.key);
+    if (out.nameless) node.name = names.keep(PlaceholderName(node.key));
     out.yield = RecordYield::Item;
 }
 
@@ -238,7 +240,7 @@ bool IsFolderRecord(const uint8_t* record, size_t size) {
 // a folder's INDX blocks are read plainly. Changes nothing shared, so
 // records are prepared on several threads.
 void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t n, ItemNode& node,
-                   PreparedRecord& out, RecordState& state) {
+                   PreparedRecord& out, RecordState& state, NameWriter& names) {
     out.yield = RecordYield::Nothing;
     out.nameless = false;
     out.slackGathered = false;
@@ -252,11 +254,12 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
     state.inUse = (header.u16(kRecordFlags) & RECORD_IN_USE) != 0;
     if (extension || !state.checked) return;
     RecordParse parse;
+    parse.names = &names;
     const bool item = ParseRecord(record, size, node, &out.streams, parse);
     if (parse.needsReads)
         out.yield = RecordYield::NeedsReads;
     else if (item)
-        NameAndKeyItem(header, n, node, out);
+        NameAndKeyItem(header, n, node, out, names);
     // A record that needs more reads is most often a large folder: its slack
     // is gathered here too, and dropped if the join finds no item.
     if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
@@ -274,7 +277,7 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         *node = ItemNode{};
         prepared.streams.clear();
         if (ParseFileRecord(ctx, record, size, *node, &prepared.streams))
-            NameAndKeyItem(LeReader(record, size), n, *node, prepared);
+            NameAndKeyItem(LeReader(record, size), n, *node, prepared, ctx.itemTree.names());
         else
             prepared.yield = RecordYield::Nothing;
     }
@@ -354,22 +357,26 @@ struct MftPiece {
     }
 };
 
-void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece) {
+void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
+                    NameWriter& names) {
     for (uint64_t i = 0; i < piece.count; ++i)
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
-                      piece.states[i]);
+                      piece.states[i], names);
 }
 
-// On a worker: reads the piece with plain reads and prepares its records.
-// Every node is made first, so the run is whole whatever happens next.
-void ReadAndPrepare(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece) {
+// On a worker: reads the piece with plain reads and prepares its records,
+// their names kept in the tree's store through a writer of its own. Every
+// node is made first, so the run is whole whatever happens next.
+void ReadAndPrepare(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
+                    NameStore& store) {
     for (uint64_t i = 0; i < piece.count; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
     try {
         piece.readFailed =
             !ReadMftSectorsPlain(ctx, piece.first * layout.perRecord, piece.bytes.data(),
                                  piece.count * layout.perRecord, &piece.lbas);
-        if (!piece.readFailed) PrepareRecords(ctx, layout, piece);
+        NameWriter names(store);
+        if (!piece.readFailed) PrepareRecords(ctx, layout, piece, names);
     } catch (...) {
         piece.failure = std::current_exception();
     }
@@ -403,7 +410,7 @@ std::exception_ptr ReadAgainWithRecovery(RecoveryContext& ctx, const MftLayout& 
         ended = std::current_exception();
     }
     FreeUnjoined(tree, piece, read);
-    PrepareRecords(ctx, layout, piece);
+    PrepareRecords(ctx, layout, piece, tree.names());
     return ended;
 }
 
@@ -417,7 +424,9 @@ public:
           layout_(layout),
           pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2),
           workers_(DefaultWorkerThreads(),
-                   [this](MftPiece& piece) { ReadAndPrepare(ctx_, layout_, piece); }) {}
+                   [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
+                       ReadAndPrepare(ctx_, layout_, piece, store);
+                   }) {}
     PieceRing(const PieceRing&) = delete;
     PieceRing& operator=(const PieceRing&) = delete;
     ~PieceRing() {
@@ -527,6 +536,7 @@ bool ParseFileRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, I
                      std::vector<FoundStream>* streams) {
     RecordParse parse;
     parse.ctx = &ctx;
+    parse.names = &ctx.itemTree.names();
     return ParseRecord(record, size, node, streams, parse);
 }
 
@@ -542,7 +552,7 @@ bool NameFromRecord(RecoveryContext& ctx, const AttrListEntry& entry, ItemNode& 
         LeReader value = ResidentValue(record->data(), record->size(), *a);
         if (IsDosName(value)) continue;
         found = true;
-        if (!node.hasName()) TakeFileName(value, node);
+        if (!node.hasName()) TakeFileName(value, node, ctx.itemTree.names());
     }
     return found;
 }

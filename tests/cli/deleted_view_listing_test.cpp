@@ -55,7 +55,7 @@ struct RandomTree {
         n->key = nextKey++;
         n->parentKey = parent;
         n->flags = flags;
-        n->name = name;
+        n->name = ctx.itemTree.names().keep(name);
         n->size = n->isFolder() ? 0 : n->key;
         if (n->isFolder()) FindOrInsertFolder(ctx, n);
         AttachToParent(ctx, n);

@@ -30,7 +30,7 @@ struct Tree {
     // Appended after the existing children, so the chain reads in call order.
     ItemNode* node(ItemNode* parent, const std::u16string& name, uint8_t flags) {
         ItemNode* n = tree.newNode();
-        n->name = name;
+        n->name = tree.names().keep(name);
         n->flags = flags;
         n->parent = parent;
         if (!parent) return n;

@@ -21,7 +21,7 @@ protected:
         ItemNode* node = ctx.itemTree.newNode();
         node->key = key;
         node->parentKey = parentKey;
-        node->name = name;
+        node->name = ctx.itemTree.names().keep(name);
         node->flags = flags;
         return node;
     }
@@ -32,7 +32,7 @@ protected:
         std::vector<std::u16string> names;
         for (const ItemNode* n = folder->firstChild; n; n = n->nextSibling) {
             EXPECT_EQ(n->parent, folder);
-            names.push_back(n->name);
+            names.emplace_back(n->name);
         }
         return names;
     }
@@ -152,7 +152,7 @@ TEST_F(ItemTreeTest, ChildrenByIndexFollowTheChainAndAreBuiltOnce) {
         AttachToParent(ctx, Make(key++, 100, name, ITEM_PRESENT));
     const std::vector<ItemNode*>& rows = ctx.itemTree.children(docs);
     std::vector<std::u16string> names;
-    for (const ItemNode* child : rows) names.push_back(child->name);
+    for (const ItemNode* child : rows) names.emplace_back(child->name);
     EXPECT_EQ(names, Children(docs));
     EXPECT_EQ(&ctx.itemTree.children(docs), &rows);  // kept, not built again
     EXPECT_EQ(ctx.itemTree.children(ctx.rootItem).size(), 2u);

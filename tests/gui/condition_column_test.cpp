@@ -134,7 +134,7 @@ void ConditionColumnTest::findLooksForACondition() {
     QVERIFY(dialog.criteria().conditionOn);
     ItemNode* hit = FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems);
     QVERIFY(hit);
-    QCOMPARE(QString::fromStdU16String(hit->name), QStringLiteral("Half Overwritten.bin"));
+    QCOMPARE(QStringView(hit->name).toString(), QStringLiteral("Half Overwritten.bin"));
     QCOMPARE(FindNextItem(ctx, dialog.criteria(), ViewMode::AllItems), nullptr);
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, uint8_t flags) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = u"item" + QString::number(n).toStdU16String();
+    node->name = ctx.itemTree.names().keep(u"item" + QString::number(n).toStdU16String());
     node->flags = flags;
     node->size = static_cast<uint64_t>(n) * 37 % 100000;
     node->parent = parent;
@@ -40,7 +40,7 @@ ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, int n, uint8_t flags) {
 // 200,101 items.
 void BuildLargeTree(RecoveryContext& ctx) {
     ctx.rootItem = ctx.itemTree.newNode();
-    ctx.rootItem->name = u".";
+    ctx.rootItem->name = ctx.itemTree.names().keep(u".");
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     int n = 0;
     for (int g = 0; g < 100; ++g) {

@@ -302,7 +302,7 @@ private slots:
         ctx.keepRunning = 0;
         QStringList shown;
         ForEachItem(ctx.rootItem, [&](const ItemNode* node, size_t) {
-            const QString name = QString::fromStdU16String(node->name);
+            const QString name = QStringView(node->name).toString();
             if (node->isFolder() ||
                 !QRegularExpression("\\.(jpg|png)$", QRegularExpression::CaseInsensitiveOption)
                      .match(name)

@@ -55,7 +55,7 @@ bool ScanSample(RecoveryContext& ctx, const QTemporaryDir& dir) {
 ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8_t flags,
               uint64_t size = 0) {
     ItemNode* node = ctx.itemTree.newNode();
-    node->name = name.toStdU16String();
+    node->name = ctx.itemTree.names().keep(name.toStdU16String());
     node->flags = flags;
     node->size = size;
     node->parent = parent;
@@ -69,7 +69,7 @@ ItemNode* Add(RecoveryContext& ctx, ItemNode* parent, const QString& name, uint8
 // file the find tests look for.
 void BuildWideTree(RecoveryContext& ctx) {
     ctx.rootItem = ctx.itemTree.newNode();
-    ctx.rootItem->name = u".";
+    ctx.rootItem->name = ctx.itemTree.names().keep(u".");
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     ItemNode* wide = Add(ctx, ctx.rootItem, QStringLiteral("Wide"), ITEM_PRESENT | ITEM_FOLDER);
     for (int i = 0; i < 400; ++i)
@@ -460,7 +460,7 @@ void ResultsDialogTest::doubleClickOnATreeTickBoxOnlyTicks() {
 // A folder whose files differ only near the end of long names.
 void BuildLongNames(RecoveryContext& ctx) {
     ctx.rootItem = ctx.itemTree.newNode();
-    ctx.rootItem->name = u".";
+    ctx.rootItem->name = ctx.itemTree.names().keep(u".");
     ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     ItemNode* album = Add(ctx, ctx.rootItem, QStringLiteral("Album"), ITEM_PRESENT | ITEM_FOLDER);
     Add(ctx, album,

@@ -45,7 +45,7 @@ protected:
         v.putRecord(40, b.build());
         node.recordLba = v.recordLba(40);
         node.size = size;
-        node.name = name;
+        node.name = v.ctx.itemTree.names().keep(name);
     }
     size_t EntriesInBase() const {
         return static_cast<size_t>(

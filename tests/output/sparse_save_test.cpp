@@ -50,7 +50,7 @@ struct SparseVolume {
         record.nonResidentData(runs, size, 0, lastVcn, 0x8000);
         v.putRecord(40, record.build());
         file = v.ctx.itemTree.newNode();
-        file->name = u"sparse.bin";
+        file->name = v.ctx.itemTree.names().keep(u"sparse.bin");
         file->flags = ITEM_PRESENT;
         file->key = 40;
         file->size = size;

@@ -411,7 +411,7 @@ void NtfsTestVolume::putCluster(uint64_t lcn, const Bytes& bytes) {
     putSectors(lcn * ctx.volume.sectorsPerCluster, bytes);
 }
 
-std::string Ascii(const std::u16string& name) {
+std::string Ascii(std::u16string_view name) {
     std::string out;
     for (char16_t c : name) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;

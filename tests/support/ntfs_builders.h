@@ -127,7 +127,7 @@ struct NtfsTestVolume {
 // Folder and file items by their path from the root ("a/b.txt"), names in
 // UTF-8 for ASCII and '?' otherwise.
 std::map<std::string, const ItemNode*> ItemsByPath(const ItemNode* root);
-std::string Ascii(const std::u16string& name);
+std::string Ascii(std::u16string_view name);
 
 std::string BufferMd5(const Bytes& bytes);
 

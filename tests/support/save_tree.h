@@ -26,7 +26,7 @@ public:
         volume_.install(ctx);
         ctx.keepRunning = 1;
         ctx.rootItem = ctx.itemTree.newNode();
-        ctx.rootItem->name.assign(1, u'.');
+        ctx.rootItem->name = ctx.itemTree.names().keep(u".");
         ctx.rootItem->flags = ITEM_PRESENT | ITEM_FOLDER;
     }
 
@@ -65,7 +65,7 @@ private:
     ItemNode* add(ItemNode* parent, const std::u16string& name, uint8_t flags, uint32_t key,
                   uint64_t size) {
         ItemNode* node = ctx_.itemTree.newNode();
-        node->name = name;
+        node->name = ctx_.itemTree.names().keep(name);
         node->flags = flags;
         node->key = key;
         node->size = size;

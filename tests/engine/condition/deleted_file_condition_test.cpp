@@ -24,7 +24,7 @@ namespace rekovo {
 namespace {
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
-static_assert(sizeof(ItemNode) == 96,
+static_assert(sizeof(ItemNode) == 64,
               "the condition shares a byte: a node stays as small as it was");
 #endif
 

@@ -207,7 +207,7 @@ struct BufferFixture {
     std::vector<std::u16string> rootNames() const {
         std::vector<std::u16string> names;
         for (ItemNode* n = ctx.rootItem->firstChild; n; n = n->nextSibling)
-            names.push_back(n->name);
+            names.emplace_back(n->name);
         return names;
     }
     std::u16string longName;  // kept across the buffers of one folder
@@ -303,7 +303,7 @@ TEST(ParseDirectoryBuffer, OverlongLongNameRunIsCutTo255Units) {
     EXPECT_EQ(f.parse(f.ctx.rootItem), BufferEnd::FolderEnded);
     const ItemNode* file = f.ctx.rootItem->firstChild;
     EXPECT_EQ(file->name.size(), MAX_NAME_UNITS);
-    EXPECT_EQ(file->name.substr(file->name.size() - 4), u".txt");
+    EXPECT_TRUE(file->name.view().ends_with(u".txt"));
 }
 
 TEST(ParseDirectoryBuffer, FilesInDeletedFolderAreDeleted) {
@@ -360,7 +360,7 @@ TEST(ParseDirectoryBuffer, FoundDriveEntriesNameExistingSubfolders) {
     sub->parentKey = 1;
     sub->flags = ITEM_FOLDER;
     sub->creationDate = test::kTestDate;
-    sub->name = u"#60";
+    sub->name = f.ctx.itemTree.names().keep(u"#60");
     FindOrInsertFolder(f.ctx, sub);  // as the data-area search leaves it
     PrependChild(f.ctx.rootItem, sub);
     test::WriteNamedEntry(&f.buffer[0], u"My Pictures", {"MYPICT~1   ", 0x10, 60, 0});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -13,9 +14,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A file-name value: parent 0x42 (sequence 7 above it), namespace `space`,
-// the name "notes.txt".
-Bytes FileName(uint8_t space) {
-    const std::u16string name = u"notes.txt";
+// the name `name`.
+Bytes FileName(uint8_t space, const std::u16string& name = u"notes.txt") {
     Bytes v(0x42 + 2 * name.size(), 0);
     test::Put(v, 0x00, 0x0007'0000'0000'0042ull, 8);
     test::Put(v, 0x40, name.size(), 1);
@@ -27,7 +27,9 @@ Bytes FileName(uint8_t space) {
 TEST(TakeFileName, ReadsTheParentAndTheName) {
     Bytes v = FileName(1);
     ItemNode node;
-    TakeFileName(LeReader(v), node);
+    NameStore store;
+    NameWriter names(store);
+    TakeFileName(LeReader(v), node, names);
     EXPECT_EQ(node.parentKey, 0x42u);
     EXPECT_EQ(node.name, u"notes.txt");
 }
@@ -37,10 +39,27 @@ TEST(TakeFileName, ValueCutInsideTheNameKeepsWhatIsThere) {
     Bytes v = FileName(1);
     v.resize(0x42 + 2 * 5 + 1);
     ItemNode node;
+    NameStore store;
+    NameWriter names(store);
     LeReader value(v);
-    TakeFileName(value, node);
+    TakeFileName(value, node, names);
     EXPECT_EQ(node.name, u"notes");
     EXPECT_TRUE(value.failed());
+}
+
+// Such a name counts as none and the scan takes the next one: a damaged
+// record, or list of records, of thousands of them keeps nothing.
+TEST(TakeFileName, NameStartingWithAZeroUnitIsNotKept) {
+    std::u16string zeroFirst(MAX_NAME_UNITS, u'z');
+    zeroFirst[0] = 0;
+    const Bytes v = FileName(1, zeroFirst);
+    ItemNode node;
+    NameStore store;
+    NameWriter names(store);
+    for (int i = 0; i < 10000; ++i) TakeFileName(LeReader(v), node, names);
+    EXPECT_EQ(node.parentKey, 0x42u);
+    EXPECT_FALSE(node.hasName());
+    EXPECT_EQ(store.chunks(), 0u);
 }
 
 TEST(IsDosName, OnlyTheDosNamespace) {

@@ -17,7 +17,7 @@ protected:
         ItemNode* f = ctx.itemTree.newNode();
         f->key = key;
         f->parentKey = parentKey;
-        f->name = name;
+        f->name = ctx.itemTree.names().keep(name);
         f->flags = ITEM_FOLDER | ITEM_PRESENT;
         // As the scan does: a folder met after its children takes over their
         // placeholder.
