@@ -1,7 +1,11 @@
 #include "cli/item_listing.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <string_view>
 #include <vector>
 
 #include "cli/stdout_text.h"
@@ -12,6 +16,8 @@
 #include "engine/item_walk.h"
 #include "engine/name_escape.h"
 #include "engine/utf8.h"
+#include "engine/work_threads.h"
+#include "engine/worker_pool.h"
 #include "output/dos_time.h"
 
 namespace rekovo::cli {
@@ -191,46 +197,224 @@ const ItemNode* LastChild(const ItemNode* root) {
 
 }  // namespace
 
-ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice) {
-    const ItemNode* root = ctx.rootItem;
-    const ListingFormat format = choice.format;
-    const bool json = format == ListingFormat::Json;
-    ListedCounts counts;
-    constexpr size_t kFlushBytes = 1 << 18;
+namespace {
+
+// A run of listed items in walk order, made into text on a worker thread.
+struct ListingBatch {
+    struct Item {
+        const ItemNode* node;
+        size_t depth;
+    };
+    std::vector<Item> items;
+    bool listingStart = false;  // its first item is the listing's first
     std::string text;
-    text.reserve(kFlushBytes + 4096);
+};
+
+// The paths of a batch's items: its first item's folders are taken from the
+// tree, so that batches are made into text side by side.
+template <class Builder>
+void StartPaths(Builder& paths, const ItemNode& first) {
+    std::vector<const ItemNode*> folders;
+    for (const ItemNode* n = first.parent; n && n->parent; n = n->parent) folders.push_back(n);
+    for (size_t depth = 0; depth < folders.size(); ++depth)
+        paths.at(*folders[folders.size() - 1 - depth], depth);
+}
+
+void MakeBatchText(const RecoveryContext& ctx, ListingFormat format, ListingBatch& batch) {
+    batch.text.clear();
+    if (batch.items.empty()) return;
     // Each name is converted once, when the walk reaches it; the paths below
     // it reuse it.
     ItemPathBuilder<std::string, AppendListedName> listedPaths;
     ItemPathBuilder<std::string, AppendJsonName> jsonPaths;
     ItemPathBuilder<std::string, AppendJsonListedName> jsonListedPaths;
-    bool first = true;
-    const ItemNode* lost = LastChild(root);
-    if (json) text += "[";
-    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
-        if (choice.deletedOnly && !node->deletedMark) return false;
-        if (node->isStream() && !choice.streams) return false;
-        if (node == lost && !node->firstChild) return false;
+    const bool json = format == ListingFormat::Json;
+    if (json) {
+        StartPaths(jsonPaths, *batch.items.front().node);
+        StartPaths(jsonListedPaths, *batch.items.front().node);
+    } else {
+        StartPaths(listedPaths, *batch.items.front().node);
+    }
+    bool first = batch.listingStart;
+    for (const ListingBatch::Item& item : batch.items) {
         if (json) {
-            text += first ? "\n" : ",\n";
+            batch.text += first ? "\n" : ",\n";
             first = false;
-            AppendJsonItem(text, ctx, *node, jsonPaths.at(*node, depth),
-                           jsonListedPaths.at(*node, depth));
+            AppendJsonItem(batch.text, ctx, *item.node, jsonPaths.at(*item.node, item.depth),
+                           jsonListedPaths.at(*item.node, item.depth));
         } else {
-            AppendTsvItem(text, *node, listedPaths.at(*node, depth),
+            AppendTsvItem(batch.text, *item.node, listedPaths.at(*item.node, item.depth),
                           format == ListingFormat::TsvWithCondition);
         }
-        ++counts.items;
-        if (!node->isPresent()) ++counts.deleted;
-        if (text.size() >= kFlushBytes) {
-            Print(text);
-            text.clear();
+    }
+}
+
+// The listed items, in walk order: gathered a batch at a time on this
+// thread, made into text on the workers and written in order, a few batches
+// behind the walk.
+class ListingText {
+public:
+    ListingText(const RecoveryContext& ctx, const ListingChoice& choice)
+        : ctx_(ctx),
+          format_(choice.format),
+          batches_(2 * DefaultWorkerThreads() + 1),
+          workers_(DefaultWorkerThreads(),
+                   [this](ListingBatch& batch) { MakeBatchText(ctx_, format_, batch); }) {
+        if (format_ == ListingFormat::Json) Print("[");
+    }
+    ListingText(const ListingText&) = delete;
+    ListingText& operator=(const ListingText&) = delete;
+    // Waits for the batches handed out (after an exception: their text is not written).
+    ~ListingText() {
+        while (!handedOut_.empty()) takeBack();
+    }
+
+    void add(const ItemNode& node, size_t depth) {
+        gathering_.push_back({&node, depth});
+        ++counts_.items;
+        if (!node.isPresent()) ++counts_.deleted;
+    }
+
+    // A point the listing can be taken back to.
+    struct Mark {
+        uint64_t items;  // items added before it, over the whole listing
+        ListedCounts counts;
+    };
+    Mark mark() const { return {handedItems_ + gathering_.size(), counts_}; }
+    // Takes back what was added since `m`, none of which was handed out.
+    void takeBack(const Mark& m) {
+        gathering_.resize(m.items - handedItems_);
+        counts_ = m.counts;
+    }
+
+    // Hands out a batch of what is complete, before `keepFrom` (a mark's
+    // items) at most.
+    void flush(uint64_t keepFrom) {
+        if (gathering_.size() < kBatchItems) return;
+        const size_t complete = std::min<uint64_t>(keepFrom - handedItems_, gathering_.size());
+        if (complete >= kBatchItems) handOut(complete);
+    }
+
+    ListedCounts finish() {
+        handOut(gathering_.size());
+        while (!handedOut_.empty()) Print(takeBack().text);
+        if (format_ == ListingFormat::Json) Print("\n]\n");
+        return counts_;
+    }
+
+private:
+    static constexpr size_t kBatchItems = 4096;
+
+    void handOut(size_t count) {
+        if (count == 0) return;
+        if (handedOut_.size() == batches_.size()) Print(takeBack().text);
+        ListingBatch& batch = batches_[next_];
+        next_ = (next_ + 1) % batches_.size();
+        batch.items.assign(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
+        gathering_.erase(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
+        batch.listingStart = handedItems_ == 0;
+        handedItems_ += count;
+        handedOut_.push_back(&batch);
+        workers_.submit(batch);
+    }
+
+    ListingBatch& takeBack() {
+        ListingBatch& batch = *handedOut_.front();
+        handedOut_.pop_front();
+        workers_.waitDone(batch);
+        return batch;
+    }
+
+    const RecoveryContext& ctx_;
+    const ListingFormat format_;
+    std::vector<ListingBatch::Item> gathering_;
+    uint64_t handedItems_ = 0;
+    ListedCounts counts_;
+    size_t next_ = 0;
+    std::deque<ListingBatch*> handedOut_;
+    // Declared after the batches: the workers end before the batches go.
+    std::vector<ListingBatch> batches_;
+    WorkThreads<ListingBatch> workers_;
+};
+
+// The deleted-items view in the same one walk: deleted items, and every
+// folder above one. A folder's line is added when the walk meets it and
+// taken back when its subtree holds nothing deleted, so no pass over the
+// tree marks the view first.
+class DeletedView {
+public:
+    explicit DeletedView(ListingText& text) : text_(text) {}
+
+    // Whether to go into the node's children.
+    bool visit(const ItemNode& node, size_t depth, bool listed) {
+        while (open_.size() > depth) close();
+        if (!node.isPresent()) keepOpenFolders();
+        if (!listed) return false;
+        if (!node.isFolder() && !node.firstChild) {
+            if (!node.isPresent()) text_.add(node, depth);
+            return false;
         }
+        open_.push_back({text_.mark(), !node.isPresent()});
+        text_.add(node, depth);
+        return true;
+    }
+
+    void finish() {
+        while (!open_.empty()) close();
+    }
+
+    // Where the text may still be taken back: at the first folder not yet
+    // known to stay (the folders above a kept one are kept).
+    uint64_t pendingFrom() const {
+        for (const OpenFolder& folder : open_)
+            if (!folder.kept) return folder.start.items;
+        return UINT64_MAX;
+    }
+
+private:
+    struct OpenFolder {
+        ListingText::Mark start;
+        bool kept;
+    };
+
+    void keepOpenFolders() {
+        for (auto folder = open_.rbegin(); folder != open_.rend() && !folder->kept; ++folder)
+            folder->kept = true;
+    }
+
+    void close() {
+        if (!open_.back().kept) text_.takeBack(open_.back().start);
+        open_.pop_back();
+    }
+
+    ListingText& text_;
+    std::vector<OpenFolder> open_;  // the folders above the walk, by depth
+};
+
+}  // namespace
+
+ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice) {
+    const ItemNode* root = ctx.rootItem;
+    ListingText text(ctx, choice);
+    DeletedView deleted(text);
+    const ItemNode* lost = LastChild(root);
+    ForEachItem(root, [&](const ItemNode* node, size_t depth) {
+        // Hidden streams and an empty "Lost" are not listed, though a deleted
+        // stream still keeps the folders above it in the deleted view.
+        const bool listed =
+            !(node->isStream() && !choice.streams) && !(node == lost && !node->firstChild);
+        if (choice.deletedOnly) {
+            const bool enter = deleted.visit(*node, depth, listed);
+            text.flush(deleted.pendingFrom());
+            return enter;
+        }
+        if (!listed) return false;
+        text.add(*node, depth);
+        text.flush(UINT64_MAX);
         return true;
     });
-    if (json) text += "\n]\n";
-    Print(text);
-    return counts;
+    deleted.finish();
+    return text.finish();
 }
 
 }  // namespace rekovo::cli

@@ -20,8 +20,9 @@ namespace rekovo::cli {
 // the path as listed, and for a deleted file its condition with the
 // clusters in use and read.
 // An empty "Lost" folder is left out.
-// With deletedOnly, only items of the deleted-items view (MarkDeletedItems
-// must have run); named data streams only with streams.
+// With deletedOnly, only items of the deleted-items view (deleted items and
+// every folder above one, as MarkDeletedItems marks them; the marks are
+// neither needed nor changed); named data streams only with streams.
 // Returns how many items were listed, and how many of them are deleted.
 struct ListedCounts {
     uint64_t items = 0;

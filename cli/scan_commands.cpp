@@ -8,7 +8,6 @@
 #include "cli/stdout_text.h"
 #include "cli/terminal_frontend.h"
 #include "engine/context/recovery_context.h"
-#include "engine/deleted_view.h"
 #include "engine/extract/extract_file.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_node.h"
@@ -71,8 +70,7 @@ bool OpenAndScan(RecoveryContext& ctx, TerminalFrontend& ui, const std::string& 
 int ScanCommand(RecoveryContext& ctx, TerminalFrontend& ui, const Arguments& args) {
     int exitCode = EXIT_DONE;
     if (!OpenAndScanSource(ctx, ui, args, args.positional[0], exitCode)) return exitCode;
-    bool deletedOnly = args.has("--deleted");
-    if (deletedOnly) MarkDeletedItems(ctx.rootItem);
+    const bool deletedOnly = args.has("--deleted");
     // A person at a terminal gets the fields named and the counts; a
     // program reading the listing gets the lines alone.
     const bool json = args.has("--json");

@@ -10,7 +10,7 @@ int failure = 0;
 
 }  // namespace
 
-void Print(const std::string& text) {
+void Print(std::string_view text) {
     if (failure) return;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())

@@ -3,11 +3,11 @@
 // failed write (a full disk, a closed pipe) is noticed with its reason, however
 // much was printed before it.
 
-#include <string>
+#include <string_view>
 
 namespace rekovo::cli {
 
-void Print(const std::string& text);
+void Print(std::string_view text);
 
 // 0 when every write so far and the final flush succeeded, else the errno of
 // the first failure. Printing stops at the first failure.

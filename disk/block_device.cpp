@@ -75,11 +75,11 @@ void FileBlockDevice::refreshSize() {
     struct stat info {};
     if (fstat(fd_, &info) != 0) return;
     if (!S_ISBLK(info.st_mode)) {
-        size_ = static_cast<uint64_t>(info.st_size);
+        size_.store(static_cast<uint64_t>(info.st_size), std::memory_order_relaxed);
         return;
     }
     uint64_t size = 0;
-    if (ioctl(fd_, BLKGETSIZE64, &size) == 0) size_ = size;
+    if (ioctl(fd_, BLKGETSIZE64, &size) == 0) size_.store(size, std::memory_order_relaxed);
 }
 
 // pread until done or end of file; what lies past the end reads as zeros.

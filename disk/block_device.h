@@ -2,6 +2,7 @@
 // Read-only access to a block device node or an image file. There is no
 // write operation at all: the descriptor is opened O_RDONLY.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@ public:
     // One positioned read of `count` bytes at byte `offset`. Returns 0 or an
     // errno value. Bytes past the end of the device read as zeros; a read
     // that meets the end brings sizeBytes() up to date, as a source may
-    // shrink while it is read.
+    // shrink while it is read. Safe to call from several threads at once,
+    // as the NTFS scan reads the $MFT and folder indexes on its workers.
     virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
     // Size in bytes, as found at open or at the last read that met the end.
     virtual uint64_t sizeBytes() const = 0;
@@ -35,7 +37,7 @@ public:
     ~FileBlockDevice() override;
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
-    uint64_t sizeBytes() const override { return size_; }
+    uint64_t sizeBytes() const override { return size_.load(std::memory_order_relaxed); }
     uint32_t logicalSectorSize() const override { return sectorSize_; }
     int descriptor() const { return fd_; }
     bool isBlockDevice() const { return sectorSize_ != 0; }
@@ -48,7 +50,8 @@ private:
     int readAligned(void* buffer, size_t count, uint64_t offset);
 
     int fd_;
-    uint64_t size_;
+    // Read and refreshed by whichever thread reads; pread itself shares nothing.
+    std::atomic<uint64_t> size_;
     uint32_t sectorSize_;  // BLKSSZGET of a block device, 0 for a file
     size_t alignment_;     // logical block size when opened with O_DIRECT, else 0
 };

@@ -6,12 +6,15 @@
 namespace rekovo {
 
 int FaultInjectingDevice::readAt(void* buffer, size_t count, uint64_t offset) {
-    reads_.push_back({offset, count});
-    if (count > 0) {
-        uint64_t first = offset / sectorSize_;
-        uint64_t last = (offset + count - 1) / sectorSize_;
-        auto fault = faults_.lower_bound(first);
-        if (fault != faults_.end() && fault->first <= last) return fault->second;
+    {
+        std::lock_guard lock(mutex_);
+        reads_.push_back({offset, count});
+        if (count > 0) {
+            uint64_t first = offset / sectorSize_;
+            uint64_t last = (offset + count - 1) / sectorSize_;
+            auto fault = faults_.lower_bound(first);
+            if (fault != faults_.end() && fault->first <= last) return fault->second;
+        }
     }
     return inner_->readAt(buffer, count, offset);
 }

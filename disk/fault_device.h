@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "disk/block_device.h"
@@ -22,8 +23,12 @@ public:
         : inner_(std::move(inner)), sectorSize_(sectorSize) {}
 
     // Every read that touches `sector` fails with `error` (an errno value).
-    void failSector(uint64_t sector, int error) { faults_[sector] = error; }
+    void failSector(uint64_t sector, int error) {
+        std::lock_guard lock(mutex_);
+        faults_[sector] = error;
+    }
     void failRange(uint64_t first, uint64_t count, int error) {
+        std::lock_guard lock(mutex_);
         for (uint64_t s = first; s < first + count; ++s) faults_[s] = error;
     }
 
@@ -31,11 +36,15 @@ public:
     uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
     uint32_t logicalSectorSize() const override { return inner_->logicalSectorSize(); }
 
+    // The reads asked for, by any thread, in the order they came; to be
+    // looked at once no thread reads any more.
     const std::vector<Read>& reads() const { return reads_; }
 
 private:
     std::unique_ptr<BlockDevice> inner_;
     uint32_t sectorSize_;
+    // Reads may come from several threads at once, as from a real device.
+    mutable std::mutex mutex_;
     std::map<uint64_t, int> faults_;
     std::vector<Read> reads_;
 };

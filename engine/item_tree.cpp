@@ -59,7 +59,10 @@ ItemNode* ItemTree::takeRun(size_t count) {
 }
 
 void ItemTree::runMade(size_t count) {
-    runBlocks_.back().made += count;
+    // Runs come back in the order taken: once a block's runs are all made,
+    // the next run lies in a later block.
+    while (runBlocks_[madeBlock_].made == runBlocks_[madeBlock_].taken) ++madeBlock_;
+    runBlocks_[madeBlock_].made += count;
     madeInRuns_ += count;
 }
 
@@ -75,6 +78,7 @@ void ItemTree::clear() {
     runBlocks_.clear();
     runBlockNodes_ = kChunkNodes;
     madeInRuns_ = 0;
+    madeBlock_ = 0;
     names_.drop();
     nameStore_.clear();
 }

@@ -37,6 +37,7 @@ public:
     // `count` nodes side by side, not made yet: the caller makes each with
     // MakeNodeInRun (on any thread, each once) and then hands the run back
     // with runMade(); only then are they the tree's, freed and reused as any.
+    // Several runs may be out at once; they come back in the order taken.
     ItemNode* takeRun(size_t count);
     void runMade(size_t count);
     static ItemNode* MakeNodeInRun(ItemNode* slot) { return new (slot) ItemNode{}; }
@@ -70,6 +71,7 @@ private:
     std::vector<RunBlock> runBlocks_;
     size_t runBlockNodes_ = kChunkNodes;
     size_t madeInRuns_ = 0;
+    size_t madeBlock_ = 0;  // the block the next run handed back lies in
     std::vector<ItemNode*> free_;
     std::unordered_map<const ItemNode*, std::vector<ItemNode*>> children_;
     NameStore nameStore_;

@@ -24,7 +24,7 @@ bool OpenDevice(RecoveryContext& ctx) {
     return true;
 }
 
-int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba) {
+int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba) {
     if (!ctx.deviceHandle) return EBADF;
     uint64_t offset = lba * ctx.volume.bytesPerSector;
     return ctx.deviceHandle->readAt(buffer, byteCount, offset);

@@ -21,7 +21,8 @@ extern const char* const kOpenFailedText;
 bool OpenDevice(RecoveryContext& ctx);
 
 // One positioned read, no retry, no message. Returns 0 or an errno value.
-int ReadRaw(RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
+// Changes nothing in the context, so worker threads may read side by side.
+int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 
 // Reads with recovery: 1 when the whole range was read, 0 when a stop was
 // requested during the sector-by-sector fallback. Sectors that could not be

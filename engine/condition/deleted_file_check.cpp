@@ -147,16 +147,33 @@ void LoadVolumeAllocation(RecoveryContext& ctx) {
         ctx.allocation = LoadFatAllocation(ctx);
 }
 
-void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node) {
+std::optional<ClusterUse> CountDeletedRecord(const RecoveryContext& ctx, const uint8_t* record,
+                                             size_t size, uint64_t fileSize) {
     const uint32_t clusterBytes = ctx.volume.bytesPerCluster;
-    if (!ctx.allocation || clusterBytes == 0) return node.setCondition(FileCondition::Unknown);
-    const uint64_t lastVcn = (node.size + clusterBytes - 1) / clusterBytes;
+    if (!ctx.allocation || clusterBytes == 0) return std::nullopt;
+    const uint64_t lastVcn = (fileSize + clusterBytes - 1) / clusterBytes;
     ClusterUse use;
     uint64_t vcn = 0;
     if (CountRecordData(ctx.volume, *ctx.allocation, record, size, vcn, lastVcn, use) ==
         RecordData::Counted)
-        return Record(ctx, node, use);
-    // A file spread over several records: its data extents, in list order.
+        return use;
+    return std::nullopt;
+}
+
+void RecordDeletedUse(RecoveryContext& ctx, ItemNode& node, const ClusterUse& use) {
+    Record(ctx, node, use);
+}
+
+void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node) {
+    const uint32_t clusterBytes = ctx.volume.bytesPerCluster;
+    if (!ctx.allocation || clusterBytes == 0) return node.setCondition(FileCondition::Unknown);
+    if (std::optional<ClusterUse> use = CountDeletedRecord(ctx, record, size, node.size))
+        return Record(ctx, node, *use);
+    // A file spread over several records (its list comes before any data,
+    // so nothing is counted yet): its data extents, in list order.
+    const uint64_t lastVcn = (node.size + clusterBytes - 1) / clusterBytes;
+    ClusterUse use;
+    uint64_t vcn = 0;
     std::vector<uint8_t> extent;
     for (const AttrListEntry& e : ReadAttributeList(ctx, record, size)) {
         if (!e.isUnnamedData()) continue;

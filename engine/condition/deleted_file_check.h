@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/condition/file_condition.h"
 
@@ -21,6 +22,16 @@ void LoadVolumeAllocation(RecoveryContext& ctx);
 // clusters from its runs (a resident file is good: its record is still the
 // deleted one).
 void CheckDeletedRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, ItemNode& node);
+
+// The part of CheckDeletedRecord that reads nothing and changes nothing, so
+// the scan's worker threads count while the record is in their piece: the
+// counts of a file of `fileSize` bytes whose own record holds all its runs;
+// none when its data lies in other records (an attribute list) or the
+// allocation is not loaded, which CheckDeletedRecord then tells.
+std::optional<ClusterUse> CountDeletedRecord(const RecoveryContext& ctx, const uint8_t* record,
+                                             size_t size, uint64_t fileSize);
+// Sets a deleted file's condition from what CountDeletedRecord counted.
+void RecordDeletedUse(RecoveryContext& ctx, ItemNode& node, const ClusterUse& use);
 
 // FAT and exFAT, after the scan: every deleted file of the tree. Then, on
 // every kind, FinishConditionPass.

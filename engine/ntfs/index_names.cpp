@@ -1,6 +1,8 @@
 #include "engine/ntfs/index_names.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -31,8 +33,10 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
-std::vector<uint8_t> AllocationBytes(RecoveryContext& ctx, const uint8_t* record, size_t size,
-                                     const Attribute& a) {
+// The allocation's bytes; none when a plain read failed.
+std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const uint8_t* record,
+                                                    size_t size, const Attribute& a,
+                                                    SlackReads reads) {
     const VolumeInfo& v = ctx.volume;
     std::vector<uint8_t> bytes;
     RunList runs;
@@ -46,7 +50,11 @@ std::vector<uint8_t> AllocationBytes(RecoveryContext& ctx, const uint8_t* record
             std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
         const size_t at = bytes.size();
         bytes.resize(at + take, 0);
-        if (run.lcn != 0) ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+        if (run.lcn == 0) continue;
+        if (reads == SlackReads::Recovering)
+            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+            return std::nullopt;
     }
     return bytes;
 }
@@ -94,32 +102,102 @@ void TakeName(RecoveryContext& ctx, ItemNode& node, const IndexEntry& e) {
 
 }  // namespace
 
-void GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, IndexNames& names) {
+namespace {
+
+// A packed entry: these fields, then the name's units.
+struct PackedFields {
+    uint32_t record;
+    uint32_t parent;
+    uint64_t size;
+    uint64_t creationTime;
+    uint64_t modificationTime;
+    uint16_t sequence;
+    uint16_t nameUnits;
+};
+
+}  // namespace
+
+void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out) {
+    size_t bytes = out.size();
+    for (const IndexEntry& e : entries)
+        if (!e.folder) bytes += sizeof(PackedFields) + e.name.size() * sizeof(char16_t);
+    out.reserve(bytes);
+    for (const IndexEntry& e : entries) {
+        if (e.folder) continue;
+        const PackedFields fields{e.record,
+                                  e.parent,
+                                  e.size,
+                                  e.creationTime,
+                                  e.modificationTime,
+                                  e.sequence,
+                                  static_cast<uint16_t>(e.name.size())};
+        const size_t at = out.size();
+        const size_t nameBytes = e.name.size() * sizeof(char16_t);
+        out.resize(at + sizeof fields + nameBytes);
+        std::memcpy(out.data() + at, &fields, sizeof fields);
+        std::memcpy(out.data() + at + sizeof fields, e.name.data(), nameBytes);
+    }
+}
+
+void PackedIndexEntries::append(std::span<const uint8_t> packed) {
+    if (packed.empty()) return;
+    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < packed.size()) {
+        const size_t capacity = std::max(kChunkBytes, packed.size());
+        chunks_.push_back({std::make_unique_for_overwrite<uint8_t[]>(capacity), 0, capacity});
+    }
+    Chunk& chunk = chunks_.back();
+    std::memcpy(chunk.bytes.get() + chunk.size, packed.data(), packed.size());
+    chunk.size += packed.size();
+}
+
+void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
+    PackedFields fields;
+    std::memcpy(&fields, at, sizeof fields);
+    at += sizeof fields;
+    e.record = fields.record;
+    e.parent = fields.parent;
+    e.size = fields.size;
+    e.creationTime = fields.creationTime;
+    e.modificationTime = fields.modificationTime;
+    e.sequence = fields.sequence;
+    e.folder = false;
+    e.name.resize(fields.nameUnits);
+    std::memcpy(e.name.data(), at, fields.nameUnits * sizeof(char16_t));
+    at += fields.nameUnits * sizeof(char16_t);
+}
+
+bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
+                      std::vector<uint8_t>& out) {
     const uint32_t records = ctx.mftRecordCount;
     uint32_t blockBytes = 0;
+    std::vector<IndexEntry> entries;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
         if (a->type == ATTR_INDEX_ROOT && !a->nonResident && IsFolderIndex(record, size, *a)) {
             LeReader value = ResidentValue(record, size, *a);
             blockBytes = value.u32(kRootBlockBytes);
-            ReadIndexRootSlack(value, records, names.entries);
+            ReadIndexRootSlack(value, records, entries);
         } else if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
                    IsFolderIndex(record, size, *a)) {
-            if (!UsableNtfsGeometry(ctx.volume)) return;
-            std::vector<uint8_t> bytes = AllocationBytes(ctx, record, size, *a);
+            if (!UsableNtfsGeometry(ctx.volume)) break;
+            std::optional<std::vector<uint8_t>> bytes =
+                AllocationBytes(ctx, record, size, *a, reads);
+            if (!bytes) return false;
             // A large folder's root may sit in another record: the first
             // block's update sequence then tells the block size.
-            if (blockBytes == 0) blockBytes = IndexBlockBytesOf(bytes);
+            if (blockBytes == 0) blockBytes = IndexBlockBytesOf(*bytes);
             if (blockBytes == 0 || blockBytes % kUpdateSequenceStride != 0 ||
                 blockBytes > kMaxIndexBlockBytes)
-                return;
-            for (size_t at = 0; at + blockBytes <= bytes.size(); at += blockBytes)
-                ReadIndexBlockSlack({bytes.data() + at, blockBytes}, records, names.entries);
-            return;
+                break;
+            for (size_t at = 0; at + blockBytes <= bytes->size(); at += blockBytes)
+                ReadIndexBlockSlack({bytes->data() + at, blockBytes}, records, entries);
+            break;
         } else if (a->type > ATTR_INDEX_ALLOCATION) {
-            return;
+            break;
         }
     }
+    PackIndexEntries(entries, out);
+    return true;
 }
 
 bool SequenceFollows(uint16_t entry, uint16_t record) {
@@ -128,18 +206,26 @@ bool SequenceFollows(uint16_t entry, uint16_t record) {
 
 void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
     std::unordered_set<uint64_t> seen;  // record and sequence of the entries met
-    for (const IndexEntry& e : names.entries) {
-        if (!ctx.running()) return;
-        if (e.folder || !seen.insert(uint64_t{e.record} << 16 | e.sequence).second) continue;
+    names.entries.forEach([&](const IndexEntry& e) {
+        if (!ctx.running()) return false;
         auto nameless = names.nameless.find(e.record);
-        if (nameless != names.nameless.end() &&
-            SequenceFollows(e.sequence, nameless->second.sequence)) {
+        const bool named = nameless != names.nameless.end() &&
+                           SequenceFollows(e.sequence, nameless->second.sequence);
+        const bool reused = RecordReused(names.records, e);
+        // Most entries name a record that still holds their file: they
+        // give nothing, and neither can a later entry with their record and
+        // sequence (the pass only ever takes nameless files away), so they
+        // need no place among the entries met.
+        if (!named && !reused) return true;
+        if (!seen.insert(uint64_t{e.record} << 16 | e.sequence).second) return true;
+        if (named) {
             TakeName(ctx, *nameless->second.node, e);
             names.nameless.erase(nameless);
-            continue;
+        } else if (e.size > 0) {
+            AddOverwritten(ctx, e);
         }
-        if (e.size > 0 && RecordReused(names.records, e)) AddOverwritten(ctx, e);
-    }
+        return true;
+    });
 }
 
 }  // namespace rekovo

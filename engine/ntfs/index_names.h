@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/ntfs/index_entry.h"
@@ -26,8 +28,49 @@ struct RecordState {
     bool inUse = false;
 };
 
+// Slack entries packed for the pass after the scan: the fields and the
+// name's units side by side, in chunks that are never moved. An entry with a
+// string of its own costs about three times as much, and a volume of a
+// million files has hundreds of thousands of them. Folder entries are left
+// out: the pass names files only.
+class PackedIndexEntries {
+public:
+    // Adds the entries of `packed` (as PackIndexEntries makes them), in order.
+    void append(std::span<const uint8_t> packed);
+    // Calls f(const IndexEntry&) for each entry in the order added, until f
+    // returns false. The entry given is reused from one call to the next.
+    template <class F>
+    void forEach(F f) const;
+
+private:
+    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    struct Chunk {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t capacity = 0;
+    };
+    static void Unpack(const uint8_t*& at, IndexEntry& e);
+    std::vector<Chunk> chunks_;
+};
+
+// Packs the file entries of `entries` onto `out`.
+void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out);
+
+template <class F>
+void PackedIndexEntries::forEach(F f) const {
+    IndexEntry e;
+    for (const Chunk& chunk : chunks_) {
+        const uint8_t* at = chunk.bytes.get();
+        const uint8_t* end = at + chunk.size;
+        while (at < end) {
+            Unpack(at, e);
+            if (!f(e)) return;
+        }
+    }
+}
+
 struct IndexNames {
-    std::vector<IndexEntry> entries;
+    PackedIndexEntries entries;
     // Every record of the $MFT by number, so that an entry's record is judged
     // without reading it again.
     std::vector<RecordState> records;
@@ -40,9 +83,16 @@ struct IndexNames {
     std::map<uint32_t, Nameless> nameless;
 };
 
-// Adds the slack entries of the folder record's index root and of the INDX
-// blocks of its index allocation (read from the volume, in one pass).
-void GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, IndexNames& names);
+// How the INDX blocks of a folder are read: with recovery (a read that
+// cannot be recovered ends the scan, after telling the user), or plainly, as
+// a worker thread does, handing a failed read back to the scan thread.
+enum class SlackReads { Recovering, Plain };
+
+// Packs onto `out` the slack entries of the folder record's index root and
+// of the INDX blocks of its index allocation (read from the volume, in one
+// pass). False when a plain read failed: `out` is then as it was.
+bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
+                      std::vector<uint8_t>& out);
 
 // Whether a record whose sequence is `record` can be the one an entry made
 // with `entry` points to: the same, or one further (freeing a record counts

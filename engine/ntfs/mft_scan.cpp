@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk/aligned_buffer.h"
 #include "engine/condition/deleted_file_check.h"
 #include "engine/context/abort.h"
 #include "engine/context/recovery_context.h"
@@ -23,6 +25,7 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/work_threads.h"
 #include "engine/worker_pool.h"
 #include "frontend/frontend.h"
 
@@ -95,8 +98,8 @@ struct RecordParse {
     bool result = false;
     bool unnamedDataSeen = false;
     std::vector<FoundStream>* streams = nullptr;  // null: streams are not wanted
-    uint32_t number = 0;                          // the record's own number; 0 when not told
     NameWriter* names = nullptr;                  // keeps the name taken
+    uint32_t number = 0;                          // the record's own number; 0 when not told
 };
 
 // A file's data attributes: the unnamed one gives its size; named ones
@@ -207,7 +210,14 @@ enum class RecordYield : uint8_t { Nothing, Item, NeedsReads };
 struct PreparedRecord {
     RecordYield yield = RecordYield::Nothing;
     bool nameless = false;
+    // A folder's slack entries, packed; gathered on the worker unless one of
+    // its reads failed there.
+    bool slackGathered = false;
+    std::vector<uint8_t> slack;
     std::vector<FoundStream> streams;
+    // A deleted file's clusters, counted on the worker when its record holds
+    // all its runs.
+    std::optional<ClusterUse> deletedUse;
 };
 
 // The key and, for a file without a name, the "#N" placeholder name.
@@ -222,13 +232,21 @@ void NameAndKeyItem(const LeReader& header, uint32_t n, ItemNode& node, Prepared
     out.yield = RecordYield::Item;
 }
 
-// Checks record `n` in place and parses what needs no read of the volume;
-// touches nothing shared, so records are prepared on several threads.
-void PrepareRecord(uint8_t* record, size_t size, uint32_t n, ItemNode& node, PreparedRecord& out,
-                   RecordState& state, NameWriter& names) {
+bool IsFolderRecord(const uint8_t* record, size_t size) {
+    return (LeReader(record, size).u16(kRecordFlags) & RECORD_DIRECTORY) != 0;
+}
+
+// Checks record `n` in place and parses what needs no read with recovery:
+// a folder's INDX blocks are read plainly. Changes nothing shared, so
+// records are prepared on several threads.
+void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t n, ItemNode& node,
+                   PreparedRecord& out, RecordState& state, NameWriter& names) {
     out.yield = RecordYield::Nothing;
     out.nameless = false;
+    out.slackGathered = false;
+    out.slack.clear();
     out.streams.clear();
+    out.deletedUse.reset();
     LeReader header(record, size);
     const bool extension = header.u64(kRecordBaseReference) != 0;
     state.checked = ValidateFileRecord({record, size});
@@ -238,16 +256,21 @@ void PrepareRecord(uint8_t* record, size_t size, uint32_t n, ItemNode& node, Pre
     RecordParse parse;
     parse.names = &names;
     const bool item = ParseRecord(record, size, node, &out.streams, parse);
-    if (parse.needsReads) {
+    if (parse.needsReads)
         out.yield = RecordYield::NeedsReads;
-        return;
-    }
-    if (item) NameAndKeyItem(header, n, node, out, names);
+    else if (item)
+        NameAndKeyItem(header, n, node, out, names);
+    // A record that needs more reads is most often a large folder: its slack
+    // is gathered here too, and dropped if the join finds no item.
+    if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
+        out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
+    else if (out.yield == RecordYield::Item && !node.isPresent() && node.size != 0)
+        out.deletedUse = CountDeletedRecord(ctx, record, size, node.size);
 }
 
 // Puts a prepared record's item into the tree, in record order: this part
-// reads the volume (attribute lists, folder indexes, deleted files' clusters)
-// and changes the tree.
+// reads the volume with recovery (attribute lists, folder indexes a worker
+// could not read, deleted files' extension records) and changes the tree.
 void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64_t lba, uint32_t n,
                 ItemNode* node, PreparedRecord& prepared, IndexNames& names) {
     if (prepared.yield == RecordYield::NeedsReads) {
@@ -262,9 +285,13 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         ctx.itemTree.freeNode(node);
         return;
     }
-    LeReader header(record, size);
-    if (header.u16(kRecordFlags) & RECORD_DIRECTORY) {
-        GatherIndexSlack(ctx, record, size, names);
+    if (IsFolderRecord(record, size)) {
+        if (!prepared.slackGathered)
+            GatherIndexSlack(ctx, record, size, SlackReads::Recovering, prepared.slack);
+        names.entries.append(prepared.slack);
+        // Let go of it: a slot of the ring that once held a folder's slack
+        // would keep its room for the rest of the scan.
+        prepared.slack = {};
         PlaceFolder(ctx, node);
         return;
     }
@@ -275,156 +302,221 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         return;
     }
     AttachToParent(ctx, node);
-    if (!node->isPresent()) CheckDeletedRecord(ctx, record, size, *node);
+    if (prepared.deletedUse)
+        RecordDeletedUse(ctx, *node, *prepared.deletedUse);
+    else if (!node->isPresent())
+        CheckDeletedRecord(ctx, record, size, *node);
     if (prepared.nameless && !node->isPresent())
-        names.nameless[node->key] = {node, header.u16(kRecordSequence)};
+        names.nameless[node->key] = {node, LeReader(record, size).u16(kRecordSequence)};
 }
 
-// The $MFT is read this much at a time: large sequential reads, and enough
-// records per piece to keep every worker busy.
-constexpr size_t kPieceBytes = 1u << 20;
-// Records a worker takes at once.
-constexpr size_t kRecordBatch = 64;
+// The $MFT is read this much at a time by a worker: large reads, yet small
+// enough that the piece the join waits for is seldom far behind the others
+// (a piece of many folders reads their INDX blocks too).
+constexpr size_t kPieceBytes = 1u << 18;
+// Pieces handed out ahead of the join, per worker.
+constexpr unsigned kPiecesPerWorker = 4;
+
+// How the $MFT is cut into pieces.
+struct MftLayout {
+    size_t recordBytes = 0;
+    uint64_t perRecord = 0;     // sectors per record
+    uint64_t blockRecords = 0;  // records per block, the unit of reading with recovery
+    uint64_t pieceRecords = 0;  // a whole number of blocks
+    uint64_t records = 0;
+};
+
+MftLayout LayoutOf(const RecoveryContext& ctx) {
+    const VolumeInfo& v = ctx.volume;
+    MftLayout layout;
+    layout.recordBytes = v.mftRecordBytes;
+    layout.perRecord = v.sectorsPerMftRecord;
+    layout.blockRecords = kMftBlockSectors / layout.perRecord;
+    layout.pieceRecords =
+        std::max<uint64_t>(kPieceBytes / layout.recordBytes / layout.blockRecords, 1) *
+        layout.blockRecords;
+    layout.records = MftStreamSectors(ctx) / layout.perRecord;
+    return layout;
+}
 
 // One piece of the $MFT: its bytes, the LBA of each sector, a node per record.
 struct MftPiece {
-    std::vector<uint8_t> bytes;
+    AlignedBuffer bytes;
     std::vector<uint64_t> lbas;
     std::vector<PreparedRecord> prepared;
+    std::vector<RecordState> states;
     ItemNode* nodes = nullptr;
     uint64_t first = 0;  // number of its first record
     uint64_t count = 0;
+    uint64_t joined = 0;      // records handed to the tree
+    bool readFailed = false;  // a plain read failed: read again with recovery
+    std::exception_ptr failure;
+
+    uint8_t* record(const MftLayout& layout, uint64_t i) {
+        return bytes.data() + i * layout.recordBytes;
+    }
 };
+
+void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
+                    NameWriter& names) {
+    for (uint64_t i = 0; i < piece.count; ++i)
+        PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
+                      static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
+                      piece.states[i], names);
+}
+
+// On a worker: reads the piece with plain reads and prepares its records,
+// their names kept in the tree's store through a writer of its own. Every
+// node is made first, so the run is whole whatever happens next.
+void ReadAndPrepare(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
+                    NameStore& store) {
+    for (uint64_t i = 0; i < piece.count; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
+    try {
+        piece.readFailed =
+            !ReadMftSectorsPlain(ctx, piece.first * layout.perRecord, piece.bytes.data(),
+                                 piece.count * layout.perRecord, &piece.lbas);
+        NameWriter names(store);
+        if (!piece.readFailed) PrepareRecords(ctx, layout, piece, names);
+    } catch (...) {
+        piece.failure = std::current_exception();
+    }
+}
 
 // The nodes of a piece's records from `first` on, made but not joined.
 void FreeUnjoined(ItemTree& tree, MftPiece& piece, uint64_t first) {
     for (uint64_t i = first; i < piece.count; ++i) tree.freeNode(piece.nodes + i);
-    piece.count = 0;
+    piece.count = first;
 }
 
-// Prepares one piece at a time on the workers while the scan thread reads the
-// next and joins the last; whatever happens, a piece's nodes are the tree's
-// once its workers are done.
-class PiecePreparer {
-public:
-    PiecePreparer(ItemTree& tree, std::vector<RecordState>& states, size_t recordBytes)
-        : tree_(tree), states_(states), recordBytes_(recordBytes), pool_(DefaultWorkerThreads()) {}
-    PiecePreparer(const PiecePreparer&) = delete;
-    PiecePreparer& operator=(const PiecePreparer&) = delete;
-    ~PiecePreparer() {
-        try {
-            finish();
-        } catch (...) {
+// A piece whose plain read failed, read again a block at a time with
+// recovery on this thread, as a read that ends the scan leaves the records
+// of the blocks before it, which still join the tree. Returns what ended
+// the scan, if anything did.
+std::exception_ptr ReadAgainWithRecovery(RecoveryContext& ctx, const MftLayout& layout,
+                                         ItemTree& tree, MftPiece& piece) {
+    std::exception_ptr ended;
+    std::vector<uint64_t> blockLbas;
+    piece.lbas.clear();
+    uint64_t read = 0;
+    try {
+        while (read < piece.count) {
+            const uint64_t k = std::min(piece.count - read, layout.blockRecords);
+            ReadMftSectors(ctx, (piece.first + read) * layout.perRecord, piece.record(layout, read),
+                           k * layout.perRecord, &blockLbas);
+            piece.lbas.insert(piece.lbas.end(), blockLbas.begin(), blockLbas.end());
+            read += k;
         }
+    } catch (const AbortException&) {
+        ended = std::current_exception();
+    }
+    FreeUnjoined(tree, piece, read);
+    PrepareRecords(ctx, layout, piece, tree.names());
+    return ended;
+}
+
+// Hands the pieces of the $MFT to the workers, as many ahead as the ring
+// holds, and takes them back in record order. Whatever happens, every piece
+// handed out is waited for and its nodes are the tree's or freed.
+class PieceRing {
+public:
+    PieceRing(RecoveryContext& ctx, const MftLayout& layout)
+        : ctx_(ctx),
+          layout_(layout),
+          pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2),
+          workers_(DefaultWorkerThreads(),
+                   [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
+                       ReadAndPrepare(ctx_, layout_, piece, store);
+                   }) {}
+    PieceRing(const PieceRing&) = delete;
+    PieceRing& operator=(const PieceRing&) = delete;
+    ~PieceRing() {
+        if (current_) FreeUnjoined(ctx_.itemTree, *current_, current_->joined);
+        while (!handedOut_.empty()) FreeUnjoined(ctx_.itemTree, takeBack(), 0);
     }
 
-    void start(MftPiece& piece) {
-        piece.nodes = tree_.takeRun(piece.count);
-        states_.resize(piece.first + piece.count);
-        piece.prepared.resize(piece.count);
-        inFlight_ = piece.count;
-        pool_.start(piece.count, kRecordBatch,
-                    [&piece, &store = tree_.nameStore(), states = states_.data(),
-                     bytes = recordBytes_](size_t a, size_t b) {
-                        NameWriter names(store);
-                        // Every node of the batch is made first, so the run is whole
-                        // even when a parse throws.
-                        for (size_t i = a; i < b; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
-                        for (size_t i = a; i < b; ++i) {
-                            const uint64_t n = piece.first + i;
-                            PrepareRecord(piece.bytes.data() + i * bytes, bytes,
-                                          static_cast<uint32_t>(n), piece.nodes[i],
-                                          piece.prepared[i], states[n], names);
-                        }
-                    });
-    }
-
-    void finish() {
-        if (inFlight_ == 0) return;
-        struct Made {
-            ItemTree& tree;
-            size_t count;
-            ~Made() { tree.runMade(count); }
-        } made{tree_, std::exchange(inFlight_, 0)};
-        pool_.wait();
+    // The next piece in record order, read and prepared (unless its read
+    // failed); null when the $MFT is done. The piece given before is free
+    // again.
+    MftPiece* next() {
+        current_ = nullptr;
+        fill();
+        if (handedOut_.empty()) return nullptr;
+        current_ = &takeBack();
+        return current_;
     }
 
 private:
-    ItemTree& tree_;
-    std::vector<RecordState>& states_;
-    const size_t recordBytes_;
-    size_t inFlight_ = 0;
-    WorkerPool pool_;
+    void fill() {
+        while (next_ < layout_.records && handedOut_.size() + 1 < pieces_.size()) {
+            MftPiece& piece = pieces_[slot_];
+            slot_ = (slot_ + 1) % pieces_.size();
+            if (piece.bytes.size() == 0) {
+                piece.bytes = AlignedBuffer(layout_.pieceRecords * layout_.recordBytes);
+                piece.prepared.resize(layout_.pieceRecords);
+                piece.states.resize(layout_.pieceRecords);
+            }
+            piece.first = next_;
+            piece.count = std::min(layout_.records - next_, layout_.pieceRecords);
+            piece.joined = 0;
+            piece.readFailed = false;
+            piece.failure = nullptr;
+            piece.nodes = ctx_.itemTree.takeRun(piece.count);
+            next_ += piece.count;
+            handedOut_.push_back(&piece);
+            workers_.submit(piece);
+        }
+    }
+
+    MftPiece& takeBack() {
+        MftPiece& piece = *handedOut_.front();
+        handedOut_.pop_front();
+        workers_.waitDone(piece);
+        ctx_.itemTree.runMade(piece.count);
+        return piece;
+    }
+
+    RecoveryContext& ctx_;
+    const MftLayout layout_;
+    uint64_t next_ = 0;  // the first record not handed out yet
+    size_t slot_ = 0;
+    std::deque<MftPiece*> handedOut_;
+    MftPiece* current_ = nullptr;
+    // Declared after the pieces: the workers end before the pieces go.
+    std::vector<MftPiece> pieces_;
+    WorkThreads<MftPiece> workers_;
 };
 
 // Records in table order, read a piece at a time from the $MFT's runs taken
 // as one stream, so a record that spans two runs is read whole and every
-// record after it keeps its number. While the workers check and parse one
-// piece, this thread reads the next; the items join the tree in record order.
+// record after it keeps its number. The workers read and prepare the pieces
+// ahead; this thread joins the items into the tree in record order.
 void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
-    const VolumeInfo& v = ctx.volume;
-    const size_t recordBytes = v.mftRecordBytes;
-    const uint64_t perRecord = v.sectorsPerMftRecord;
-    const uint64_t blockRecords = kMftBlockSectors / perRecord;
-    const uint64_t pieceRecords =
-        std::max<uint64_t>(kPieceBytes / recordBytes / blockRecords, 1) * blockRecords;
-    const uint64_t records = MftStreamSectors(ctx) / perRecord;
-    if (records == 0 || !ctx.running()) return;
-    ctx.itemTree.reserveRuns(records);
-    MftPiece pieces[2];
-    for (MftPiece& piece : pieces) piece.bytes.resize(pieceRecords * recordBytes);
-    uint64_t next = 0;  // the first record not read yet
-    std::exception_ptr readFailure;
-    // A piece is read a block at a time: a read that ends the scan leaves the
-    // records of the blocks before it, which still join the tree.
-    auto read = [&](MftPiece& piece) {
-        piece.first = next;
-        piece.count = 0;
-        piece.lbas.clear();
-        std::vector<uint64_t> blockLbas;
-        const uint64_t wanted = std::min(records - next, pieceRecords);
-        try {
-            while (piece.count < wanted) {
-                const uint64_t k = std::min(wanted - piece.count, blockRecords);
-                ReadMftSectors(ctx, next * perRecord,
-                               piece.bytes.data() + piece.count * recordBytes, k * perRecord,
-                               &blockLbas);
-                piece.lbas.insert(piece.lbas.end(), blockLbas.begin(), blockLbas.end());
-                piece.count += k;
-                next += k;
-            }
-        } catch (const AbortException&) {
-            readFailure = std::current_exception();
-        }
-    };
-    PiecePreparer preparer(ctx.itemTree, names.records, recordBytes);
-    read(pieces[0]);
-    if (pieces[0].count > 0) preparer.start(pieces[0]);
-    for (size_t k = 0; pieces[k].count > 0; k ^= 1) {
-        MftPiece& piece = pieces[k];
-        MftPiece& ahead = pieces[k ^ 1];
-        ahead.count = 0;
-        if (!readFailure && next < records && ctx.running()) read(ahead);
-        preparer.finish();
-        if (ahead.count > 0) preparer.start(ahead);
-        for (uint64_t i = 0; i < piece.count; ++i) {
+    const MftLayout layout = LayoutOf(ctx);
+    if (layout.records == 0 || !ctx.running()) return;
+    ctx.itemTree.reserveRuns(layout.records);
+    PieceRing ring(ctx, layout);
+    while (MftPiece* piece = ring.next()) {
+        if (piece->failure) std::rethrow_exception(piece->failure);
+        std::exception_ptr readFailure;
+        if (piece->readFailed)
+            readFailure = ReadAgainWithRecovery(ctx, layout, ctx.itemTree, *piece);
+        names.records.insert(names.records.end(), piece->states.begin(),
+                             piece->states.begin() + static_cast<ptrdiff_t>(piece->count));
+        for (uint64_t i = 0; i < piece->count; ++i) {
             // A block at a time, as the scan is paused or stopped (running()
             // holds it at the gate while paused).
-            if (i % blockRecords == 0) {
-                if (!ctx.running()) {
-                    FreeUnjoined(ctx.itemTree, piece, i);
-                    preparer.finish();
-                    FreeUnjoined(ctx.itemTree, ahead, 0);
-                    return;
-                }
-                ctx.frontend->progress(static_cast<uint32_t>(piece.first + i), ctx.mftRecordCount);
+            if (i % layout.blockRecords == 0) {
+                if (!ctx.running()) return;
+                ctx.frontend->progress(static_cast<uint32_t>(piece->first + i), ctx.mftRecordCount);
             }
-            JoinRecord(ctx, piece.bytes.data() + i * recordBytes, recordBytes,
-                       piece.lbas[i * perRecord], static_cast<uint32_t>(piece.first + i),
-                       piece.nodes + i, piece.prepared[i], names);
+            // The node is the tree's from here on, whatever the join throws.
+            piece->joined = i + 1;
+            JoinRecord(ctx, piece->record(layout, i), layout.recordBytes,
+                       piece->lbas[i * layout.perRecord], static_cast<uint32_t>(piece->first + i),
+                       piece->nodes + i, piece->prepared[i], names);
         }
+        if (readFailure) std::rethrow_exception(readFailure);
     }
-    if (readFailure) std::rethrow_exception(readFailure);
 }
 
 }  // namespace

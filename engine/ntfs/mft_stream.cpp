@@ -53,8 +53,14 @@ std::optional<uint64_t> MftStreamSectorOf(const RecoveryContext& ctx, uint64_t l
     return std::nullopt;
 }
 
-void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer, uint64_t sectors,
-                    std::vector<uint64_t>* lbas) {
+namespace {
+
+// Calls read(at, sectors, lba) for each run piece of the stream range, in
+// order, until it returns false; the LBA of every sector read goes to `lbas`.
+// Sectors past the stream's end are zeroed. False when a read was refused.
+template <class Read>
+bool ForEachStreamPiece(const RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer,
+                        uint64_t sectors, std::vector<uint64_t>* lbas, Read read) {
     const VolumeInfo& v = ctx.volume;
     const size_t sectorBytes = v.bytesPerSector;
     if (lbas) lbas->clear();
@@ -71,13 +77,32 @@ void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer
         uint64_t within = at - runStart;
         uint64_t take = std::min(runSectors - within, sectors - done);
         uint64_t lba = ClusterLba(v, run.lcn) + within;
-        ReadSectors(ctx, buffer + done * sectorBytes, take * sectorBytes, lba);
+        if (!read(buffer + done * sectorBytes, take * sectorBytes, lba)) return false;
         if (lbas)
             for (uint64_t i = 0; i < take; ++i) lbas->push_back(lba + i);
         done += take;
         runStart += runSectors;
     }
     std::memset(buffer + done * sectorBytes, 0, (sectors - done) * sectorBytes);
+    return true;
+}
+
+}  // namespace
+
+void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer, uint64_t sectors,
+                    std::vector<uint64_t>* lbas) {
+    ForEachStreamPiece(ctx, streamSector, buffer, sectors, lbas,
+                       [&](uint8_t* at, size_t bytes, uint64_t lba) {
+                           ReadSectors(ctx, at, bytes, lba);
+                           return true;
+                       });
+}
+
+bool ReadMftSectorsPlain(const RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer,
+                         uint64_t sectors, std::vector<uint64_t>* lbas) {
+    return ForEachStreamPiece(
+        ctx, streamSector, buffer, sectors, lbas,
+        [&](uint8_t* at, size_t bytes, uint64_t lba) { return ReadRaw(ctx, at, bytes, lba) == 0; });
 }
 
 }  // namespace rekovo

@@ -28,4 +28,10 @@ std::optional<uint64_t> MftStreamSectorOf(const RecoveryContext& ctx, uint64_t l
 void ReadMftSectors(RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer, uint64_t sectors,
                     std::vector<uint64_t>* lbas = nullptr);
 
+// The same with plain reads (ReadRaw), safe on a worker thread: false, with
+// the buffer's content unknown, when a read failed; the caller reads again
+// with ReadMftSectors, which recovers what it can and tells the user.
+bool ReadMftSectorsPlain(const RecoveryContext& ctx, uint64_t streamSector, uint8_t* buffer,
+                         uint64_t sectors, std::vector<uint64_t>* lbas = nullptr);
+
 }  // namespace rekovo

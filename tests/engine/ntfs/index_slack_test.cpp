@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "engine/extract/ntfs_extract.h"
@@ -141,12 +142,15 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
 }
 
 // A folder whose index root keeps old entries in its slack, and one INDX
-// block of old entries in clusters 1000..1007.
+// block of old entries in clusters 1000..1007 (one sector each).
+constexpr uint64_t kIndexBlockLba = 1000;
+
 struct SlackVolume {
     test::NtfsTestVolume v{8192, 1, 16, kRecords};
     std::map<std::string, const ItemNode*> items;
 
-    SlackVolume() {
+    // `beforeScan` may damage the volume or its reads first.
+    explicit SlackVolume(const std::function<void(test::NtfsTestVolume&)>& beforeScan = nullptr) {
         const Bytes rootSlack = Concat({test::IndexEntryBytes(Entry(40, u"back.txt", 1)),
                                         test::IndexEntryBytes(Entry(41, u"old.txt", 1)),
                                         test::IndexEntryBytes(Entry(kRecords + 3, u"bad.txt"))});
@@ -186,6 +190,7 @@ struct SlackVolume {
                             .fileName(kRoot, u"later.txt")
                             .residentData(Bytes(20, 1))
                             .build());
+        if (beforeScan) beforeScan(v);
         ScanMft(v.ctx);
         MoveOrphansToLost(v.ctx);
         MoveUnreachableFoldersToLost(v.ctx);
@@ -260,6 +265,29 @@ TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
     EXPECT_EQ(s.items.count("new.txt"), 1u);
     EXPECT_EQ(s.items.count("Folder/bad.txt"), 0u);
     EXPECT_TRUE(s.v.ui.messages.empty());
+}
+
+// The INDX block is read on a worker with a plain read; when that fails the
+// folder is read again on the scan thread with recovery, as any read: a bad
+// sector reads as zeros (the block then fails its update sequence and gives
+// nothing), an error that cannot be recovered ends the scan after telling.
+TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
+    SlackVolume bad([](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba + 3, EIO); });
+    EXPECT_TRUE(bad.v.ui.messages.empty());
+    EXPECT_EQ(bad.items.count("Folder/back.txt"), 1u);
+    EXPECT_EQ(bad.items.count("Folder/old.txt"), 1u);
+    EXPECT_EQ(bad.items.count("Folder/from block.txt"), 0u);
+    size_t sectorReads = 0;
+    for (const FaultInjectingDevice::Read& read : bad.v.faults->reads())
+        sectorReads += read.offset / 512 >= kIndexBlockLba &&
+                       read.offset / 512 < kIndexBlockLba + 8 && read.count == 512;
+    EXPECT_EQ(sectorReads, 8u) << "the block is read again a sector at a time";
+
+    SlackVolume fatal(
+        [](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba, EACCES); });
+    ASSERT_EQ(fatal.v.ui.messages.size(), 1u);
+    EXPECT_EQ(fatal.v.ui.messages[0].caption, "Error");
+    EXPECT_EQ(fatal.items.count("new.txt"), 0u) << "nothing after the folder joins";
 }
 
 }  // namespace
