@@ -167,10 +167,17 @@ ItemNode* LostFolder(const RecoveryContext& ctx) {
     return lost;
 }
 
+std::vector<std::pair<uint32_t, ItemNode*>> FoldersByKey(const ItemIndex& index) {
+    std::vector<std::pair<uint32_t, ItemNode*>> folders(index.begin(), index.end());
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return folders;
+}
+
 void MoveOrphansToLost(RecoveryContext& ctx) {
     ItemNode* lost = LostFolder(ctx);
     if (!lost) return;
-    for (auto& [key, folder] : ctx.itemIndex) {
+    for (auto& [key, folder] : FoldersByKey(ctx.itemIndex)) {
         if (folder->parentKey < KEY_UNKNOWN_MIN) continue;
         // A folder keyed like an unknown parent may already hang under a
         // placeholder: it is unhooked first so no sibling list shares it.

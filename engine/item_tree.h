@@ -3,10 +3,10 @@
 // folder index that lets a child find its parent by key while a scan runs.
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/item_node.h"
@@ -78,8 +78,14 @@ private:
     NameWriter names_{nameStore_};
 };
 
-// Folders by key, for the length of a scan. Ordered, logarithmic lookup.
-using ItemIndex = std::map<uint32_t, ItemNode*>;
+// Folders by key, for the length of a scan. A hash map: every record of a
+// scan looks up its parent folder, so the lookup must not grow with the
+// folder count. Passes whose result depends on the order of the folders go
+// through FoldersByKey.
+using ItemIndex = std::unordered_map<uint32_t, ItemNode*>;
+
+// The indexed folders in ascending key order.
+std::vector<std::pair<uint32_t, ItemNode*>> FoldersByKey(const ItemIndex& index);
 
 // Creates the root "." and its child "Lost", both indexed. Keys are set by
 // the scan driver once the file system is known.

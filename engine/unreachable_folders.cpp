@@ -20,7 +20,7 @@ void MoveUnreachableFoldersToLost(RecoveryContext& ctx) {
     std::unordered_map<const ItemNode*, Reach> reach;
     reach[ctx.rootItem] = Reach::Yes;
     std::vector<ItemNode*> path;
-    for (auto& entry : ctx.itemIndex) {
+    for (auto& entry : FoldersByKey(ctx.itemIndex)) {
         path.clear();
         ItemNode* n = entry.second;
         while (n && reach[n] == Reach::Unknown) {

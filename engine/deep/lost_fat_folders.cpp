@@ -102,7 +102,7 @@ private:
 std::vector<ItemNode*> FoldersUnderLost(RecoveryContext& ctx) {
     const ItemNode* lost = LostFolder(ctx);
     std::vector<ItemNode*> tops;
-    for (auto& [key, folder] : ctx.itemIndex)
+    for (auto& [key, folder] : FoldersByKey(ctx.itemIndex))
         if (folder->parent == lost) tops.push_back(folder);
     return tops;
 }

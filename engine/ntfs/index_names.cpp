@@ -139,15 +139,8 @@ void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_
     }
 }
 
-void PackedIndexEntries::append(std::span<const uint8_t> packed) {
-    if (packed.empty()) return;
-    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < packed.size()) {
-        const size_t capacity = std::max(kChunkBytes, packed.size());
-        chunks_.push_back({std::make_unique_for_overwrite<uint8_t[]>(capacity), 0, capacity});
-    }
-    Chunk& chunk = chunks_.back();
-    std::memcpy(chunk.bytes.get() + chunk.size, packed.data(), packed.size());
-    chunk.size += packed.size();
+void PackedIndexEntries::append(std::vector<uint8_t>&& packed) {
+    if (!packed.empty()) blocks_.push_back(std::move(packed));
 }
 
 void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {

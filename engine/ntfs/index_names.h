@@ -29,28 +29,25 @@ struct RecordState {
 };
 
 // Slack entries packed for the pass after the scan: the fields and the
-// name's units side by side, in chunks that are never moved. An entry with a
-// string of its own costs about three times as much, and a volume of a
-// million files has hundreds of thousands of them. Folder entries are left
-// out: the pass names files only.
+// name's units side by side, one block per folder. An entry with a string of
+// its own costs about three times as much, and a volume of a million files
+// has hundreds of thousands of them. Folder entries are left out: the pass
+// names files only.
 class PackedIndexEntries {
 public:
-    // Adds the entries of `packed` (as PackIndexEntries makes them), in order.
-    void append(std::span<const uint8_t> packed);
+    // Takes over `packed` (as PackIndexEntries makes it), its entries after
+    // those added before. Taken, not copied: a worker packs a folder's
+    // entries ahead of the join, and a copy would hold the slack of every
+    // folder in flight twice.
+    void append(std::vector<uint8_t>&& packed);
     // Calls f(const IndexEntry&) for each entry in the order added, until f
     // returns false. The entry given is reused from one call to the next.
     template <class F>
     void forEach(F f) const;
 
 private:
-    static constexpr size_t kChunkBytes = size_t{1} << 20;
-    struct Chunk {
-        std::unique_ptr<uint8_t[]> bytes;
-        size_t size = 0;
-        size_t capacity = 0;
-    };
     static void Unpack(const uint8_t*& at, IndexEntry& e);
-    std::vector<Chunk> chunks_;
+    std::vector<std::vector<uint8_t>> blocks_;
 };
 
 // Packs the file entries of `entries` onto `out`.
@@ -59,9 +56,9 @@ void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_
 template <class F>
 void PackedIndexEntries::forEach(F f) const {
     IndexEntry e;
-    for (const Chunk& chunk : chunks_) {
-        const uint8_t* at = chunk.bytes.get();
-        const uint8_t* end = at + chunk.size;
+    for (const std::vector<uint8_t>& block : blocks_) {
+        const uint8_t* at = block.data();
+        const uint8_t* end = at + block.size();
         while (at < end) {
             Unpack(at, e);
             if (!f(e)) return;

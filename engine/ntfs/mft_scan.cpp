@@ -288,10 +288,7 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
     if (IsFolderRecord(record, size)) {
         if (!prepared.slackGathered)
             GatherIndexSlack(ctx, record, size, SlackReads::Recovering, prepared.slack);
-        names.entries.append(prepared.slack);
-        // Let go of it: a slot of the ring that once held a folder's slack
-        // would keep its room for the rest of the scan.
-        prepared.slack = {};
+        names.entries.append(std::move(prepared.slack));
         PlaceFolder(ctx, node);
         return;
     }

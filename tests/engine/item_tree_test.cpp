@@ -108,6 +108,18 @@ TEST_F(ItemTreeTest, OrphansGoUnderLostWithTheirPlaceholderNames) {
     EXPECT_EQ(Children(ctx.rootItem).front(), u"Normal");
 }
 
+TEST_F(ItemTreeTest, OrphansGoUnderLostInKeyOrderWhateverOrderTheyWereMet) {
+    // The listing of "Lost" must not depend on how the index keeps its keys.
+    const std::vector<uint32_t> parentKeys{90001, 17, 4099, 65536, 3, 700, 1u << 30, 12};
+    uint32_t key = 2000000;
+    for (uint32_t parentKey : parentKeys) AttachToParent(ctx, Make(key++, parentKey, u"f", 0));
+    MoveOrphansToLost(ctx);
+    // Each orphan is put in front of the ones moved before it.
+    EXPECT_EQ(Children(LostFolder(ctx)),
+              (std::vector<std::u16string>{u"#1073741824", u"#90001", u"#65536", u"#4099", u"#700",
+                                           u"#17", u"#12", u"#3"}));
+}
+
 TEST_F(ItemTreeTest, UnknownKeyedPlaceholderChildIsNotListedTwice) {
     // A folder naming the "unknown" key 0xFFFFFFFE as its parent hangs under a
     // placeholder that itself is unknown; both are orphans.
