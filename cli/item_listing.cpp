@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -257,8 +256,7 @@ public:
     ListingText(const RecoveryContext& ctx, const ListingChoice& choice)
         : ctx_(ctx),
           format_(choice.format),
-          batches_(2 * DefaultWorkerThreads() + 1),
-          workers_(DefaultWorkerThreads(),
+          batches_(2 * DefaultWorkerThreads() + 1, DefaultWorkerThreads(),
                    [this](ListingBatch& batch) { MakeBatchText(ctx_, format_, batch); }) {
         if (format_ == ListingFormat::Json) Print("[");
     }
@@ -266,7 +264,7 @@ public:
     ListingText& operator=(const ListingText&) = delete;
     // Waits for the batches handed out (after an exception: their text is not written).
     ~ListingText() {
-        while (!handedOut_.empty()) takeBack();
+        while (!batches_.empty()) batches_.takeBack();
     }
 
     void add(const ItemNode& node, size_t depth) {
@@ -297,7 +295,7 @@ public:
 
     ListedCounts finish() {
         handOut(gathering_.size());
-        while (!handedOut_.empty()) Print(takeBack().text);
+        while (!batches_.empty()) Print(batches_.takeBack().text);
         if (format_ == ListingFormat::Json) Print("\n]\n");
         return counts_;
     }
@@ -307,22 +305,13 @@ private:
 
     void handOut(size_t count) {
         if (count == 0) return;
-        if (handedOut_.size() == batches_.size()) Print(takeBack().text);
-        ListingBatch& batch = batches_[next_];
-        next_ = (next_ + 1) % batches_.size();
+        if (batches_.full()) Print(batches_.takeBack().text);
+        ListingBatch& batch = batches_.nextFree();
         batch.items.assign(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
         gathering_.erase(gathering_.begin(), gathering_.begin() + static_cast<ptrdiff_t>(count));
         batch.listingStart = handedItems_ == 0;
         handedItems_ += count;
-        handedOut_.push_back(&batch);
-        workers_.submit(batch);
-    }
-
-    ListingBatch& takeBack() {
-        ListingBatch& batch = *handedOut_.front();
-        handedOut_.pop_front();
-        workers_.waitDone(batch);
-        return batch;
+        batches_.handOutNext();
     }
 
     const RecoveryContext& ctx_;
@@ -330,11 +319,7 @@ private:
     std::vector<ListingBatch::Item> gathering_;
     uint64_t handedItems_ = 0;
     ListedCounts counts_;
-    size_t next_ = 0;
-    std::deque<ListingBatch*> handedOut_;
-    // Declared after the batches: the workers end before the batches go.
-    std::vector<ListingBatch> batches_;
-    WorkThreads<ListingBatch> workers_;
+    JobRing<ListingBatch> batches_;
 };
 
 // The deleted-items view in the same one walk: deleted items, and every

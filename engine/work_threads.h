@@ -78,4 +78,43 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A fixed ring of jobs handed to the threads in turn and taken back in the
+// order they were handed out: a stream worked on a few jobs ahead of its use.
+template <class Job>
+class JobRing {
+public:
+    JobRing(size_t jobs, unsigned threads, typename WorkThreads<Job>::Work work)
+        : jobs_(jobs), workers_(threads, std::move(work)) {}
+    JobRing(const JobRing&) = delete;
+    JobRing& operator=(const JobRing&) = delete;
+
+    size_t size() const { return jobs_.size(); }
+    size_t handedOut() const { return handedOut_.size(); }
+    bool empty() const { return handedOut_.empty(); }
+    bool full() const { return handedOut_.size() == jobs_.size(); }
+
+    // The job that goes out next, to be filled first (not while the ring is full).
+    Job& nextFree() { return jobs_[slot_]; }
+    void handOutNext() {
+        Job& job = jobs_[slot_];
+        slot_ = (slot_ + 1) % jobs_.size();
+        handedOut_.push_back(&job);
+        workers_.submit(job);
+    }
+    // The oldest job handed out, once it is done.
+    Job& takeBack() {
+        Job& job = *handedOut_.front();
+        handedOut_.pop_front();
+        workers_.waitDone(job);
+        return job;
+    }
+
+private:
+    std::vector<Job> jobs_;
+    size_t slot_ = 0;
+    std::deque<Job*> handedOut_;
+    // Declared after the jobs: the threads end before the jobs go.
+    WorkThreads<Job> workers_;
+};
+
 }  // namespace rekovo

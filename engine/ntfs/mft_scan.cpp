@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <set>
@@ -419,16 +418,15 @@ public:
     PieceRing(RecoveryContext& ctx, const MftLayout& layout)
         : ctx_(ctx),
           layout_(layout),
-          pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2),
-          workers_(DefaultWorkerThreads(),
-                   [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
-                       ReadAndPrepare(ctx_, layout_, piece, store);
-                   }) {}
+          pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2, DefaultWorkerThreads(),
+                  [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
+                      ReadAndPrepare(ctx_, layout_, piece, store);
+                  }) {}
     PieceRing(const PieceRing&) = delete;
     PieceRing& operator=(const PieceRing&) = delete;
     ~PieceRing() {
         if (current_) FreeUnjoined(ctx_.itemTree, *current_, current_->joined);
-        while (!handedOut_.empty()) FreeUnjoined(ctx_.itemTree, takeBack(), 0);
+        while (!pieces_.empty()) FreeUnjoined(ctx_.itemTree, takeBack(), 0);
     }
 
     // The next piece in record order, read and prepared (unless its read
@@ -437,16 +435,16 @@ public:
     MftPiece* next() {
         current_ = nullptr;
         fill();
-        if (handedOut_.empty()) return nullptr;
+        if (pieces_.empty()) return nullptr;
         current_ = &takeBack();
         return current_;
     }
 
 private:
     void fill() {
-        while (next_ < layout_.records && handedOut_.size() + 1 < pieces_.size()) {
-            MftPiece& piece = pieces_[slot_];
-            slot_ = (slot_ + 1) % pieces_.size();
+        // One piece stays out of the ring's turn: the one being joined.
+        while (next_ < layout_.records && pieces_.handedOut() + 1 < pieces_.size()) {
+            MftPiece& piece = pieces_.nextFree();
             if (piece.bytes.size() == 0) {
                 piece.bytes = AlignedBuffer(layout_.pieceRecords * layout_.recordBytes);
                 piece.prepared.resize(layout_.pieceRecords);
@@ -459,15 +457,12 @@ private:
             piece.failure = nullptr;
             piece.nodes = ctx_.itemTree.takeRun(piece.count);
             next_ += piece.count;
-            handedOut_.push_back(&piece);
-            workers_.submit(piece);
+            pieces_.handOutNext();
         }
     }
 
     MftPiece& takeBack() {
-        MftPiece& piece = *handedOut_.front();
-        handedOut_.pop_front();
-        workers_.waitDone(piece);
+        MftPiece& piece = pieces_.takeBack();
         ctx_.itemTree.runMade(piece.count);
         return piece;
     }
@@ -475,12 +470,8 @@ private:
     RecoveryContext& ctx_;
     const MftLayout layout_;
     uint64_t next_ = 0;  // the first record not handed out yet
-    size_t slot_ = 0;
-    std::deque<MftPiece*> handedOut_;
     MftPiece* current_ = nullptr;
-    // Declared after the pieces: the workers end before the pieces go.
-    std::vector<MftPiece> pieces_;
-    WorkThreads<MftPiece> workers_;
+    JobRing<MftPiece> pieces_;
 };
 
 // Records in table order, read a piece at a time from the $MFT's runs taken
