@@ -151,8 +151,7 @@ void OnResults() {
         LostPhotosByName(results);
         CarvedPhoto(results);
         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-        for (QPushButton* button : results->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("&Exit")) button->click();
+        ButtonTexted(results, QStringLiteral("&Exit"))->click();
     });
 }
 

@@ -215,8 +215,7 @@ void OnResults() {
             runLog.shot("exit-confirm");
             box->button(QMessageBox::Yes)->click();
         });
-        for (QPushButton* button : results->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("&Exit")) button->click();
+        ButtonTexted(results, QStringLiteral("&Exit"))->click();
     });
 }
 

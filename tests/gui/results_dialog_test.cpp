@@ -536,8 +536,7 @@ void ResultsDialogTest::leavingAsksFirst() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto leave = [&] {
         if (how == QStringLiteral("exit")) {
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("&Exit")) button->click();
+            test::ButtonTexted(&dialog, QStringLiteral("&Exit"))->click();
         } else if (how == QStringLiteral("esc")) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
         } else {

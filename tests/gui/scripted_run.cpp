@@ -35,8 +35,7 @@ void OnDrivePage(int round) {
         for (int wait = 0; page->records().empty() && wait < 500; ++wait) QTest::qWait(10);
         runLog.shot(round == 0 ? "drive-page" : "drive-page-again");
         if (round == 1) {
-            for (QPushButton* button : page->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("&Exit")) button->click();
+            ButtonTexted(page, QStringLiteral("&Exit"))->click();
             return;
         }
         runLog.check(page->records().size() == 1, "the sample image is listed");

@@ -87,8 +87,7 @@ void OnSaved() {
             runLog.shot("confirm-exit");
             confirm->button(QMessageBox::Yes)->click();
         });
-        for (QPushButton* button : results->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("&Exit")) button->click();
+        ButtonTexted(results, QStringLiteral("&Exit"))->click();
     });
 }
 
