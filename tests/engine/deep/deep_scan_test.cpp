@@ -141,10 +141,8 @@ private:
 
 TEST(DeepScan, StopKeepsWhatWasFoundAndGoesNoFurther) {
     test::FatVolumeBuilder volume = FormattedCard();
-    RecoveryContext ctx;
-    RecordingFrontend quiet;
-    ctx.frontend = &quiet;
-    volume.install(ctx);
+    test::VolumeContext run(volume);
+    RecoveryContext& ctx = run.ctx;
     ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     StoppingFrontend ui(ctx, 1);
     ctx.frontend = &ui;
@@ -197,10 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeepScan, PausedGoesNoFurtherUntilResumed) {
     test::FatVolumeBuilder volume = FormattedCard();
-    RecoveryContext ctx;
-    RecordingFrontend quiet;
-    ctx.frontend = &quiet;
-    volume.install(ctx);
+    test::VolumeContext run(volume);
+    RecoveryContext& ctx = run.ctx;
     ASSERT_EQ(RunScan(ctx, DriveSource::Mounted), OperationOutcome::Completed);
     PausingFrontend ui(ctx);
     ctx.frontend = &ui;
