@@ -68,6 +68,13 @@ int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     return readAligned(buffer, count, offset);
 }
 
+// Reads through the page cache start the reads in the background; a device
+// read with O_DIRECT bypasses that cache, so a hint would only fill it.
+void FileBlockDevice::willRead(uint64_t offset, size_t count) {
+    if (alignment_ != 0 || count == 0) return;
+    posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(count), POSIX_FADV_WILLNEED);
+}
+
 // A source can shrink while it is read (an image truncated, a device
 // resized): the end of file met is the new size, so what lies past it counts
 // as unreadable rather than as zeros read.
@@ -133,6 +140,12 @@ int OffsetBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     std::memset(out + inside, 0, count - inside);
     if (inside == 0) return 0;
     return whole_->readAt(out, inside, offset_ + offset);
+}
+
+void OffsetBlockDevice::willRead(uint64_t offset, size_t count) {
+    if (offset >= size_) return;
+    whole_->willRead(offset_ + offset,
+                     static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
 }
 
 }  // namespace rekovo

@@ -30,6 +30,10 @@ int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t
     return ctx.deviceHandle->readAt(buffer, byteCount, offset);
 }
 
+void WillRead(const RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
+    if (ctx.deviceHandle) ctx.deviceHandle->willRead(lba * ctx.volume.bytesPerSector, byteCount);
+}
+
 ReadErrorClass ClassifyReadError(int error) {
     switch (error) {
         case 0:

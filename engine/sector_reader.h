@@ -24,6 +24,10 @@ bool OpenDevice(RecoveryContext& ctx);
 // Changes nothing in the context, so worker threads may read side by side.
 int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 
+// Tells the device that `byteCount` bytes at `lba` will be read soon (a
+// read-ahead hint: nothing is read into memory here, no error is told).
+void WillRead(const RecoveryContext& ctx, size_t byteCount, uint64_t lba);
+
 // Reads with recovery: 1 when the whole range was read, 0 when a stop was
 // requested during the sector-by-sector fallback. Sectors that could not be
 // read (tolerated errors, past the end of the device, after a stop) come back

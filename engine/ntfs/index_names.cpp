@@ -33,27 +33,43 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
+// Where each run of a folder's index allocation goes in its bytes.
+struct AllocationPiece {
+    size_t at = 0;
+    size_t bytes = 0;
+    uint64_t lba = 0;  // 0: a sparse run, zeros
+};
+
+std::vector<AllocationPiece> AllocationPieces(const VolumeInfo& v, const uint8_t* record,
+                                              size_t size, const Attribute& a) {
+    RunList runs;
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
+    const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
+    std::vector<AllocationPiece> pieces;
+    size_t total = 0;
+    for (const DataRun& run : runs) {
+        if (total >= wanted) break;
+        const uint64_t clusters =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - total));
+        pieces.push_back({total, take, run.lcn == 0 ? 0 : ClusterLba(v, run.lcn)});
+        total += take;
+    }
+    return pieces;
+}
+
 // The allocation's bytes; none when a plain read failed.
 std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const uint8_t* record,
                                                     size_t size, const Attribute& a,
                                                     SlackReads reads) {
-    const VolumeInfo& v = ctx.volume;
-    std::vector<uint8_t> bytes;
-    RunList runs;
-    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
-    const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
-    for (const DataRun& run : runs) {
-        if (bytes.size() >= wanted) break;
-        const uint64_t clusters =
-            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
-        const size_t at = bytes.size();
-        bytes.resize(at + take, 0);
-        if (run.lcn == 0) continue;
+    const std::vector<AllocationPiece> pieces = AllocationPieces(ctx.volume, record, size, a);
+    std::vector<uint8_t> bytes(pieces.empty() ? 0 : pieces.back().at + pieces.back().bytes, 0);
+    for (const AllocationPiece& piece : pieces) {
+        if (piece.lba == 0) continue;
         if (reads == SlackReads::Recovering)
-            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+            ReadSectors(ctx, bytes.data() + piece.at, piece.bytes, piece.lba);
+        else if (ReadRaw(ctx, bytes.data() + piece.at, piece.bytes, piece.lba) != 0)
             return std::nullopt;
     }
     return bytes;
@@ -157,6 +173,20 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
     e.name.resize(fields.nameUnits);
     std::memcpy(e.name.data(), at, fields.nameUnits * sizeof(char16_t));
     at += fields.nameUnits * sizeof(char16_t);
+}
+
+void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size) {
+    if (!UsableNtfsGeometry(ctx.volume)) return;
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next()) {
+        if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
+            IsFolderIndex(record, size, *a)) {
+            for (const AllocationPiece& piece : AllocationPieces(ctx.volume, record, size, *a))
+                if (piece.lba != 0) WillRead(ctx, piece.bytes, piece.lba);
+            return;
+        }
+        if (a->type > ATTR_INDEX_ALLOCATION) return;
+    }
 }
 
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,

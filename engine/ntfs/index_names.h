@@ -91,6 +91,11 @@ enum class SlackReads { Recovering, Plain };
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
                       std::vector<uint8_t>& out);
 
+// Tells the device which clusters GatherIndexSlack will read for the folder
+// record, so that the INDX blocks of many folders, scattered over the
+// volume, are read side by side rather than one after another.
+void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size);
+
 // Whether a record whose sequence is `record` can be the one an entry made
 // with `entry` points to: the same, or one further (freeing a record counts
 // its sequence on, past 0).

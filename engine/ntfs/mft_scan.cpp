@@ -259,12 +259,16 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
         out.yield = RecordYield::NeedsReads;
     else if (item)
         NameAndKeyItem(header, n, node, out, names);
-    // A record that needs more reads is most often a large folder: its slack
-    // is gathered here too, and dropped if the join finds no item.
-    if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
-        out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
-    else if (out.yield == RecordYield::Item && !node.isPresent() && node.size != 0)
+    if (out.yield == RecordYield::Item && !IsFolderRecord(record, size) && !node.isPresent() &&
+        node.size != 0)
         out.deletedUse = CountDeletedRecord(ctx, record, size, node.size);
+}
+
+// A folder's slack is gathered on the worker. A record that needs more
+// reads is most often a large folder: its slack is gathered too, and
+// dropped if the join finds no item.
+bool WantsSlack(const uint8_t* record, size_t size, const PreparedRecord& prepared) {
+    return prepared.yield != RecordYield::Nothing && IsFolderRecord(record, size);
 }
 
 // Puts a prepared record's item into the tree, in record order: this part
@@ -353,12 +357,25 @@ struct MftPiece {
     }
 };
 
+// The folders' INDX blocks are asked of the device all at once before the
+// first is read: one after another, a folder at a time, these small
+// scattered reads kept the device waiting on each.
 void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
                     NameWriter& names) {
     for (uint64_t i = 0; i < piece.count; ++i)
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
                       piece.states[i], names);
+    for (uint64_t i = 0; i < piece.count; ++i)
+        if (WantsSlack(piece.record(layout, i), layout.recordBytes, piece.prepared[i]))
+            HintIndexSlack(ctx, piece.record(layout, i), layout.recordBytes);
+    for (uint64_t i = 0; i < piece.count; ++i) {
+        PreparedRecord& prepared = piece.prepared[i];
+        if (WantsSlack(piece.record(layout, i), layout.recordBytes, prepared))
+            prepared.slackGathered =
+                GatherIndexSlack(ctx, piece.record(layout, i), layout.recordBytes,
+                                 SlackReads::Plain, prepared.slack);
+    }
 }
 
 // On a worker: reads the piece with plain reads and prepares its records,
