@@ -41,6 +41,11 @@ std::vector<AttrListEntry> ParseAttributeListEntries(const uint8_t* bytes, size_
 std::vector<AttrListEntry> ReadAttributeListOf(RecoveryContext& ctx, const uint8_t* record,
                                                size_t size, const Attribute& list);
 
+// Tells the device what reading the record's attribute list will read
+// (a list held in clusters of its own), or, for a list held in the record,
+// the records its entries up to the file's data name; reads nothing.
+void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size);
+
 // The entries of the record's attribute list; empty when it has none.
 std::vector<AttrListEntry> ReadAttributeList(RecoveryContext& ctx, const uint8_t* record,
                                              size_t size);
