@@ -61,6 +61,8 @@ void HintListedRecords(const RecoveryContext& ctx, const std::vector<AttrListEnt
     std::set<uint32_t> hinted;  // a damaged list may name one record thousands of times
     for (const AttrListEntry& e : entries) {
         if (e.type > ATTR_DATA) return;
+        // The scan reads other records for a name and for data only.
+        if (e.type != ATTR_FILE_NAME && e.type != ATTR_DATA) continue;
         if (!hinted.insert(e.recordNumber).second) continue;
         if (std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber))
             WillRead(ctx, recordBytes, *lba);

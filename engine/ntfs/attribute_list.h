@@ -43,7 +43,7 @@ std::vector<AttrListEntry> ReadAttributeListOf(RecoveryContext& ctx, const uint8
 
 // Tells the device what reading the record's attribute list will read
 // (a list held in clusters of its own), or, for a list held in the record,
-// the records its entries up to the file's data name; reads nothing.
+// the records that hold the file's names and data; reads nothing.
 void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size);
 
 // The entries of the record's attribute list; empty when it has none.
