@@ -28,6 +28,14 @@ public:
         static_cast<void>(offset);
         static_cast<void>(count);
     }
+    // Whether the first bytes of the range (a page's worth at most) are in
+    // the system's cache, so that reading them would not wait for the
+    // medium; false when the device cannot tell.
+    virtual bool inMemory(uint64_t offset, size_t count) {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+        return false;
+    }
     // The medium's logical sector size in bytes; 0 when it does not tell
     // (an image file), so the volume's boot sector has to.
     virtual uint32_t logicalSectorSize() const { return 0; }
@@ -45,6 +53,7 @@ public:
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
     void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override;
     uint64_t sizeBytes() const override { return size_.load(std::memory_order_relaxed); }
     uint32_t logicalSectorSize() const override { return sectorSize_; }
     int descriptor() const { return fd_; }
@@ -73,6 +82,7 @@ public:
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
     void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override;
     uint64_t sizeBytes() const override { return size_; }
     uint32_t logicalSectorSize() const override { return whole_->logicalSectorSize(); }
 

@@ -38,8 +38,16 @@ public:
         for (uint64_t s = first; s < first + count; ++s) faults_[s] = error;
     }
 
+    // What inMemory answers: by default the disk is cold.
+    void setInMemory(bool inMemory) { inMemory_ = inMemory; }
+
     int readAt(void* buffer, size_t count, uint64_t offset) override;
     void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+        return inMemory_;
+    }
     uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
     uint32_t logicalSectorSize() const override { return inner_->logicalSectorSize(); }
 
@@ -57,6 +65,7 @@ private:
     std::map<uint64_t, int> faults_;
     std::vector<Read> reads_;
     std::vector<Hint> hints_;
+    bool inMemory_ = false;
 };
 
 // A device over bytes in memory, for tests that build volumes by hand.

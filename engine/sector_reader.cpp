@@ -34,6 +34,11 @@ void WillRead(const RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
     if (ctx.deviceHandle) ctx.deviceHandle->willRead(lba * ctx.volume.bytesPerSector, byteCount);
 }
 
+bool InMemory(const RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
+    return ctx.deviceHandle &&
+           ctx.deviceHandle->inMemory(lba * ctx.volume.bytesPerSector, byteCount);
+}
+
 ReadErrorClass ClassifyReadError(int error) {
     switch (error) {
         case 0:

@@ -28,6 +28,10 @@ int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t
 // read-ahead hint: nothing is read into memory here, no error is told).
 void WillRead(const RecoveryContext& ctx, size_t byteCount, uint64_t lba);
 
+// Whether reading `byteCount` bytes at `lba` would find the first of them in
+// the system's cache (no wait for the medium); false when it cannot tell.
+bool InMemory(const RecoveryContext& ctx, size_t byteCount, uint64_t lba);
+
 // Reads with recovery: 1 when the whole range was read, 0 when a stop was
 // requested during the sector-by-sector fallback. Sectors that could not be
 // read (tolerated errors, past the end of the device, after a stop) come back

@@ -366,12 +366,13 @@ void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& pie
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
                       piece.states[i], names);
+    SlackHints slackHints;
     for (uint64_t i = 0; i < piece.count; ++i) {
         const uint8_t* record = piece.record(layout, i);
         if (piece.prepared[i].yield == RecordYield::NeedsReads)
             HintAttributeListReads(ctx, record, layout.recordBytes);
         if (WantsSlack(record, layout.recordBytes, piece.prepared[i]))
-            HintIndexSlack(ctx, record, layout.recordBytes);
+            HintIndexSlack(ctx, record, layout.recordBytes, slackHints);
     }
     for (uint64_t i = 0; i < piece.count; ++i) {
         PreparedRecord& prepared = piece.prepared[i];

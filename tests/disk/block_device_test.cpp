@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,25 @@ TEST_F(BlockDeviceFile, AHintLeavesTheImageAsItWas) {
     EXPECT_EQ(device->sizeBytes(), 4096u);
     device.reset();
     EXPECT_EQ(test::FileMd5(path_), before);
+}
+
+// What was just read is in the page cache; nothing is past the end. Some
+// file systems (tmpfs) cannot tell: the device then always answers no.
+TEST_F(BlockDeviceFile, TellsWhatIsInMemory) {
+    int error = 0;
+    std::unique_ptr<FileBlockDevice> device = FileBlockDevice::open(path_, &error);
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> bytes(4096);
+    ASSERT_EQ(device->readAt(bytes.data(), bytes.size(), 0), 0);
+    EXPECT_FALSE(device->inMemory(uint64_t{1} << 40, 4096));
+    EXPECT_FALSE(device->inMemory(0, 0));
+    iovec into{bytes.data(), bytes.size()};
+    if (preadv2(device->descriptor(), &into, 1, 0, RWF_NOWAIT) < 0 && errno == EOPNOTSUPP) {
+        EXPECT_FALSE(device->inMemory(0, 4096));
+        GTEST_SKIP() << "the temporary folder's file system does not tell what is cached";
+    }
+    EXPECT_TRUE(device->inMemory(0, 4096));
+    EXPECT_TRUE(device->inMemory(100, 8));
 }
 
 TEST(OffsetBlockDevice, PassesOnHintsWithinItsRangeOnly) {

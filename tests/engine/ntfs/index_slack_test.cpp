@@ -334,5 +334,14 @@ TEST(IndexSlackScan, FoldersIndexBlocksAreAnnouncedTogetherBeforeAnyIsRead) {
     EXPECT_NE(hints[0].offset, hints[1].offset);
 }
 
+// A volume read before is in the system's cache: its blocks are not
+// announced again, and the slack is gathered as from a cold disk.
+TEST(IndexSlackScan, BlocksAlreadyInMemoryAreNotAnnounced) {
+    SlackVolume s([](test::NtfsTestVolume& v) { v.faults->setInMemory(true); });
+    EXPECT_TRUE(s.v.faults->hints().empty());
+    EXPECT_EQ(s.items.count("Folder/back.txt"), 1u);
+    EXPECT_EQ(s.items.count("Folder/from block.txt"), 1u);
+}
+
 }  // namespace
 }  // namespace rekovo
