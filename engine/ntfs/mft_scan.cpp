@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <set>
@@ -210,10 +209,8 @@ enum class RecordYield : uint8_t { Nothing, Item, NeedsReads };
 struct PreparedRecord {
     RecordYield yield = RecordYield::Nothing;
     bool nameless = false;
-    // A folder item's slack entries, packed: wanted once the join has placed
-    // the folder, gathered on a worker after the join (unless one of its
-    // reads failed there), used only after the scan.
-    bool slackWanted = false;
+    // A folder's slack entries, packed; gathered on the worker unless one of
+    // its reads failed there.
     bool slackGathered = false;
     std::vector<uint8_t> slack;
     std::vector<FoundStream> streams;
@@ -245,7 +242,6 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
                    PreparedRecord& out, RecordState& state, NameWriter& names) {
     out.yield = RecordYield::Nothing;
     out.nameless = false;
-    out.slackWanted = false;
     out.slackGathered = false;
     out.slack.clear();
     out.streams.clear();
@@ -263,8 +259,11 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
         out.yield = RecordYield::NeedsReads;
     else if (item)
         NameAndKeyItem(header, n, node, out, names);
-    if (out.yield == RecordYield::Item && !IsFolderRecord(record, size) && !node.isPresent() &&
-        node.size != 0)
+    // A record that needs more reads is most often a large folder: its slack
+    // is gathered here too, and dropped if the join finds no item.
+    if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
+        out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
+    else if (out.yield == RecordYield::Item && !node.isPresent() && node.size != 0)
         out.deletedUse = CountDeletedRecord(ctx, record, size, node.size);
 }
 
@@ -286,7 +285,9 @@ void JoinRecord(RecoveryContext& ctx, const uint8_t* record, size_t size, uint64
         return;
     }
     if (IsFolderRecord(record, size)) {
-        prepared.slackWanted = true;
+        if (!prepared.slackGathered)
+            GatherIndexSlack(ctx, record, size, SlackReads::Recovering, prepared.slack);
+        names.entries.append(std::move(prepared.slack));
         PlaceFolder(ctx, node);
         return;
     }
@@ -334,10 +335,6 @@ MftLayout LayoutOf(const RecoveryContext& ctx) {
     return layout;
 }
 
-// What a piece is handed to a worker for: its records read and prepared,
-// or, once joined, the slack of its folders gathered.
-enum class PieceStage : uint8_t { Read, Slack };
-
 // One piece of the $MFT: its bytes, the LBA of each sector, a node per record.
 struct MftPiece {
     AlignedBuffer bytes;
@@ -349,7 +346,6 @@ struct MftPiece {
     uint64_t count = 0;
     uint64_t joined = 0;      // records handed to the tree
     bool readFailed = false;  // a plain read failed: read again with recovery
-    PieceStage stage = PieceStage::Read;
     std::exception_ptr failure;
 
     uint8_t* record(const MftLayout& layout, uint64_t i) {
@@ -382,26 +378,22 @@ void ReadAndPrepare(RecoveryContext& ctx, const MftLayout& layout, MftPiece& pie
     }
 }
 
-// On a worker, after the join: the slack of the piece's folder items, read
-// plainly; a folder whose read failed is left to the scan thread.
-void GatherPieceSlack(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece) {
-    try {
-        for (uint64_t i = 0; i < piece.joined; ++i) {
-            PreparedRecord& prepared = piece.prepared[i];
-            if (prepared.slackWanted)
-                prepared.slackGathered =
-                    GatherIndexSlack(ctx, piece.record(layout, i), layout.recordBytes,
-                                     SlackReads::Plain, prepared.slack);
+// On a worker: the piece's memory is made the first time it goes out, so the
+// scan thread does not zero every piece before the workers can start. When
+// that fails the nodes are still made, so the run is whole.
+void ReadPiece(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece, NameStore& store) {
+    if (piece.bytes.size() == 0) {
+        try {
+            piece.bytes = AlignedBuffer(layout.pieceRecords * layout.recordBytes);
+            piece.prepared.resize(layout.pieceRecords);
+            piece.states.resize(layout.pieceRecords);
+        } catch (...) {
+            for (uint64_t i = 0; i < piece.count; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
+            piece.failure = std::current_exception();
+            return;
         }
-    } catch (...) {
-        piece.failure = std::current_exception();
     }
-}
-
-bool WantsSlack(const MftPiece& piece) {
-    return std::any_of(piece.prepared.begin(),
-                       piece.prepared.begin() + static_cast<ptrdiff_t>(piece.joined),
-                       [](const PreparedRecord& p) { return p.slackWanted; });
+    ReadAndPrepare(ctx, layout, piece, store);
 }
 
 // The nodes of a piece's records from `first` on, made but not joined.
@@ -436,96 +428,41 @@ std::exception_ptr ReadAgainWithRecovery(RecoveryContext& ctx, const MftLayout& 
     return ended;
 }
 
-// Hands the pieces of the $MFT to the workers, as many ahead as there are
-// pieces, and gives them back in record order. A joined piece with folders
-// goes back to the workers for their slack, so the join never waits for
-// slack it does not need until the scan ends; that slack is taken back in
-// record order. Whatever happens, every piece handed out is waited for and
-// its nodes are the tree's or freed.
+// Hands the pieces of the $MFT to the workers, as many ahead as the ring
+// holds, and takes them back in record order. Whatever happens, every piece
+// handed out is waited for and its nodes are the tree's or freed.
 class PieceRing {
 public:
-    PieceRing(RecoveryContext& ctx, const MftLayout& layout, IndexNames& names)
+    PieceRing(RecoveryContext& ctx, const MftLayout& layout)
         : ctx_(ctx),
           layout_(layout),
-          names_(names),
-          threads_(DefaultWorkerThreads()),
-          pieces_(kPiecesPerWorker * threads_ + 2),
-          workers_(threads_, [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
-              work(piece, store);
-          }) {
-        for (MftPiece& piece : pieces_) free_.push_back(&piece);
-    }
+          pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2, DefaultWorkerThreads(),
+                  [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
+                      ReadPiece(ctx_, layout_, piece, store);
+                  }) {}
     PieceRing(const PieceRing&) = delete;
     PieceRing& operator=(const PieceRing&) = delete;
     ~PieceRing() {
         if (current_) FreeUnjoined(ctx_.itemTree, *current_, current_->joined);
-        for (MftPiece* piece : reading_) {
-            workers_.waitDone(*piece);
-            ctx_.itemTree.runMade(piece->count);
-            FreeUnjoined(ctx_.itemTree, *piece, 0);
-        }
-        // Slack not taken back is not wanted: the threads drop what they
-        // have not started when they end.
+        while (!pieces_.empty()) FreeUnjoined(ctx_.itemTree, takeBack(), 0);
     }
 
     // The next piece in record order, read and prepared (unless its read
-    // failed); null when the $MFT is done. The piece given before is
-    // released: to the workers for its slack, or free again.
+    // failed); null when the $MFT is done. The piece given before is free
+    // again.
     MftPiece* next() {
-        release();
+        current_ = nullptr;
         fill();
-        if (reading_.empty()) return nullptr;
-        current_ = reading_.front();
-        reading_.pop_front();
-        workers_.waitDone(*current_);
-        ctx_.itemTree.runMade(current_->count);
+        if (pieces_.empty()) return nullptr;
+        current_ = &takeBack();
         return current_;
     }
 
-    // Takes back the slack of every joined folder, in record order; a folder
-    // a worker could not read is read again here with recovery. Call once
-    // the last piece is joined.
-    void takeBackSlack() {
-        release();
-        while (!gathering_.empty()) takeBackOldestSlack();
-    }
-
 private:
-    void work(MftPiece& piece, NameStore& store) {
-        if (piece.stage == PieceStage::Slack) return GatherPieceSlack(ctx_, layout_, piece);
-        // Made here rather than on the scan thread: zeroing a piece's memory
-        // the first time is work the join need not wait for.
-        if (piece.bytes.size() == 0) {
-            piece.bytes = AlignedBuffer(layout_.pieceRecords * layout_.recordBytes);
-            piece.prepared.resize(layout_.pieceRecords);
-            piece.states.resize(layout_.pieceRecords);
-        }
-        ReadAndPrepare(ctx_, layout_, piece, store);
-    }
-
-    void release() {
-        if (!current_) return;
-        MftPiece* piece = current_;
-        current_ = nullptr;
-        if (!piece->failure && WantsSlack(*piece)) {
-            piece->stage = PieceStage::Slack;
-            gathering_.push_back(piece);
-            workers_.submit(*piece);
-        } else {
-            free_.push_back(piece);
-        }
-    }
-
     void fill() {
-        // With every piece out and few being read, the oldest slack is taken
-        // back first, so the join is not left without pieces ahead.
-        while (next_ < layout_.records && free_.empty() && !gathering_.empty() &&
-               reading_.size() < threads_)
-            takeBackOldestSlack();
-        while (next_ < layout_.records && !free_.empty()) {
-            MftPiece& piece = *free_.back();
-            free_.pop_back();
-            piece.stage = PieceStage::Read;
+        // One piece stays out of the ring's turn: the one being joined.
+        while (next_ < layout_.records && pieces_.handedOut() + 1 < pieces_.size()) {
+            MftPiece& piece = pieces_.nextFree();
             piece.first = next_;
             piece.count = std::min(layout_.records - next_, layout_.pieceRecords);
             piece.joined = 0;
@@ -533,39 +470,21 @@ private:
             piece.failure = nullptr;
             piece.nodes = ctx_.itemTree.takeRun(piece.count);
             next_ += piece.count;
-            reading_.push_back(&piece);
-            workers_.submit(piece);
+            pieces_.handOutNext();
         }
     }
 
-    void takeBackOldestSlack() {
-        MftPiece& piece = *gathering_.front();
-        gathering_.pop_front();
-        workers_.waitDone(piece);
-        free_.push_back(&piece);
-        if (piece.failure) std::rethrow_exception(piece.failure);
-        for (uint64_t i = 0; i < piece.joined; ++i) {
-            PreparedRecord& prepared = piece.prepared[i];
-            if (!prepared.slackWanted) continue;
-            if (!prepared.slackGathered)
-                GatherIndexSlack(ctx_, piece.record(layout_, i), layout_.recordBytes,
-                                 SlackReads::Recovering, prepared.slack);
-            names_.entries.append(std::move(prepared.slack));
-        }
+    MftPiece& takeBack() {
+        MftPiece& piece = pieces_.takeBack();
+        ctx_.itemTree.runMade(piece.count);
+        return piece;
     }
 
     RecoveryContext& ctx_;
     const MftLayout layout_;
-    IndexNames& names_;
-    const unsigned threads_;
     uint64_t next_ = 0;  // the first record not handed out yet
     MftPiece* current_ = nullptr;
-    std::vector<MftPiece> pieces_;
-    std::vector<MftPiece*> free_;
-    std::deque<MftPiece*> reading_;    // handed out to be read, in record order
-    std::deque<MftPiece*> gathering_;  // joined, handed out for their slack, in record order
-    // Declared after the pieces: the threads end before the pieces go.
-    WorkThreads<MftPiece> workers_;
+    JobRing<MftPiece> pieces_;
 };
 
 // Records in table order, read a piece at a time from the $MFT's runs taken
@@ -576,7 +495,7 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
     const MftLayout layout = LayoutOf(ctx);
     if (layout.records == 0 || !ctx.running()) return;
     ctx.itemTree.reserveRuns(layout.records);
-    PieceRing ring(ctx, layout, names);
+    PieceRing ring(ctx, layout);
     while (MftPiece* piece = ring.next()) {
         if (piece->failure) std::rethrow_exception(piece->failure);
         std::exception_ptr readFailure;
@@ -599,7 +518,6 @@ void ScanRecords(RecoveryContext& ctx, IndexNames& names) {
         }
         if (readFailure) std::rethrow_exception(readFailure);
     }
-    ring.takeBackSlack();
 }
 
 }  // namespace

@@ -269,13 +269,10 @@ TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
     EXPECT_TRUE(s.v.ui.messages.empty());
 }
 
-// The INDX block is read on a worker with a plain read, after the folder has
-// joined the tree; when that fails the folder is read again on the scan
-// thread with recovery, as any read, when its slack is taken back (at the
-// latest once the last record has joined): a bad sector reads as zeros (the
-// block then fails its update sequence and gives nothing), an error that
-// cannot be recovered ends the scan after telling, before the slack names
-// anything.
+// The INDX block is read on a worker with a plain read; when that fails the
+// folder is read again on the scan thread with recovery, as any read: a bad
+// sector reads as zeros (the block then fails its update sequence and gives
+// nothing), an error that cannot be recovered ends the scan after telling.
 TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     SlackVolume bad([](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba + 3, EIO); });
     EXPECT_TRUE(bad.v.ui.messages.empty());
@@ -292,13 +289,12 @@ TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
         [](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba, EACCES); });
     ASSERT_EQ(fatal.v.ui.messages.size(), 1u);
     EXPECT_EQ(fatal.v.ui.messages[0].caption, "Error");
-    EXPECT_EQ(fatal.items.count("Folder/back.txt"), 0u) << "the slack is not used";
-    EXPECT_EQ(fatal.items.count("new.txt"), 1u) << "the records joined before stay";
+    EXPECT_EQ(fatal.items.count("new.txt"), 0u) << "nothing after the folder joins";
 }
 
 // More folders than the scan holds pieces of at once, each naming in its
 // slack one of a few nameless deleted files: the folders' slack is gathered
-// beside the join, yet each file takes its name from the first folder in
+// on several threads, yet each file takes its name from the first folder in
 // record order that names it, as one pass in record order would.
 TEST(IndexSlackScan, SlackOfManyFoldersNamesFilesInRecordOrder) {
     constexpr uint32_t kMany = 12000;
