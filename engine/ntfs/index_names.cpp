@@ -42,19 +42,30 @@ std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const 
     RunList runs;
     DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
-    for (const DataRun& run : runs) {
-        if (bytes.size() >= wanted) break;
+    // The bytes each run gives, so that the buffer is sized once: grown run
+    // by run, a large folder's index was copied again at every growth.
+    const auto takeOf = [&](const DataRun& run, size_t at) {
         const uint64_t clusters =
             run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
-        const size_t at = bytes.size();
-        bytes.resize(at + take, 0);
-        if (run.lcn == 0) continue;
-        if (reads == SlackReads::Recovering)
-            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
-            return std::nullopt;
+        return static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - at));
+    };
+    size_t total = 0;
+    for (const DataRun& run : runs) {
+        if (total >= wanted) break;
+        total += takeOf(run, total);
+    }
+    bytes.resize(total, 0);
+    size_t at = 0;
+    for (const DataRun& run : runs) {
+        if (at >= total) break;
+        const size_t take = takeOf(run, at);
+        if (run.lcn != 0) {
+            if (reads == SlackReads::Recovering)
+                ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+            else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+                return std::nullopt;
+        }
+        at += take;
     }
     return bytes;
 }
