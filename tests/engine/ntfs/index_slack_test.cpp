@@ -292,6 +292,39 @@ TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     EXPECT_EQ(fatal.items.count("new.txt"), 0u) << "nothing after the folder joins";
 }
 
+// A folder index in several runs, one of them sparse, with a block split
+// over two runs: each block is read where its runs put it.
+TEST(IndexSlackScan, AnIndexInSeveralRunsIsReadWhereItsRunsPutIt) {
+    test::NtfsTestVolume v{8192, 1, 16, kRecords};
+    const Bytes first = test::IndexBlockBytes(4096, test::IndexEntryBytes(Entry(40, u"first.txt")));
+    const Bytes second =
+        test::IndexBlockBytes(4096, test::IndexEntryBytes(Entry(41, u"second.txt")));
+    v.putCluster(1000, first);
+    v.putCluster(2000, Bytes(second.begin(), second.begin() + 2048));
+    v.putCluster(3000, Bytes(second.begin() + 2048, second.end()));
+    v.putRecord(kFolder,
+                RecordBuilder()
+                    .recordNumber(kFolder)
+                    .flags(3)
+                    .standardInfo(0, 0)
+                    .fileName(kRoot, u"Folder")
+                    .indexRootWithSlack({})
+                    .indexAllocation(test::RunListBytes({{8, 1000}, {8, 0}, {4, 2000}, {4, 3000}}),
+                                     3 * 4096)
+                    .build());
+    for (uint32_t n : {40u, 41u})
+        v.putRecord(n, RecordBuilder()
+                           .recordNumber(n)
+                           .flags(0)
+                           .standardInfo(0, 0)
+                           .residentData(Bytes(10, 7))
+                           .build());
+    ScanMft(v.ctx);
+    const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
+    EXPECT_EQ(items.count("Folder/first.txt"), 1u);
+    EXPECT_EQ(items.count("Folder/second.txt"), 1u);
+}
+
 // More folders than the scan holds pieces of at once, each naming in its
 // slack one of a few nameless deleted files: the folders' slack is gathered
 // on several threads, yet each file takes its name from the first folder in
