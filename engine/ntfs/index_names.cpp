@@ -88,18 +88,18 @@ uint16_t NextSequence(uint16_t sequence) {
 
 // Whether the entry's record now holds another file (or a later one that
 // was removed too). A record that does not check tells nothing.
-bool RecordReused(const std::vector<RecordState>& records, const IndexEntry& e) {
+bool RecordReused(const std::vector<RecordState>& records, const PackedIndexEntry& e) {
     if (e.record >= records.size() || !records[e.record].checked) return false;
     const RecordState& record = records[e.record];
     if (record.inUse) return record.sequence != e.sequence;
     return !SequenceFollows(e.sequence, record.sequence);
 }
 
-void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
+void AddOverwritten(RecoveryContext& ctx, const PackedIndexEntry& e) {
     ItemNode* node = ctx.itemTree.newNode();
     node->key = e.record;
     node->parentKey = e.parent;
-    node->name = ctx.itemTree.names().keep(e.name);
+    node->name = ctx.itemTree.names().keep(e.name());
     node->size = e.size;
     node->creationDate = NtfsTimeToFatDate(e.creationTime);
     node->lastDate = NtfsTimeToFatDate(e.modificationTime);
@@ -109,9 +109,9 @@ void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
     AttachToParent(ctx, node);
 }
 
-void TakeName(RecoveryContext& ctx, ItemNode& node, const IndexEntry& e) {
+void TakeName(RecoveryContext& ctx, ItemNode& node, const PackedIndexEntry& e) {
     UnlinkFromParent(node);
-    node.name = ctx.itemTree.names().keep(e.name);
+    node.name = ctx.itemTree.names().keep(e.name());
     node.parentKey = e.parent;
     AttachToParent(ctx, &node);
 }
@@ -159,7 +159,7 @@ void PackedIndexEntries::append(std::vector<uint8_t>&& packed) {
     if (!packed.empty()) blocks_.push_back(std::move(packed));
 }
 
-void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
+void PackedIndexEntries::Unpack(const uint8_t*& at, PackedIndexEntry& e) {
     PackedFields fields;
     std::memcpy(&fields, at, sizeof fields);
     at += sizeof fields;
@@ -169,9 +169,8 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
     e.creationTime = fields.creationTime;
     e.modificationTime = fields.modificationTime;
     e.sequence = fields.sequence;
-    e.folder = false;
-    e.name.resize(fields.nameUnits);
-    std::memcpy(e.name.data(), at, fields.nameUnits * sizeof(char16_t));
+    e.nameUnits = fields.nameUnits;
+    e.nameBytes = at;
     at += fields.nameUnits * sizeof(char16_t);
 }
 
@@ -192,6 +191,12 @@ void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t si
         }
         if (a->type > ATTR_INDEX_ALLOCATION) return;
     }
+}
+
+std::u16string PackedIndexEntry::name() const {
+    std::u16string units(nameUnits, u'\0');
+    std::memcpy(units.data(), nameBytes, nameUnits * sizeof(char16_t));
+    return units;
 }
 
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
@@ -234,7 +239,7 @@ bool SequenceFollows(uint16_t entry, uint16_t record) {
 
 void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
     std::unordered_set<uint64_t> seen;  // record and sequence of the entries met
-    names.entries.forEach([&](const IndexEntry& e) {
+    names.entries.forEach([&](const PackedIndexEntry& e) {
         if (!ctx.running()) return false;
         auto nameless = names.nameless.find(e.record);
         const bool named = nameless != names.nameless.end() &&
