@@ -30,13 +30,11 @@ int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t
     return ctx.deviceHandle->readAt(buffer, byteCount, offset);
 }
 
-void WillRead(const RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
-    if (ctx.deviceHandle) ctx.deviceHandle->willRead(lba * ctx.volume.bytesPerSector, byteCount);
-}
-
-bool InMemory(const RecoveryContext& ctx, size_t byteCount, uint64_t lba) {
-    return ctx.deviceHandle &&
-           ctx.deviceHandle->inMemory(lba * ctx.volume.bytesPerSector, byteCount);
+void ReadHints::willRead(size_t byteCount, uint64_t lba) {
+    if (!ctx_.deviceHandle || needed_ == false) return;
+    const uint64_t offset = lba * ctx_.volume.bytesPerSector;
+    if (!needed_) needed_ = !ctx_.deviceHandle->inMemory(offset, byteCount);
+    if (*needed_) ctx_.deviceHandle->willRead(offset, byteCount);
 }
 
 ReadErrorClass ClassifyReadError(int error) {

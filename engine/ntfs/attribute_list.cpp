@@ -41,7 +41,7 @@ std::vector<uint8_t> NonResidentBytes(RecoveryContext& ctx, const uint8_t* recor
 }
 
 void HintListClusters(const RecoveryContext& ctx, const uint8_t* record, size_t size,
-                      const Attribute& a) {
+                      const Attribute& a, ReadHints& hints) {
     const VolumeInfo& v = ctx.volume;
     RunList runs;
     DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
@@ -51,12 +51,13 @@ void HintListClusters(const RecoveryContext& ctx, const uint8_t* record, size_t 
         if (run.lcn == 0) continue;
         const uint64_t bytes =
             std::min<uint64_t>(ClustersOnVolume(v, run.lcn, run.length) * v.bytesPerCluster, left);
-        WillRead(ctx, static_cast<size_t>(bytes), ClusterLba(v, run.lcn));
+        hints.willRead(static_cast<size_t>(bytes), ClusterLba(v, run.lcn));
         left -= bytes;
     }
 }
 
-void HintListedRecords(const RecoveryContext& ctx, const std::vector<AttrListEntry>& entries) {
+void HintListedRecords(const RecoveryContext& ctx, const std::vector<AttrListEntry>& entries,
+                       ReadHints& hints) {
     const size_t recordBytes = size_t{ctx.volume.sectorsPerMftRecord} * ctx.volume.bytesPerSector;
     std::set<uint32_t> hinted;  // a damaged list may name one record thousands of times
     for (const AttrListEntry& e : entries) {
@@ -65,23 +66,24 @@ void HintListedRecords(const RecoveryContext& ctx, const std::vector<AttrListEnt
         if (e.type != ATTR_FILE_NAME && e.type != ATTR_DATA) continue;
         if (!hinted.insert(e.recordNumber).second) continue;
         if (std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber))
-            WillRead(ctx, recordBytes, *lba);
+            hints.willRead(recordBytes, *lba);
     }
 }
 
 }  // namespace
 
-void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size) {
+void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                            ReadHints& hints) {
     if (!UsableNtfsGeometry(ctx.volume)) return;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
         if (a->type > ATTR_ATTRIBUTE_LIST) return;
         if (a->type != ATTR_ATTRIBUTE_LIST) continue;
         if (a->nonResident) {
-            HintListClusters(ctx, record, size, *a);
+            HintListClusters(ctx, record, size, *a, hints);
         } else {
             LeReader value = ResidentValue(record, size, *a);
-            HintListedRecords(ctx, ParseAttributeListEntries(value.data(), value.size()));
+            HintListedRecords(ctx, ParseAttributeListEntries(value.data(), value.size()), hints);
         }
         return;
     }

@@ -175,18 +175,14 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, PackedIndexEntry& e) {
 }
 
 void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size,
-                    SlackHints& hints) {
-    if (!UsableNtfsGeometry(ctx.volume) || hints.needed == false) return;
+                    ReadHints& hints) {
+    if (!UsableNtfsGeometry(ctx.volume)) return;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
         if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
             IsFolderIndex(record, size, *a)) {
-            for (const AllocationPiece& piece : AllocationPieces(ctx.volume, record, size, *a)) {
-                if (piece.lba == 0) continue;
-                if (!hints.needed) hints.needed = !InMemory(ctx, piece.bytes, piece.lba);
-                if (!*hints.needed) return;
-                WillRead(ctx, piece.bytes, piece.lba);
-            }
+            for (const AllocationPiece& piece : AllocationPieces(ctx.volume, record, size, *a))
+                if (piece.lba != 0) hints.willRead(piece.bytes, piece.lba);
             return;
         }
         if (a->type > ATTR_INDEX_ALLOCATION) return;

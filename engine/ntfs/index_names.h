@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@ namespace rekovo {
 
 struct ItemNode;
 struct RecoveryContext;
+class ReadHints;
 
 // What the scan saw of one record of the $MFT: whether it checked, and then
 // its in-use flag and sequence.
@@ -108,18 +108,11 @@ enum class SlackReads { Recovering, Plain };
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
                       std::vector<uint8_t>& out);
 
-// Whether the INDX blocks of a run of folder records need announcing: the
-// first block met tells, as a volume read before is in the system's cache
-// whole, and announcing it again would cost a call per range for nothing.
-struct SlackHints {
-    std::optional<bool> needed;
-};
-
 // Tells the device which clusters GatherIndexSlack will read for the folder
 // record, so that the INDX blocks of many folders, scattered over the
 // volume, are read side by side rather than one after another.
 void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size,
-                    SlackHints& hints);
+                    ReadHints& hints);
 
 // Whether a record whose sequence is `record` can be the one an entry made
 // with `entry` points to: the same, or one further (freeing a record counts

@@ -24,6 +24,7 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 #include "engine/work_threads.h"
 #include "engine/worker_pool.h"
 #include "frontend/frontend.h"
@@ -366,13 +367,13 @@ void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& pie
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
                       piece.states[i], names);
-    SlackHints slackHints;
+    ReadHints hints(ctx);
     for (uint64_t i = 0; i < piece.count; ++i) {
         const uint8_t* record = piece.record(layout, i);
         if (piece.prepared[i].yield == RecordYield::NeedsReads)
-            HintAttributeListReads(ctx, record, layout.recordBytes);
+            HintAttributeListReads(ctx, record, layout.recordBytes, hints);
         if (WantsSlack(record, layout.recordBytes, piece.prepared[i]))
-            HintIndexSlack(ctx, record, layout.recordBytes, slackHints);
+            HintIndexSlack(ctx, record, layout.recordBytes, hints);
     }
     for (uint64_t i = 0; i < piece.count; ++i) {
         PreparedRecord& prepared = piece.prepared[i];
