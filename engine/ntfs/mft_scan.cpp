@@ -358,8 +358,9 @@ struct MftPiece {
     }
 };
 
-// The folders' INDX blocks are asked of the device all at once before the
-// first is read: one after another, a folder at a time, these small
+// The folders' INDX blocks, and what the records' attribute lists will
+// need on the join, are asked of the device all at once before the first
+// block is read: one after another, a folder at a time, these small
 // scattered reads kept the device waiting on each.
 void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
                     NameWriter& names) {
