@@ -197,10 +197,6 @@ const ItemNode* LastChild(const ItemNode* root) {
     return child;
 }
 
-}  // namespace
-
-namespace {
-
 // An item of the listing, in walk order; depth 0 for the root's children.
 struct WalkedItem {
     const ItemNode* node;
