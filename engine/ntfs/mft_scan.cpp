@@ -364,19 +364,25 @@ struct MftPiece {
 // scattered reads kept the device waiting on each.
 void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
                     NameWriter& names) {
-    for (uint64_t i = 0; i < piece.count; ++i)
+    std::vector<uint32_t> needingReads;  // records with an attribute list or a folder's slack
+    for (uint64_t i = 0; i < piece.count; ++i) {
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
                       piece.states[i], names);
+        const PreparedRecord& prepared = piece.prepared[i];
+        if (prepared.yield == RecordYield::NeedsReads ||
+            WantsSlack(piece.record(layout, i), layout.recordBytes, prepared))
+            needingReads.push_back(static_cast<uint32_t>(i));
+    }
     ReadHints hints(ctx);
-    for (uint64_t i = 0; i < piece.count; ++i) {
+    for (uint32_t i : needingReads) {
         const uint8_t* record = piece.record(layout, i);
         if (piece.prepared[i].yield == RecordYield::NeedsReads)
             HintAttributeListReads(ctx, record, layout.recordBytes, hints);
         if (WantsSlack(record, layout.recordBytes, piece.prepared[i]))
             HintIndexSlack(ctx, record, layout.recordBytes, hints);
     }
-    for (uint64_t i = 0; i < piece.count; ++i) {
+    for (uint32_t i : needingReads) {
         PreparedRecord& prepared = piece.prepared[i];
         if (WantsSlack(piece.record(layout, i), layout.recordBytes, prepared))
             prepared.slackGathered =
