@@ -13,14 +13,12 @@ bool IsKnownAttributeType(uint32_t type) {
     return type >= 0x10 && type <= 0x100 && type % 0x10 == 0;
 }
 
-Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
-    // The header is copied once so that the reads below are checked against
-    // a fixed size the compiler knows; bytes past the record read as zero.
-    uint8_t bytes[ah::kNonResidentBytes];
-    size_t available = r.fits(offset, 0) ? std::min(sizeof bytes, r.size() - offset) : 0;
-    if (available < sizeof bytes) std::memset(bytes, 0, sizeof bytes);
-    if (available > 0) std::memcpy(bytes, r.data() + offset, available);
-    LeReader h(bytes, sizeof bytes);
+namespace {
+
+// The fields of the header whose bytes start at `header`: every read below
+// is checked against the header's fixed size, which the compiler knows.
+Attribute HeaderFields(const uint8_t* header, size_t offset) {
+    const LeReader h(header, ah::kNonResidentBytes);
     Attribute a;
     a.offset = offset;
     a.type = h.u32(ah::kType);
@@ -42,6 +40,17 @@ Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
         a.valueOffset = h.u16(ah::kValueOffset);
     }
     return a;
+}
+
+}  // namespace
+
+Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
+    // A header inside the record is read where it lies; one cut by the
+    // record's end is copied first, the bytes past the end read as zero.
+    if (r.fits(offset, ah::kNonResidentBytes)) return HeaderFields(r.data() + offset, offset);
+    uint8_t bytes[ah::kNonResidentBytes] = {};
+    if (r.fits(offset, 0)) std::memcpy(bytes, r.data() + offset, r.size() - offset);
+    return HeaderFields(bytes, offset);
 }
 
 std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a) {
