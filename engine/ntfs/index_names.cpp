@@ -33,28 +33,38 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
-// The allocation's bytes; none when a plain read failed.
+// The bytes of `run` on the volume (as many as a sparse run stands for),
+// never more than a folder's index is read.
+uint64_t RunBytes(const VolumeInfo& v, const DataRun& run) {
+    const uint64_t clusters =
+        run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+    return std::min<uint64_t>(clusters, kMaxIndexAllocationBytes / v.bytesPerCluster + 1) *
+           v.bytesPerCluster;
+}
+
+// The allocation's bytes, sized once from its runs and read run by run;
+// none when a plain read failed.
 std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const uint8_t* record,
                                                     size_t size, const Attribute& a,
                                                     SlackReads reads) {
     const VolumeInfo& v = ctx.volume;
-    std::vector<uint8_t> bytes;
     RunList runs;
     DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
+    uint64_t total = 0;
+    for (const DataRun& run : runs) total = std::min(wanted, total + RunBytes(v, run));
+    std::vector<uint8_t> bytes(static_cast<size_t>(total), 0);  // sparse runs read as zeros
+    size_t at = 0;
     for (const DataRun& run : runs) {
-        if (bytes.size() >= wanted) break;
-        const uint64_t clusters =
-            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
-        const size_t at = bytes.size();
-        bytes.resize(at + take, 0);
-        if (run.lcn == 0) continue;
-        if (reads == SlackReads::Recovering)
-            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
-            return std::nullopt;
+        if (at == bytes.size()) break;
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(RunBytes(v, run), total - at));
+        if (run.lcn != 0) {
+            if (reads == SlackReads::Recovering)
+                ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+            else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+                return std::nullopt;
+        }
+        at += take;
     }
     return bytes;
 }
@@ -117,26 +127,20 @@ struct PackedFields {
 
 }  // namespace
 
-void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out) {
-    size_t bytes = out.size();
-    for (const IndexEntry& e : entries)
-        if (!e.folder) bytes += sizeof(PackedFields) + e.name.size() * sizeof(char16_t);
-    out.reserve(bytes);
-    for (const IndexEntry& e : entries) {
-        if (e.folder) continue;
-        const PackedFields fields{e.record,
-                                  e.parent,
-                                  e.size,
-                                  e.creationTime,
-                                  e.modificationTime,
-                                  e.sequence,
-                                  static_cast<uint16_t>(e.name.size())};
-        const size_t at = out.size();
-        const size_t nameBytes = e.name.size() * sizeof(char16_t);
-        out.resize(at + sizeof fields + nameBytes);
-        std::memcpy(out.data() + at, &fields, sizeof fields);
-        std::memcpy(out.data() + at + sizeof fields, e.name.data(), nameBytes);
-    }
+void PackIndexEntry(const IndexEntry& e, std::vector<uint8_t>& out) {
+    if (e.folder) return;
+    const PackedFields fields{e.record,
+                              e.parent,
+                              e.size,
+                              e.creationTime,
+                              e.modificationTime,
+                              e.sequence,
+                              static_cast<uint16_t>(e.name.size())};
+    const size_t at = out.size();
+    const size_t nameBytes = e.name.size() * sizeof(char16_t);
+    out.resize(at + sizeof fields + nameBytes);
+    std::memcpy(out.data() + at, &fields, sizeof fields);
+    std::memcpy(out.data() + at + sizeof fields, e.name.data(), nameBytes);
 }
 
 void PackedIndexEntries::append(std::vector<uint8_t>&& packed) {
@@ -162,20 +166,24 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
                       std::vector<uint8_t>& out) {
     const uint32_t records = ctx.mftRecordCount;
+    const size_t outBefore = out.size();
+    const SlackEntryAdd pack = [&out](const IndexEntry& e) { PackIndexEntry(e, out); };
     uint32_t blockBytes = 0;
-    std::vector<IndexEntry> entries;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
         if (a->type == ATTR_INDEX_ROOT && !a->nonResident && IsFolderIndex(record, size, *a)) {
             LeReader value = ResidentValue(record, size, *a);
             blockBytes = value.u32(kRootBlockBytes);
-            ReadIndexRootSlack(value, records, entries);
+            ReadIndexRootSlack(value, records, pack);
         } else if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
                    IsFolderIndex(record, size, *a)) {
             if (!UsableNtfsGeometry(ctx.volume)) break;
             std::optional<std::vector<uint8_t>> bytes =
                 AllocationBytes(ctx, record, size, *a, reads);
-            if (!bytes) return false;
+            if (!bytes) {
+                out.resize(outBefore);
+                return false;
+            }
             // A large folder's root may sit in another record: the first
             // block's update sequence then tells the block size.
             if (blockBytes == 0) blockBytes = IndexBlockBytesOf(*bytes);
@@ -183,13 +191,14 @@ bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, 
                 blockBytes > kMaxIndexBlockBytes)
                 break;
             for (size_t at = 0; at + blockBytes <= bytes->size(); at += blockBytes)
-                ReadIndexBlockSlack({bytes->data() + at, blockBytes}, records, entries);
+                ReadIndexBlockSlack({bytes->data() + at, blockBytes}, records, pack);
             break;
         } else if (a->type > ATTR_INDEX_ALLOCATION) {
             break;
         }
     }
-    PackIndexEntries(entries, out);
+    // The packed block is kept until the scan ends: no room left over.
+    out.shrink_to_fit();
     return true;
 }
 

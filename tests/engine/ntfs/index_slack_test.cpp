@@ -47,7 +47,8 @@ TEST_P(DamagedEntry, IsRefused) {
     if (GetParam().fieldDamage) GetParam().fieldDamage(fields);
     Bytes entry = test::IndexEntryBytes(fields);
     if (GetParam().damage) GetParam().damage(entry);
-    EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords));
+    IndexEntry e;
+    EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords, e));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,20 +82,25 @@ TEST(IndexEntry, SoundEntryGivesItsFields) {
     fields.name = u"report.txt";
     fields.size = 12345;
     Bytes entry = test::IndexEntryBytes(fields);
-    std::optional<IndexEntry> e = ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->record, 77u);
-    EXPECT_EQ(e->sequence, 9u);
-    EXPECT_EQ(e->parent, kFolder);
-    EXPECT_EQ(e->name, u"report.txt");
-    EXPECT_EQ(e->size, 12345u);
-    EXPECT_EQ(e->length, entry.size());
+    IndexEntry e;
+    ASSERT_TRUE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords, e));
+    EXPECT_EQ(e.record, 77u);
+    EXPECT_EQ(e.sequence, 9u);
+    EXPECT_EQ(e.parent, kFolder);
+    EXPECT_EQ(e.name, u"report.txt");
+    EXPECT_EQ(e.size, 12345u);
+    EXPECT_EQ(e.length, entry.size());
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// Keeps a copy of each entry found.
+SlackEntryAdd Into(std::vector<IndexEntry>& out) {
+    return [&out](const IndexEntry& e) { out.push_back(e); };
 }
 
 IndexEntryFields Entry(uint32_t record, const std::u16string& name, uint16_t sequence = 1) {
@@ -112,7 +118,7 @@ TEST(IndexSlack, DamagedEntriesAndGarbageAreSteppedOver) {
         Concat({Bytes(24, 0xEE), test::IndexEntryBytes(Entry(40, u"one.txt")), damaged, Bytes(8, 0),
                 test::IndexEntryBytes(Entry(41, u"two.txt"))});
     std::vector<IndexEntry> out;
-    ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, out);
+    ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, Into(out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].name, u"one.txt");
     EXPECT_EQ(out[1].name, u"two.txt");
@@ -123,7 +129,7 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
     Bytes block = test::IndexBlockBytes(4096, slack);
     std::vector<IndexEntry> out;
     Bytes sound = block;
-    EXPECT_TRUE(ReadIndexBlockSlack(sound, kRecords, out));
+    EXPECT_TRUE(ReadIndexBlockSlack(sound, kRecords, Into(out)));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].name, u"one.txt");
 
@@ -131,13 +137,13 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
     Bytes torn = block;
     torn[3 * 512 - 2] ^= 0xFF;
     out.clear();
-    EXPECT_FALSE(ReadIndexBlockSlack(torn, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(torn, kRecords, Into(out)));
     Bytes notIndx = block;
     notIndx[0] = 'X';
-    EXPECT_FALSE(ReadIndexBlockSlack(notIndx, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(notIndx, kRecords, Into(out)));
     Bytes wrongCount = block;
     Put16(wrongCount, 6, 4);
-    EXPECT_FALSE(ReadIndexBlockSlack(wrongCount, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(wrongCount, kRecords, Into(out)));
     EXPECT_TRUE(out.empty());
 }
 
