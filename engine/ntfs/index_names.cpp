@@ -33,38 +33,28 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
-// The bytes of `run` on the volume (as many as a sparse run stands for),
-// never more than a folder's index is read.
-uint64_t RunBytes(const VolumeInfo& v, const DataRun& run) {
-    const uint64_t clusters =
-        run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-    return std::min<uint64_t>(clusters, kMaxIndexAllocationBytes / v.bytesPerCluster + 1) *
-           v.bytesPerCluster;
-}
-
-// The allocation's bytes, sized once from its runs and read run by run;
-// none when a plain read failed.
+// The allocation's bytes; none when a plain read failed.
 std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const uint8_t* record,
                                                     size_t size, const Attribute& a,
                                                     SlackReads reads) {
     const VolumeInfo& v = ctx.volume;
+    std::vector<uint8_t> bytes;
     RunList runs;
     DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
-    uint64_t total = 0;
-    for (const DataRun& run : runs) total = std::min(wanted, total + RunBytes(v, run));
-    std::vector<uint8_t> bytes(static_cast<size_t>(total), 0);  // sparse runs read as zeros
-    size_t at = 0;
     for (const DataRun& run : runs) {
-        if (at == bytes.size()) break;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(RunBytes(v, run), total - at));
-        if (run.lcn != 0) {
-            if (reads == SlackReads::Recovering)
-                ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-            else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
-                return std::nullopt;
-        }
-        at += take;
+        if (bytes.size() >= wanted) break;
+        const uint64_t clusters =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const size_t take = static_cast<size_t>(
+            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
+        const size_t at = bytes.size();
+        bytes.resize(at + take, 0);
+        if (run.lcn == 0) continue;
+        if (reads == SlackReads::Recovering)
+            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+            return std::nullopt;
     }
     return bytes;
 }
