@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "engine/le_reader.h"
@@ -90,7 +89,10 @@ LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a);
 class AttributeWalk {
 public:
     AttributeWalk(const uint8_t* record, size_t size);
-    std::optional<Attribute> next();
+    // The next attribute, null when the walk has ended. It is the walk's own,
+    // read in place (a copy of each header read costs more than the parse of
+    // it), and holds until the next call.
+    const Attribute* next();
     // True when the walk ended at the end marker.
     bool metEndMarker() const { return metEnd_; }
 
@@ -100,6 +102,7 @@ private:
     size_t limit_;
     bool done_ = false;
     bool metEnd_ = false;
+    Attribute current_;
 };
 
 }  // namespace rekovo
