@@ -53,12 +53,6 @@ void ReadHeaderInto(const LeReader& r, size_t offset, Attribute& a) {
 
 }  // namespace
 
-Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
-    Attribute a;
-    ReadHeaderInto(r, offset, a);
-    return a;
-}
-
 std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a) {
     if (a.offset > record.size()) return {};
     return record.subspan(a.offset, std::min<size_t>(a.length, record.size() - a.offset));

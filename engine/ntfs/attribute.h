@@ -44,13 +44,13 @@ constexpr uint16_t kUsaOffsetNew = 0x30;
 // 0x10, 0x20, ... 0x100.
 bool IsKnownAttributeType(uint32_t type);
 
-// One attribute header, read through LeReader.
 // The file's data stream: a data attribute (or attribute-list entry) without
 // a name, or whose name offset is 0.
 inline bool IsUnnamedData(uint32_t type, uint16_t nameLength, uint16_t nameOffset) {
     return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
 }
 
+// One attribute header, read through LeReader.
 struct Attribute {
     size_t offset = 0;  // within the record
     uint32_t type = 0;
@@ -74,8 +74,6 @@ struct Attribute {
     bool isUnnamedData() const { return IsUnnamedData(type, nameLength, nameOffset); }
     bool isCompressed() const { return (flags & ATTR_COMPRESSION_MASK) != 0; }
 };
-
-Attribute ReadAttributeHeader(const LeReader& record, size_t offset);
 
 // The bytes of `a` itself, cut to the record's.
 std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a);
