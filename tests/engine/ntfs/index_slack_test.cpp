@@ -11,8 +11,10 @@
 #include "engine/extract/ntfs_extract.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_tree.h"
+#include "engine/ntfs/file_record.h"
 #include "engine/ntfs/index_block.h"
 #include "engine/ntfs/index_entry.h"
+#include "engine/ntfs/index_names.h"
 #include "engine/ntfs/mft_scan.h"
 #include "engine/unreachable_folders.h"
 #include "support/case_name.h"
@@ -277,6 +279,46 @@ TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
 // folder is read again on the scan thread with recovery, as any read: a bad
 // sector reads as zeros (the block then fails its update sequence and gives
 // nothing), an error that cannot be recovered ends the scan after telling.
+// The slack a worker gathers is packed as it is found: when the read of the
+// folder's INDX block then fails, the root's entries packed before it are
+// taken back, so that the join's read with recovery does not add them twice.
+TEST(IndexSlackGather, APlainReadThatFailsLeavesThePackedBlockAsItWas) {
+    const Bytes rootSlack = test::IndexEntryBytes(Entry(40, u"back.txt", 1));
+    Bytes folder = RecordBuilder()
+                       .recordNumber(kFolder)
+                       .flags(3)
+                       .standardInfo(0, 0)
+                       .fileName(kRoot, u"Folder")
+                       .indexRootWithSlack(rootSlack)
+                       .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
+                       .build();
+    ASSERT_TRUE(ValidateFileRecord(folder));  // as the scan has it: checked, block ends put back
+    const std::vector<uint8_t> before = {1, 2, 3};
+    const auto gather = [&](bool failBlock, std::vector<uint8_t>& out) {
+        test::NtfsTestVolume v{8192, 1, 16, kRecords};
+        v.putCluster(1000, test::IndexBlockBytes(
+                               4096, test::IndexEntryBytes(Entry(42, u"from block.txt", 4))));
+        if (failBlock) v.faults->failSector(kIndexBlockLba + 3, EIO);
+        return GatherIndexSlack(v.ctx, folder.data(), folder.size(), SlackReads::Plain, out);
+    };
+
+    std::vector<uint8_t> failed = before;
+    EXPECT_FALSE(gather(true, failed));
+    EXPECT_EQ(failed, before);
+
+    std::vector<uint8_t> read = before;
+    ASSERT_TRUE(gather(false, read));
+    ASSERT_GT(read.size(), before.size());
+    PackedIndexEntries packed;
+    packed.append(std::vector<uint8_t>(read.begin() + before.size(), read.end()));
+    std::vector<std::u16string> names;
+    packed.forEach([&](const IndexEntry& e) {
+        names.push_back(e.name);
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"back.txt", u"from block.txt"}));
+}
+
 TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     SlackVolume bad([](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba + 3, EIO); });
     EXPECT_TRUE(bad.v.ui.messages.empty());
