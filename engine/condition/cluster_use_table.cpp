@@ -6,8 +6,13 @@
 namespace rekovo {
 
 void ClusterUseTable::seal() {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return std::less<>()(a.node, b.node); });
+    const auto byNode = [](const Entry& a, const Entry& b) {
+        return std::less<>()(a.node, b.node);
+    };
+    // An NTFS scan adds its files in record order, and their nodes lie in
+    // record order: the table is most often in order already.
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byNode))
+        std::sort(entries_.begin(), entries_.end(), byNode);
 }
 
 const ClusterUse* ClusterUseTable::find(const ItemNode* node) const {

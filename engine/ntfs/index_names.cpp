@@ -42,19 +42,30 @@ std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const 
     RunList runs;
     DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
     const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
-    for (const DataRun& run : runs) {
-        if (bytes.size() >= wanted) break;
+    // The bytes each run gives, so that the buffer is sized once: grown run
+    // by run, a large folder's index was copied again at every growth.
+    const auto takeOf = [&](const DataRun& run, size_t at) {
         const uint64_t clusters =
             run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - bytes.size()));
-        const size_t at = bytes.size();
-        bytes.resize(at + take, 0);
-        if (run.lcn == 0) continue;
-        if (reads == SlackReads::Recovering)
-            ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-        else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
-            return std::nullopt;
+        return static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - at));
+    };
+    size_t total = 0;
+    for (const DataRun& run : runs) {
+        if (total >= wanted) break;
+        total += takeOf(run, total);
+    }
+    bytes.resize(total, 0);
+    size_t at = 0;
+    for (const DataRun& run : runs) {
+        if (at >= total) break;
+        const size_t take = takeOf(run, at);
+        if (run.lcn != 0) {
+            if (reads == SlackReads::Recovering)
+                ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
+            else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
+                return std::nullopt;
+        }
+        at += take;
     }
     return bytes;
 }
@@ -72,18 +83,18 @@ uint16_t NextSequence(uint16_t sequence) {
 
 // Whether the entry's record now holds another file (or a later one that
 // was removed too). A record that does not check tells nothing.
-bool RecordReused(const std::vector<RecordState>& records, const IndexEntry& e) {
+bool RecordReused(const std::vector<RecordState>& records, const PackedIndexEntry& e) {
     if (e.record >= records.size() || !records[e.record].checked) return false;
     const RecordState& record = records[e.record];
     if (record.inUse) return record.sequence != e.sequence;
     return !SequenceFollows(e.sequence, record.sequence);
 }
 
-void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
+void AddOverwritten(RecoveryContext& ctx, const PackedIndexEntry& e) {
     ItemNode* node = ctx.itemTree.newNode();
     node->key = e.record;
     node->parentKey = e.parent;
-    node->name = ctx.itemTree.names().keep(e.name);
+    node->name = ctx.itemTree.names().keep(e.name());
     node->size = e.size;
     node->creationDate = NtfsTimeToFatDate(e.creationTime);
     node->lastDate = NtfsTimeToFatDate(e.modificationTime);
@@ -93,9 +104,9 @@ void AddOverwritten(RecoveryContext& ctx, const IndexEntry& e) {
     AttachToParent(ctx, node);
 }
 
-void TakeName(RecoveryContext& ctx, ItemNode& node, const IndexEntry& e) {
+void TakeName(RecoveryContext& ctx, ItemNode& node, const PackedIndexEntry& e) {
     UnlinkFromParent(node);
-    node.name = ctx.itemTree.names().keep(e.name);
+    node.name = ctx.itemTree.names().keep(e.name());
     node.parentKey = e.parent;
     AttachToParent(ctx, &node);
 }
@@ -137,7 +148,7 @@ void PackedIndexEntries::append(std::vector<uint8_t>&& packed) {
     if (!packed.empty()) blocks_.push_back(std::move(packed));
 }
 
-void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
+void PackedIndexEntries::Unpack(const uint8_t*& at, PackedIndexEntry& e) {
     PackedFields fields;
     std::memcpy(&fields, at, sizeof fields);
     at += sizeof fields;
@@ -147,10 +158,15 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, IndexEntry& e) {
     e.creationTime = fields.creationTime;
     e.modificationTime = fields.modificationTime;
     e.sequence = fields.sequence;
-    e.folder = false;
-    e.name.resize(fields.nameUnits);
-    std::memcpy(e.name.data(), at, fields.nameUnits * sizeof(char16_t));
+    e.nameUnits = fields.nameUnits;
+    e.nameBytes = at;
     at += fields.nameUnits * sizeof(char16_t);
+}
+
+std::u16string PackedIndexEntry::name() const {
+    std::u16string units(nameUnits, u'\0');
+    std::memcpy(units.data(), nameBytes, nameUnits * sizeof(char16_t));
+    return units;
 }
 
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
@@ -198,7 +214,7 @@ bool SequenceFollows(uint16_t entry, uint16_t record) {
 
 void ApplyIndexNames(RecoveryContext& ctx, IndexNames& names) {
     std::unordered_set<uint64_t> seen;  // record and sequence of the entries met
-    names.entries.forEach([&](const IndexEntry& e) {
+    names.entries.forEach([&](const PackedIndexEntry& e) {
         if (!ctx.running()) return false;
         auto nameless = names.nameless.find(e.record);
         const bool named = nameless != names.nameless.end() &&

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/ntfs/index_entry.h"
@@ -33,6 +34,21 @@ struct RecordState {
 // its own costs about three times as much, and a volume of a million files
 // has hundreds of thousands of them. Folder entries are left out: the pass
 // names files only.
+// One packed entry as the pass after the scan reads it: its fields, and its
+// name copied out only when an entry gives something (most give nothing).
+struct PackedIndexEntry {
+    uint32_t record = 0;
+    uint32_t parent = 0;
+    uint64_t size = 0;
+    uint64_t creationTime = 0;
+    uint64_t modificationTime = 0;
+    uint16_t sequence = 0;
+    uint16_t nameUnits = 0;
+    const uint8_t* nameBytes = nullptr;  // nameUnits units, in the packed block
+
+    std::u16string name() const;
+};
+
 class PackedIndexEntries {
 public:
     // Takes over `packed` (as PackIndexEntry makes it), its entries after
@@ -40,13 +56,13 @@ public:
     // entries ahead of the join, and a copy would hold the slack of every
     // folder in flight twice.
     void append(std::vector<uint8_t>&& packed);
-    // Calls f(const IndexEntry&) for each entry in the order added, until f
-    // returns false. The entry given is reused from one call to the next.
+    // Calls f(const PackedIndexEntry&) for each entry in the order added,
+    // until f returns false; the entry given is valid for that call only.
     template <class F>
     void forEach(F f) const;
 
 private:
-    static void Unpack(const uint8_t*& at, IndexEntry& e);
+    static void Unpack(const uint8_t*& at, PackedIndexEntry& e);
     std::vector<std::vector<uint8_t>> blocks_;
 };
 
@@ -55,7 +71,7 @@ void PackIndexEntry(const IndexEntry& e, std::vector<uint8_t>& out);
 
 template <class F>
 void PackedIndexEntries::forEach(F f) const {
-    IndexEntry e;
+    PackedIndexEntry e;
     for (const std::vector<uint8_t>& block : blocks_) {
         const uint8_t* at = block.data();
         const uint8_t* end = at + block.size();

@@ -378,6 +378,24 @@ void ReadAndPrepare(RecoveryContext& ctx, const MftLayout& layout, MftPiece& pie
     }
 }
 
+// On a worker: the piece's memory is made the first time it goes out, so the
+// scan thread does not zero every piece before the workers can start. When
+// that fails the nodes are still made, so the run is whole.
+void ReadPiece(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece, NameStore& store) {
+    if (piece.bytes.size() == 0) {
+        try {
+            piece.bytes = AlignedBuffer(layout.pieceRecords * layout.recordBytes);
+            piece.prepared.resize(layout.pieceRecords);
+            piece.states.resize(layout.pieceRecords);
+        } catch (...) {
+            for (uint64_t i = 0; i < piece.count; ++i) ItemTree::MakeNodeInRun(piece.nodes + i);
+            piece.failure = std::current_exception();
+            return;
+        }
+    }
+    ReadAndPrepare(ctx, layout, piece, store);
+}
+
 // The nodes of a piece's records from `first` on, made but not joined.
 void FreeUnjoined(ItemTree& tree, MftPiece& piece, uint64_t first) {
     for (uint64_t i = first; i < piece.count; ++i) tree.freeNode(piece.nodes + i);
@@ -420,7 +438,7 @@ public:
           layout_(layout),
           pieces_(kPiecesPerWorker * DefaultWorkerThreads() + 2, DefaultWorkerThreads(),
                   [this, &store = ctx.itemTree.nameStore()](MftPiece& piece) {
-                      ReadAndPrepare(ctx_, layout_, piece, store);
+                      ReadPiece(ctx_, layout_, piece, store);
                   }) {}
     PieceRing(const PieceRing&) = delete;
     PieceRing& operator=(const PieceRing&) = delete;
@@ -445,11 +463,6 @@ private:
         // One piece stays out of the ring's turn: the one being joined.
         while (next_ < layout_.records && pieces_.handedOut() + 1 < pieces_.size()) {
             MftPiece& piece = pieces_.nextFree();
-            if (piece.bytes.size() == 0) {
-                piece.bytes = AlignedBuffer(layout_.pieceRecords * layout_.recordBytes);
-                piece.prepared.resize(layout_.pieceRecords);
-                piece.states.resize(layout_.pieceRecords);
-            }
             piece.first = next_;
             piece.count = std::min(layout_.records - next_, layout_.pieceRecords);
             piece.joined = 0;

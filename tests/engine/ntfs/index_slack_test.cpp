@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
 
 #include "engine/extract/ntfs_extract.h"
 #include "engine/extract/output_sink.h"
@@ -17,6 +18,7 @@
 #include "engine/ntfs/index_names.h"
 #include "engine/ntfs/mft_scan.h"
 #include "engine/unreachable_folders.h"
+#include "engine/utf8.h"
 #include "support/case_name.h"
 #include "support/ntfs_builders.h"
 
@@ -312,8 +314,8 @@ TEST(IndexSlackGather, APlainReadThatFailsLeavesThePackedBlockAsItWas) {
     PackedIndexEntries packed;
     packed.append(std::vector<uint8_t>(read.begin() + before.size(), read.end()));
     std::vector<std::u16string> names;
-    packed.forEach([&](const IndexEntry& e) {
-        names.push_back(e.name);
+    packed.forEach([&](const PackedIndexEntry& e) {
+        names.push_back(e.name());
         return true;
     });
     EXPECT_EQ(names, (std::vector<std::u16string>{u"back.txt", u"from block.txt"}));
@@ -336,6 +338,81 @@ TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     ASSERT_EQ(fatal.v.ui.messages.size(), 1u);
     EXPECT_EQ(fatal.v.ui.messages[0].caption, "Error");
     EXPECT_EQ(fatal.items.count("new.txt"), 0u) << "nothing after the folder joins";
+}
+
+// A folder index in several runs, one of them sparse, with a block split
+// over two runs: each block is read where its runs put it.
+TEST(IndexSlackScan, AnIndexInSeveralRunsIsReadWhereItsRunsPutIt) {
+    test::NtfsTestVolume v{8192, 1, 16, kRecords};
+    const Bytes first = test::IndexBlockBytes(4096, test::IndexEntryBytes(Entry(40, u"first.txt")));
+    const Bytes second =
+        test::IndexBlockBytes(4096, test::IndexEntryBytes(Entry(41, u"second.txt")));
+    v.putCluster(1000, first);
+    v.putCluster(2000, Bytes(second.begin(), second.begin() + 2048));
+    v.putCluster(3000, Bytes(second.begin() + 2048, second.end()));
+    v.putRecord(kFolder,
+                RecordBuilder()
+                    .recordNumber(kFolder)
+                    .flags(3)
+                    .standardInfo(0, 0)
+                    .fileName(kRoot, u"Folder")
+                    .indexRootWithSlack({})
+                    .indexAllocation(test::RunListBytes({{8, 1000}, {8, 0}, {4, 2000}, {4, 3000}}),
+                                     3 * 4096)
+                    .build());
+    for (uint32_t n : {40u, 41u})
+        v.putRecord(n, RecordBuilder()
+                           .recordNumber(n)
+                           .flags(0)
+                           .standardInfo(0, 0)
+                           .residentData(Bytes(10, 7))
+                           .build());
+    ScanMft(v.ctx);
+    const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
+    EXPECT_EQ(items.count("Folder/first.txt"), 1u);
+    EXPECT_EQ(items.count("Folder/second.txt"), 1u);
+}
+
+// More folders than the scan holds pieces of at once, each naming in its
+// slack one of a few nameless deleted files: the folders' slack is gathered
+// on several threads, yet each file takes its name from the first folder in
+// record order that names it, as one pass in record order would.
+TEST(IndexSlackScan, SlackOfManyFoldersNamesFilesInRecordOrder) {
+    constexpr uint32_t kMany = 12000;
+    constexpr uint32_t kFirstFolder = 16;
+    constexpr uint32_t kFolders = 11000;
+    constexpr uint32_t kFirstNameless = 11500;
+    constexpr uint32_t kNameless = 100;
+    test::NtfsTestVolume v{32768, 1, 16, kMany};
+    for (uint32_t f = 0; f < kFolders; ++f) {
+        const uint32_t folder = kFirstFolder + f;
+        IndexEntryFields entry =
+            Entry(kFirstNameless + f % kNameless, u"n" + Utf8ToUtf16(std::to_string(f)));
+        entry.parent = folder;
+        v.putRecord(folder, RecordBuilder()
+                                .recordNumber(folder)
+                                .flags(3)
+                                .standardInfo(0, 0)
+                                .fileName(kRoot, u"d" + Utf8ToUtf16(std::to_string(f)))
+                                .indexRootWithSlack(test::IndexEntryBytes(entry))
+                                .build());
+    }
+    for (uint32_t k = 0; k < kNameless; ++k)
+        v.putRecord(kFirstNameless + k, RecordBuilder()
+                                            .recordNumber(kFirstNameless + k)
+                                            .flags(0)
+                                            .standardInfo(0, 0)
+                                            .residentData(Bytes(10, 7))
+                                            .build());
+    ScanMft(v.ctx);
+    const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
+    EXPECT_TRUE(v.ui.messages.empty());
+    for (uint32_t k = 0; k < kNameless; ++k) {
+        const std::string path = "d" + std::to_string(k) + "/n" + std::to_string(k);
+        ASSERT_EQ(items.count(path), 1u) << path;
+        EXPECT_EQ(items.at(path)->key, kFirstNameless + k);
+    }
+    EXPECT_EQ(items.size(), 1 + kFolders + kNameless) << "Lost, and each file named once";
 }
 
 }  // namespace
