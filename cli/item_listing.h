@@ -1,6 +1,7 @@
 #pragma once
 // Printing the found-item tree.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,7 +35,15 @@ struct ListingChoice {
     bool streams = false;
     ListingFormat format = ListingFormat::Tsv;
 };
-ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice);
+// How the walk is cut into pieces for the threads: about `items` items a
+// piece; a piece whose walk meets more than `budget` items is listed on the
+// calling thread instead, so that no piece's text grows without bound.
+struct ListingPieces {
+    size_t items = 4096;
+    size_t budget = 16384;
+};
+ListedCounts PrintItems(const RecoveryContext& ctx, const ListingChoice& choice,
+                        const ListingPieces& pieces = {});
 
 // The names of the tab-separated listing's fields, as one line; the
 // condition field's name.

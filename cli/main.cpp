@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -29,6 +30,9 @@ struct Verb {
     size_t minPositional, maxPositional;
     const char* positionalProblem;
     OptionRules options;
+    // The command writes nothing but its output on stdout: its context is
+    // left for the process's end to free (leftContext).
+    bool outputOnly;
 };
 
 const Verb kVerbs[] = {
@@ -39,7 +43,8 @@ const Verb kVerbs[] = {
      0,
      kAny,
      "",
-     {{"--json"}, {}, {}}},
+     {{"--json"}, {}, {}},
+     false},
     {"disks",
      DisksCommand,
      "[IMAGE...] [--json]",
@@ -47,7 +52,8 @@ const Verb kVerbs[] = {
      0,
      kAny,
      "",
-     {{"--json"}, {}, {}}},
+     {{"--json"}, {}, {}},
+     false},
     {"search",
      SearchCommand,
      "DISK [--sector-size N] [--json]",
@@ -55,7 +61,8 @@ const Verb kVerbs[] = {
      1,
      1,
      "needs one DISK",
-     {{"--json"}, {"--sector-size"}, {}}},
+     {{"--json"}, {"--sector-size"}, {}},
+     false},
     {"scan",
      ScanCommand,
      "SOURCE [--found N | --partition N] [--deep] [--deleted] [--streams] [--condition]\n"
@@ -66,7 +73,8 @@ const Verb kVerbs[] = {
      "needs one SOURCE",
      {{"--deep", "--deleted", "--streams", "--condition", "--json"},
       {"--found", "--partition", "--sector-size"},
-      {}}},
+      {}},
+     true},
     {"cat",
      CatCommand,
      "SOURCE PATH [--found N | --partition N] [--deep]",
@@ -74,7 +82,8 @@ const Verb kVerbs[] = {
      2,
      2,
      "needs SOURCE and PATH",
-     {{"--deep"}, {"--found", "--partition", "--sector-size"}, {}}},
+     {{"--deep"}, {"--found", "--partition", "--sector-size"}, {}},
+     true},
     {"recover",
      RecoverCommand,
      "SOURCE (--to DIR | --burn DEVICE [--label TEXT] [--cache DIR])\n"
@@ -88,7 +97,8 @@ const Verb kVerbs[] = {
      {{"--deep", "--deleted", "--zip", "--skip-overwritten"},
       {"--to", "--burn", "--label", "--cache", "--found", "--partition", "--on-collision",
        "--sector-size"},
-      {"--select", "--exclude"}}},
+      {"--select", "--exclude"}},
+     false},
     {"burners",
      BurnersCommand,
      "[stdio:FILE...]",
@@ -96,7 +106,8 @@ const Verb kVerbs[] = {
      0,
      kAny,
      "",
-     {{}, {}, {}}},
+     {{}, {}, {}},
+     false},
 };
 
 struct OptionHelp {
@@ -157,6 +168,10 @@ const char* const kNotes =
     "3 the source could not be opened or recognised.\n";
 
 const Verb* currentVerb = nullptr;
+// The context of the last command that wrote nothing but its output, still
+// reachable here: the process's end frees a large tree at once, faster than
+// its millions of blocks freed one by one.
+RecoveryContext* leftContext = nullptr;
 std::atomic<uint32_t>* stopFlag = nullptr;
 
 // Ctrl-C asks the running operation to stop; it ends with what it has. A
@@ -246,12 +261,18 @@ int RunVerb(const Verb& verb, int argc, char** argv) {
 
     UseTerminalAuthorisationAgent();
     TerminalFrontend ui;
-    RecoveryContext ctx;
-    ctx.frontend = &ui;
-    stopFlag = &ctx.keepRunning;
+    auto ctx = std::make_unique<RecoveryContext>();
+    ctx->frontend = &ui;
+    stopFlag = &ctx->keepRunning;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error instead
-    return verb.run(ctx, ui, args);
+    const int exitCode = verb.run(*ctx, ui, args);
+    if (verb.outputOnly) {
+        leftContext = ctx.release();
+    } else {
+        stopFlag = nullptr;
+    }
+    return exitCode;
 }
 
 }  // namespace

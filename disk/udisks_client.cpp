@@ -1,5 +1,6 @@
 #include "disk/udisks_client.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -24,14 +25,87 @@ constexpr const char* kPartitionTable = "org.freedesktop.UDisks2.PartitionTable"
 constexpr uint64_t kListTimeoutUsec = 10'000'000;
 constexpr uint64_t kOpenTimeoutUsec = 300'000'000;
 
+// libsystemd's bus calls, loaded the first time a bus is wanted: the many
+// commands that never ask UDisks2 for a device start without it and the
+// libraries it loads in turn.
+struct SdBus {
+    decltype(&::sd_bus_call) call;
+    decltype(&::sd_bus_error_free) errorFree;
+    decltype(&::sd_bus_flush_close_unref) flushCloseUnref;
+    decltype(&::sd_bus_message_append) messageAppend;
+    decltype(&::sd_bus_message_at_end) messageAtEnd;
+    decltype(&::sd_bus_message_enter_container) messageEnterContainer;
+    decltype(&::sd_bus_message_exit_container) messageExitContainer;
+    decltype(&::sd_bus_message_new_method_call) messageNewMethodCall;
+    decltype(&::sd_bus_message_peek_type) messagePeekType;
+    decltype(&::sd_bus_message_read) messageRead;
+    decltype(&::sd_bus_message_read_array) messageReadArray;
+    decltype(&::sd_bus_message_read_basic) messageReadBasic;
+    decltype(&::sd_bus_message_set_allow_interactive_authorization)
+        messageSetAllowInteractiveAuthorization;
+    decltype(&::sd_bus_message_skip) messageSkip;
+    decltype(&::sd_bus_message_unref) messageUnref;
+    decltype(&::sd_bus_negotiate_fds) negotiateFds;
+    decltype(&::sd_bus_new) newBus;
+    decltype(&::sd_bus_open_system) openSystem;
+    decltype(&::sd_bus_set_address) setAddress;
+    decltype(&::sd_bus_set_bus_client) setBusClient;
+    decltype(&::sd_bus_start) start;
+};
+
+template <class Function>
+bool Load(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Null when libsystemd cannot be loaded: then no bus is reached.
+const SdBus* LoadedSdBus() {
+    static const SdBus* const loaded = []() -> const SdBus* {
+        void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static SdBus api;
+        const bool all =
+            Load(library, "sd_bus_call", api.call) &&
+            Load(library, "sd_bus_error_free", api.errorFree) &&
+            Load(library, "sd_bus_flush_close_unref", api.flushCloseUnref) &&
+            Load(library, "sd_bus_message_append", api.messageAppend) &&
+            Load(library, "sd_bus_message_at_end", api.messageAtEnd) &&
+            Load(library, "sd_bus_message_enter_container", api.messageEnterContainer) &&
+            Load(library, "sd_bus_message_exit_container", api.messageExitContainer) &&
+            Load(library, "sd_bus_message_new_method_call", api.messageNewMethodCall) &&
+            Load(library, "sd_bus_message_peek_type", api.messagePeekType) &&
+            Load(library, "sd_bus_message_read", api.messageRead) &&
+            Load(library, "sd_bus_message_read_array", api.messageReadArray) &&
+            Load(library, "sd_bus_message_read_basic", api.messageReadBasic) &&
+            Load(library, "sd_bus_message_set_allow_interactive_authorization",
+                 api.messageSetAllowInteractiveAuthorization) &&
+            Load(library, "sd_bus_message_skip", api.messageSkip) &&
+            Load(library, "sd_bus_message_unref", api.messageUnref) &&
+            Load(library, "sd_bus_negotiate_fds", api.negotiateFds) &&
+            Load(library, "sd_bus_new", api.newBus) &&
+            Load(library, "sd_bus_open_system", api.openSystem) &&
+            Load(library, "sd_bus_set_address", api.setAddress) &&
+            Load(library, "sd_bus_set_bus_client", api.setBusClient) &&
+            Load(library, "sd_bus_start", api.start);
+        return all ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+// Every call below has a bus, so the library is loaded.
+const SdBus& Sd() {
+    return *LoadedSdBus();
+}
+
 std::mutex agentLock;
 AuthorisationAgent authorisationAgent;
 
 struct BusDeleter {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+    void operator()(sd_bus* bus) const { Sd().flushCloseUnref(bus); }
 };
 struct MessageDeleter {
-    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+    void operator()(sd_bus_message* m) const { Sd().messageUnref(m); }
 };
 using Bus = std::unique_ptr<sd_bus, BusDeleter>;
 using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
@@ -39,15 +113,16 @@ using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
 // The system bus, or the bus the test hook names.
 Bus Connect() {
     sd_bus* bus = nullptr;
+    if (!LoadedSdBus()) return nullptr;
     const char* address = std::getenv(kUdisksBusVariable);
     if (!address || !*address) {
-        if (sd_bus_open_system(&bus) < 0) return nullptr;
+        if (Sd().openSystem(&bus) < 0) return nullptr;
         return Bus(bus);
     }
-    if (sd_bus_new(&bus) < 0) return nullptr;
+    if (Sd().newBus(&bus) < 0) return nullptr;
     Bus owned(bus);
-    if (sd_bus_set_address(bus, address) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_negotiate_fds(bus, 1) < 0 || sd_bus_start(bus) < 0)
+    if (Sd().setAddress(bus, address) < 0 || Sd().setBusClient(bus, 1) < 0 ||
+        Sd().negotiateFds(bus, 1) < 0 || Sd().start(bus) < 0)
         return nullptr;
     return owned;
 }
@@ -61,7 +136,7 @@ using Interfaces = std::map<std::string, Properties>;
 bool ReadByteString(sd_bus_message* m, std::string& text) {
     const void* bytes = nullptr;
     size_t size = 0;
-    if (sd_bus_message_read_array(m, 'y', &bytes, &size) < 0) return false;
+    if (Sd().messageReadArray(m, 'y', &bytes, &size) < 0) return false;
     text.assign(static_cast<const char*>(bytes), size);
     text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
     return true;
@@ -70,19 +145,19 @@ bool ReadByteString(sd_bus_message* m, std::string& text) {
 bool ReadVariantContents(sd_bus_message* m, const std::string& type, Value& value) {
     if (type == "s" || type == "o") {
         const char* text = nullptr;
-        if (sd_bus_message_read_basic(m, type[0], &text) < 0) return false;
+        if (Sd().messageReadBasic(m, type[0], &text) < 0) return false;
         value = std::string(text ? text : "");
     } else if (type == "t") {
         uint64_t number = 0;
-        if (sd_bus_message_read_basic(m, 't', &number) < 0) return false;
+        if (Sd().messageReadBasic(m, 't', &number) < 0) return false;
         value = number;
     } else if (type == "u") {
         uint32_t number = 0;
-        if (sd_bus_message_read_basic(m, 'u', &number) < 0) return false;
+        if (Sd().messageReadBasic(m, 'u', &number) < 0) return false;
         value = uint64_t{number};
     } else if (type == "b") {
         int flag = 0;
-        if (sd_bus_message_read_basic(m, 'b', &flag) < 0) return false;
+        if (Sd().messageReadBasic(m, 'b', &flag) < 0) return false;
         value = flag != 0;
     } else if (type == "ay") {
         std::string text;
@@ -90,59 +165,58 @@ bool ReadVariantContents(sd_bus_message* m, const std::string& type, Value& valu
         value = text;
     } else if (type == "aay") {
         std::vector<std::string> list;
-        if (sd_bus_message_enter_container(m, 'a', "ay") < 0) return false;
+        if (Sd().messageEnterContainer(m, 'a', "ay") < 0) return false;
         std::string text;
-        while (sd_bus_message_at_end(m, false) == 0) {
+        while (Sd().messageAtEnd(m, false) == 0) {
             if (!ReadByteString(m, text)) return false;
             list.push_back(text);
         }
-        if (sd_bus_message_exit_container(m) < 0) return false;
+        if (Sd().messageExitContainer(m) < 0) return false;
         value = list;
     } else {
-        return sd_bus_message_skip(m, type.c_str()) >= 0;
+        return Sd().messageSkip(m, type.c_str()) >= 0;
     }
     return true;
 }
 
 // a{sv}
 bool ReadProperties(sd_bus_message* m, Properties& properties) {
-    if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
-    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+    if (Sd().messageEnterContainer(m, 'a', "{sv}") < 0) return false;
+    while (Sd().messageEnterContainer(m, 'e', "sv") > 0) {
         const char* name = nullptr;
         char kind = 0;
         const char* contents = nullptr;
-        if (sd_bus_message_read_basic(m, 's', &name) < 0 ||
-            sd_bus_message_peek_type(m, &kind, &contents) < 0 || kind != 'v' || !contents ||
-            sd_bus_message_enter_container(m, 'v', contents) < 0)
+        if (Sd().messageReadBasic(m, 's', &name) < 0 ||
+            Sd().messagePeekType(m, &kind, &contents) < 0 || kind != 'v' || !contents ||
+            Sd().messageEnterContainer(m, 'v', contents) < 0)
             return false;
         Value value;
-        if (!ReadVariantContents(m, contents, value) || sd_bus_message_exit_container(m) < 0 ||
-            sd_bus_message_exit_container(m) < 0)
+        if (!ReadVariantContents(m, contents, value) || Sd().messageExitContainer(m) < 0 ||
+            Sd().messageExitContainer(m) < 0)
             return false;
         properties[name] = std::move(value);
     }
-    return sd_bus_message_exit_container(m) >= 0;
+    return Sd().messageExitContainer(m) >= 0;
 }
 
 // a{oa{sa{sv}}}, the answer of GetManagedObjects.
 bool ReadObjects(sd_bus_message* m, std::map<std::string, Interfaces>& objects) {
-    if (sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}") < 0) return false;
-    while (sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}") > 0) {
+    if (Sd().messageEnterContainer(m, 'a', "{oa{sa{sv}}}") < 0) return false;
+    while (Sd().messageEnterContainer(m, 'e', "oa{sa{sv}}") > 0) {
         const char* path = nullptr;
-        if (sd_bus_message_read_basic(m, 'o', &path) < 0 ||
-            sd_bus_message_enter_container(m, 'a', "{sa{sv}}") < 0)
+        if (Sd().messageReadBasic(m, 'o', &path) < 0 ||
+            Sd().messageEnterContainer(m, 'a', "{sa{sv}}") < 0)
             return false;
         Interfaces& interfaces = objects[path];
-        while (sd_bus_message_enter_container(m, 'e', "sa{sv}") > 0) {
+        while (Sd().messageEnterContainer(m, 'e', "sa{sv}") > 0) {
             const char* name = nullptr;
-            if (sd_bus_message_read_basic(m, 's', &name) < 0 ||
-                !ReadProperties(m, interfaces[name]) || sd_bus_message_exit_container(m) < 0)
+            if (Sd().messageReadBasic(m, 's', &name) < 0 || !ReadProperties(m, interfaces[name]) ||
+                Sd().messageExitContainer(m) < 0)
                 return false;
         }
-        if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0)
-            return false;
+        if (Sd().messageExitContainer(m) < 0 || Sd().messageExitContainer(m) < 0) return false;
     }
-    return sd_bus_message_exit_container(m) >= 0;
+    return Sd().messageExitContainer(m) >= 0;
 }
 
 std::string Text(const Properties& p, const char* name) {
@@ -215,13 +289,12 @@ std::optional<std::vector<UdisksBlock>> ReadBlocks(sd_bus* bus) {
     sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_message_new_method_call(bus, &call, kService, kRoot,
-                                       "org.freedesktop.DBus.ObjectManager",
-                                       "GetManagedObjects") < 0)
+    if (Sd().messageNewMethodCall(bus, &call, kService, kRoot, "org.freedesktop.DBus.ObjectManager",
+                                  "GetManagedObjects") < 0)
         return std::nullopt;
     Message owned(call);
-    const int r = sd_bus_call(bus, call, kListTimeoutUsec, &error, &reply);
-    sd_bus_error_free(&error);
+    const int r = Sd().call(bus, call, kListTimeoutUsec, &error, &reply);
+    Sd().errorFree(&error);
     if (r < 0) return std::nullopt;
     Message answer(reply);
     std::map<std::string, Interfaces> objects;
@@ -265,13 +338,13 @@ bool IsAbsence(const sd_bus_error& error) {
 UdisksOpenResult CallOpenDevice(sd_bus* bus, const std::string& objectPath) {
     UdisksOpenResult result;
     sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(bus, &call, kService, objectPath.c_str(), kBlock,
-                                       "OpenDevice") < 0)
+    if (Sd().messageNewMethodCall(bus, &call, kService, objectPath.c_str(), kBlock, "OpenDevice") <
+        0)
         return result;
     Message owned(call);
-    sd_bus_message_set_allow_interactive_authorization(call, 1);
+    Sd().messageSetAllowInteractiveAuthorization(call, 1);
     // Read-only, whatever else changes: "r" is the only mode this program asks for.
-    if (sd_bus_message_append(call, "sa{sv}", "r", 1, "auth.no_user_interaction", "b", 0) < 0)
+    if (Sd().messageAppend(call, "sa{sv}", "r", 1, "auth.no_user_interaction", "b", 0) < 0)
         return result;
     std::shared_ptr<void> agent;
     {
@@ -280,18 +353,18 @@ UdisksOpenResult CallOpenDevice(sd_bus* bus, const std::string& objectPath) {
     }
     sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
-    const int r = sd_bus_call(bus, call, kOpenTimeoutUsec, &error, &reply);
+    const int r = Sd().call(bus, call, kOpenTimeoutUsec, &error, &reply);
     if (r < 0) {
         result.status = IsRefusal(error)   ? UdisksOpenStatus::Refused
                         : IsAbsence(error) ? UdisksOpenStatus::Unavailable
                                            : UdisksOpenStatus::Failed;
         result.message = error.message ? error.message : std::strerror(-r);
-        sd_bus_error_free(&error);
+        Sd().errorFree(&error);
         return result;
     }
     Message answer(reply);
     int fd = -1;
-    if (sd_bus_message_read(reply, "h", &fd) < 0 || fd < 0) {
+    if (Sd().messageRead(reply, "h", &fd) < 0 || fd < 0) {
         result.status = UdisksOpenStatus::Failed;
         result.message = "the service sent no descriptor";
         return result;
