@@ -121,7 +121,7 @@ enum class RecordData { Counted, AttributeList };
 RecordData CountRecordData(const VolumeInfo& v, const ClusterSet& set, const uint8_t* record,
                            size_t size, uint64_t& vcn, uint64_t lastVcn, ClusterUse& use) {
     AttributeWalk walk(record, size);
-    while (std::optional<Attribute> a = walk.next()) {
+    while (const Attribute* a = walk.next()) {
         if (a->type == ATTR_ATTRIBUTE_LIST) return RecordData::AttributeList;
         if (!a->isUnnamedData()) continue;
         if (a->nonResident) {

@@ -64,7 +64,7 @@ std::optional<ClusterSet> LoadNtfsAllocation(RecoveryContext& ctx) {
     const uint64_t clusters = ClustersOnDevice(ctx);
     ClusterSet set(clusters);
     AttributeWalk walk(record.data(), record.size());
-    while (std::optional<Attribute> a = walk.next()) {
+    while (const Attribute* a = walk.next()) {
         if (!a->isUnnamedData()) continue;
         // Bytes the bitmap needs for the volume's clusters; a shorter one
         // leaves the rest counted as in use.

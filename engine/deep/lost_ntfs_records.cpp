@@ -36,7 +36,7 @@ void PlaceLostFolder(RecoveryContext& ctx, ItemNode* node) {
 // The clusters of the file's unnamed data, as its runs give them.
 void ClaimDataRuns(const std::vector<uint8_t>& record, ClusterSet& runs) {
     AttributeWalk walk(record.data(), record.size());
-    while (std::optional<Attribute> a = walk.next()) {
+    while (const Attribute* a = walk.next()) {
         if (!a->isUnnamedData() || !a->nonResident) continue;
         RunList list;
         DecodeRunList(AttributeBytes(record, *a), a->runListOffset, list);

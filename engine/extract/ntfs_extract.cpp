@@ -69,7 +69,7 @@ ExtractResult WriteRecordData(RecoveryContext& ctx, const ItemNode& node, Output
     const std::u16string_view stream = node.streamName();
     AttributeWalk walk(record, size);
     while (ExtractionMayContinue(ctx)) {
-        std::optional<Attribute> a = walk.next();
+        const Attribute* a = walk.next();
         if (!a) break;
         if (!IsDataOfStream(record, size, *a, stream)) continue;
         if (!a->nonResident) {

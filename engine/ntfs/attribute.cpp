@@ -13,15 +13,14 @@ bool IsKnownAttributeType(uint32_t type) {
     return type >= 0x10 && type <= 0x100 && type % 0x10 == 0;
 }
 
-Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
-    // The header is copied once so that the reads below are checked against
-    // a fixed size the compiler knows; bytes past the record read as zero.
-    uint8_t bytes[ah::kNonResidentBytes];
-    size_t available = r.fits(offset, 0) ? std::min(sizeof bytes, r.size() - offset) : 0;
-    if (available < sizeof bytes) std::memset(bytes, 0, sizeof bytes);
-    if (available > 0) std::memcpy(bytes, r.data() + offset, available);
-    LeReader h(bytes, sizeof bytes);
-    Attribute a;
+namespace {
+
+// The fields of the header whose bytes start at `header`, into `a`: every
+// read below is checked against the header's fixed size, which the compiler
+// knows.
+void HeaderFields(const uint8_t* header, size_t offset, Attribute& a) {
+    const LeReader h(header, ah::kNonResidentBytes);
+    a = Attribute{};
     a.offset = offset;
     a.type = h.u32(ah::kType);
     a.length = h.u32(ah::kLength);
@@ -41,8 +40,18 @@ Attribute ReadAttributeHeader(const LeReader& r, size_t offset) {
         a.valueLength = h.u32(ah::kValueLength);
         a.valueOffset = h.u16(ah::kValueOffset);
     }
-    return a;
 }
+
+// A header inside the record is read where it lies; one cut by the
+// record's end is copied first, the bytes past the end read as zero.
+void ReadHeaderInto(const LeReader& r, size_t offset, Attribute& a) {
+    if (r.fits(offset, ah::kNonResidentBytes)) return HeaderFields(r.data() + offset, offset, a);
+    uint8_t bytes[ah::kNonResidentBytes] = {};
+    if (r.fits(offset, 0)) std::memcpy(bytes, r.data() + offset, r.size() - offset);
+    HeaderFields(bytes, offset, a);
+}
+
+}  // namespace
 
 std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a) {
     if (a.offset > record.size()) return {};
@@ -61,22 +70,23 @@ AttributeWalk::AttributeWalk(const uint8_t* record, size_t size)
       offset_(record_.u16(kRecordFirstAttribute)),
       limit_(std::min<size_t>(size, record_.u32(kRecordBytesInUse))) {}
 
-std::optional<Attribute> AttributeWalk::next() {
+const Attribute* AttributeWalk::next() {
     if (done_ || offset_ >= limit_ || !record_.fits(offset_, sizeof(uint32_t))) {
         done_ = true;
-        return std::nullopt;
+        return nullptr;
     }
     if (record_.u32(offset_ + ah::kType) == ATTR_END) {
         done_ = metEnd_ = true;
-        return std::nullopt;
+        return nullptr;
     }
-    Attribute a = ReadAttributeHeader(record_, offset_);
-    if (a.length == 0 || !record_.fits(offset_, a.length) || a.length < ah::kCommonBytes) {
+    ReadHeaderInto(record_, offset_, current_);
+    const uint32_t length = current_.length;
+    if (length == 0 || !record_.fits(offset_, length) || length < ah::kCommonBytes) {
         done_ = true;
-        return std::nullopt;
+        return nullptr;
     }
-    offset_ += a.length;
-    return a;
+    offset_ += length;
+    return &current_;
 }
 
 }  // namespace rekovo

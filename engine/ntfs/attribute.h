@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "engine/le_reader.h"
@@ -45,13 +44,13 @@ constexpr uint16_t kUsaOffsetNew = 0x30;
 // 0x10, 0x20, ... 0x100.
 bool IsKnownAttributeType(uint32_t type);
 
-// One attribute header, read through LeReader.
 // The file's data stream: a data attribute (or attribute-list entry) without
 // a name, or whose name offset is 0.
 inline bool IsUnnamedData(uint32_t type, uint16_t nameLength, uint16_t nameOffset) {
     return type == ATTR_DATA && (nameLength == 0 || nameOffset == 0);
 }
 
+// One attribute header, read through LeReader.
 struct Attribute {
     size_t offset = 0;  // within the record
     uint32_t type = 0;
@@ -76,8 +75,6 @@ struct Attribute {
     bool isCompressed() const { return (flags & ATTR_COMPRESSION_MASK) != 0; }
 };
 
-Attribute ReadAttributeHeader(const LeReader& record, size_t offset);
-
 // The bytes of `a` itself, cut to the record's.
 std::span<const uint8_t> AttributeBytes(std::span<const uint8_t> record, const Attribute& a);
 
@@ -90,7 +87,10 @@ LeReader ResidentValue(const uint8_t* record, size_t size, const Attribute& a);
 class AttributeWalk {
 public:
     AttributeWalk(const uint8_t* record, size_t size);
-    std::optional<Attribute> next();
+    // The next attribute, null when the walk has ended. It is the walk's own,
+    // read in place (a copy of each header read costs more than the parse of
+    // it), and holds until the next call.
+    const Attribute* next();
     // True when the walk ended at the end marker.
     bool metEndMarker() const { return metEnd_; }
 
@@ -100,6 +100,7 @@ private:
     size_t limit_;
     bool done_ = false;
     bool metEnd_ = false;
+    Attribute current_;
 };
 
 }  // namespace rekovo

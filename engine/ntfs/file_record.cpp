@@ -36,14 +36,22 @@ bool RepairBlockEnds(uint8_t* record, size_t size) {
     return !r.failed() && ApplyUpdateSequence({record, size}, usa, inUse / kUpdateSequenceStride);
 }
 
-bool AttributeIsSound(const Attribute& a, size_t inUse) {
-    if (!IsKnownAttributeType(a.type)) return false;
-    if (a.length == 0 || a.length % 8 != 0 || a.offset + a.length > inUse) return false;
-    if (a.nonResident)
-        return a.type != ATTR_STANDARD_INFORMATION &&
-               a.length >= attribute_header::kNonResidentBytes && a.length >= a.runListOffset;
-    return a.length >= attribute_header::kResidentBytes &&
-           a.length >= uint64_t{a.valueOffset} + a.valueLength;
+// Whether the attribute at `offset` is sound enough for every later reader;
+// gives its length. Read from the record as it lies, each field once its
+// place is known to be inside the bytes in use: no header is copied out for
+// a check that needs six of its fields.
+bool AttributeIsSound(const LeReader& r, size_t offset, size_t inUse, uint32_t& length) {
+    namespace ah = attribute_header;
+    const uint32_t type = r.u32(offset + ah::kType);
+    const uint8_t residence = r.u8(offset + ah::kNonResident);
+    length = r.u32(offset + ah::kLength);
+    if (residence > 1 || !IsKnownAttributeType(type)) return false;
+    if (length == 0 || length % 8 != 0 || offset + length > inUse) return false;
+    if (residence == 1)
+        return type != ATTR_STANDARD_INFORMATION && length >= ah::kNonResidentBytes &&
+               length >= r.u16(offset + ah::kRunListOffset);
+    return length >= ah::kResidentBytes &&
+           length >= uint64_t{r.u16(offset + ah::kValueOffset)} + r.u32(offset + ah::kValueLength);
 }
 
 bool AttributesAreSound(const uint8_t* record, size_t size) {
@@ -53,11 +61,9 @@ bool AttributesAreSound(const uint8_t* record, size_t size) {
     size_t count = 0;
     while (offset < inUse) {
         if (r.u32(offset + attribute_header::kType) == ATTR_END) return count > 0;
-        uint8_t residence = r.u8(offset + attribute_header::kNonResident);
-        if (residence > 1) return false;
-        Attribute a = ReadAttributeHeader(r, offset);
-        if (!AttributeIsSound(a, inUse)) return false;
-        offset += a.length;
+        uint32_t length = 0;
+        if (!AttributeIsSound(r, offset, inUse, length)) return false;
+        offset += length;
         ++count;
     }
     return count > 1;

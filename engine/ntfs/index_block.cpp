@@ -21,13 +21,13 @@ constexpr size_t kRootNodeHeader = 0x10;
 
 // The slack of the node whose header is at `header`; its offsets count from there.
 void ReadNodeSlack(const LeReader& bytes, size_t header, uint32_t records,
-                   std::vector<IndexEntry>& out) {
+                   const SlackEntryAdd& add) {
     const uint32_t first = bytes.u32(header + kNodeEntriesOffset);
     const uint32_t inUse = bytes.u32(header + kNodeInUse);
     const uint32_t allocated = bytes.u32(header + kNodeAllocated);
     if (bytes.failed() || first < kNodeHeaderBytes || inUse < first || allocated < inUse) return;
     const size_t end = std::min<size_t>(bytes.size(), header + uint64_t{allocated});
-    ReadSlackEntries(bytes, header + inUse, end, records, out);
+    ReadSlackEntries(bytes, header + inUse, end, records, add);
 }
 
 bool RepairIndexBlock(std::span<uint8_t> block) {
@@ -44,27 +44,27 @@ bool RepairIndexBlock(std::span<uint8_t> block) {
 }  // namespace
 
 void ReadSlackEntries(const LeReader& bytes, size_t from, size_t to, uint32_t records,
-                      std::vector<IndexEntry>& out) {
+                      const SlackEntryAdd& add) {
     size_t offset = (from + 7) / 8 * 8;
     const LeReader slack = bytes.bytes(0, std::min(to, bytes.size()));
+    IndexEntry entry;
     while (offset < slack.size()) {
-        std::optional<IndexEntry> entry = ReadIndexEntry(slack, offset, records);
-        if (!entry) {
+        if (!ReadIndexEntry(slack, offset, records, entry)) {
             offset += 8;
             continue;
         }
-        offset += entry->length;
-        out.push_back(std::move(*entry));
+        offset += entry.length;
+        add(entry);
     }
 }
 
-void ReadIndexRootSlack(const LeReader& rootValue, uint32_t records, std::vector<IndexEntry>& out) {
-    ReadNodeSlack(rootValue, kRootNodeHeader, records, out);
+void ReadIndexRootSlack(const LeReader& rootValue, uint32_t records, const SlackEntryAdd& add) {
+    ReadNodeSlack(rootValue, kRootNodeHeader, records, add);
 }
 
-bool ReadIndexBlockSlack(std::span<uint8_t> block, uint32_t records, std::vector<IndexEntry>& out) {
+bool ReadIndexBlockSlack(std::span<uint8_t> block, uint32_t records, const SlackEntryAdd& add) {
     if (!RepairIndexBlock(block)) return false;
-    ReadNodeSlack(LeReader(block), kNodeHeader, records, out);
+    ReadNodeSlack(LeReader(block), kNodeHeader, records, add);
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "engine/le_reader.h"
@@ -29,7 +28,9 @@ struct IndexEntry {
 // is a multiple of 8 and holds the key, a key that holds the name, a name of
 // 1 to 255 units without NUL or '/', not an 8.3-only name, not the last
 // entry, and record numbers of the file and its parent below `records` (the
-// $MFT's record count).
-std::optional<IndexEntry> ReadIndexEntry(const LeReader& bytes, size_t offset, uint32_t records);
+// $MFT's record count). Fills `entry` (its name's room reused, so trying
+// every offset of a slack allocates nothing); false, `entry` then holding
+// anything, when a field does not check.
+bool ReadIndexEntry(const LeReader& bytes, size_t offset, uint32_t records, IndexEntry& entry);
 
 }  // namespace rekovo

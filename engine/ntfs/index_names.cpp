@@ -133,26 +133,20 @@ struct PackedFields {
 
 }  // namespace
 
-void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out) {
-    size_t bytes = out.size();
-    for (const IndexEntry& e : entries)
-        if (!e.folder) bytes += sizeof(PackedFields) + e.name.size() * sizeof(char16_t);
-    out.reserve(bytes);
-    for (const IndexEntry& e : entries) {
-        if (e.folder) continue;
-        const PackedFields fields{e.record,
-                                  e.parent,
-                                  e.size,
-                                  e.creationTime,
-                                  e.modificationTime,
-                                  e.sequence,
-                                  static_cast<uint16_t>(e.name.size())};
-        const size_t at = out.size();
-        const size_t nameBytes = e.name.size() * sizeof(char16_t);
-        out.resize(at + sizeof fields + nameBytes);
-        std::memcpy(out.data() + at, &fields, sizeof fields);
-        std::memcpy(out.data() + at + sizeof fields, e.name.data(), nameBytes);
-    }
+void PackIndexEntry(const IndexEntry& e, std::vector<uint8_t>& out) {
+    if (e.folder) return;
+    const PackedFields fields{e.record,
+                              e.parent,
+                              e.size,
+                              e.creationTime,
+                              e.modificationTime,
+                              e.sequence,
+                              static_cast<uint16_t>(e.name.size())};
+    const size_t at = out.size();
+    const size_t nameBytes = e.name.size() * sizeof(char16_t);
+    out.resize(at + sizeof fields + nameBytes);
+    std::memcpy(out.data() + at, &fields, sizeof fields);
+    std::memcpy(out.data() + at + sizeof fields, e.name.data(), nameBytes);
 }
 
 void PackedIndexEntries::append(std::vector<uint8_t>&& packed) {
@@ -198,20 +192,24 @@ std::u16string PackedIndexEntry::name() const {
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
                       std::vector<uint8_t>& out) {
     const uint32_t records = ctx.mftRecordCount;
+    const size_t outBefore = out.size();
+    const SlackEntryAdd pack = [&out](const IndexEntry& e) { PackIndexEntry(e, out); };
     uint32_t blockBytes = 0;
-    std::vector<IndexEntry> entries;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
         if (a->type == ATTR_INDEX_ROOT && !a->nonResident && IsFolderIndex(record, size, *a)) {
             LeReader value = ResidentValue(record, size, *a);
             blockBytes = value.u32(kRootBlockBytes);
-            ReadIndexRootSlack(value, records, entries);
+            ReadIndexRootSlack(value, records, pack);
         } else if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
                    IsFolderIndex(record, size, *a)) {
             if (!UsableNtfsGeometry(ctx.volume)) break;
             std::optional<std::vector<uint8_t>> bytes =
                 AllocationBytes(ctx, record, size, *a, reads);
-            if (!bytes) return false;
+            if (!bytes) {
+                out.resize(outBefore);
+                return false;
+            }
             // A large folder's root may sit in another record: the first
             // block's update sequence then tells the block size.
             if (blockBytes == 0) blockBytes = IndexBlockBytesOf(*bytes);
@@ -219,13 +217,14 @@ bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, 
                 blockBytes > kMaxIndexBlockBytes)
                 break;
             for (size_t at = 0; at + blockBytes <= bytes->size(); at += blockBytes)
-                ReadIndexBlockSlack({bytes->data() + at, blockBytes}, records, entries);
+                ReadIndexBlockSlack({bytes->data() + at, blockBytes}, records, pack);
             break;
         } else if (a->type > ATTR_INDEX_ALLOCATION) {
             break;
         }
     }
-    PackIndexEntries(entries, out);
+    // The packed block is kept until the scan ends: no room left over.
+    out.shrink_to_fit();
     return true;
 }
 

@@ -52,7 +52,7 @@ struct PackedIndexEntry {
 
 class PackedIndexEntries {
 public:
-    // Takes over `packed` (as PackIndexEntries makes it), its entries after
+    // Takes over `packed` (as PackIndexEntry makes it), its entries after
     // those added before. Taken, not copied: a worker packs a folder's
     // entries ahead of the join, and a copy would hold the slack of every
     // folder in flight twice.
@@ -67,8 +67,8 @@ private:
     std::vector<std::vector<uint8_t>> blocks_;
 };
 
-// Packs the file entries of `entries` onto `out`.
-void PackIndexEntries(const std::vector<IndexEntry>& entries, std::vector<uint8_t>& out);
+// Packs `e` onto `out` unless it is a folder's entry.
+void PackIndexEntry(const IndexEntry& e, std::vector<uint8_t>& out);
 
 template <class F>
 void PackedIndexEntries::forEach(F f) const {

@@ -63,8 +63,9 @@ uint64_t LoadExtents(RecoveryContext& ctx, const std::vector<AttrListEntry>& ent
 // Returns the stream's declared size, 0 when no data attribute tells it.
 uint64_t LoadFromRecordZero(RecoveryContext& ctx, const std::vector<uint8_t>& record) {
     AttributeWalk walk(record.data(), record.size());
-    auto first = walk.next();
-    auto second = first ? walk.next() : std::nullopt;
+    // The walk gives its own attribute each time: only the second is kept.
+    const bool hasFirst = walk.next() != nullptr;
+    const Attribute* second = hasFirst ? walk.next() : nullptr;
     if (!second) return 0;
     if (second->type == ATTR_ATTRIBUTE_LIST)
         return LoadExtents(ctx, ReadAttributeListOf(ctx, record.data(), record.size(), *second));

@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> block(blockBytes, 0);
     std::copy(data + 1, data + std::min(size, blockBytes + 1), block.begin());
     std::vector<IndexEntry> entries;
-    ReadIndexBlockSlack(block, kRecords, entries);
+    const SlackEntryAdd keep = [&entries](const IndexEntry& e) { entries.push_back(e); };
+    ReadIndexBlockSlack(block, kRecords, keep);
     const LeReader raw(data + 1, size - 1);
-    ReadSlackEntries(raw, 0, raw.size(), kRecords, entries);
+    ReadSlackEntries(raw, 0, raw.size(), kRecords, keep);
     for (const IndexEntry& e : entries) {
         fuzz::Check(!e.name.empty() && e.name.size() <= 255);
         fuzz::Check(std::none_of(e.name.begin(), e.name.end(),

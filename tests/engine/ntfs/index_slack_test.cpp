@@ -13,8 +13,10 @@
 #include "engine/extract/ntfs_extract.h"
 #include "engine/extract/output_sink.h"
 #include "engine/item_tree.h"
+#include "engine/ntfs/file_record.h"
 #include "engine/ntfs/index_block.h"
 #include "engine/ntfs/index_entry.h"
+#include "engine/ntfs/index_names.h"
 #include "engine/ntfs/mft_scan.h"
 #include "engine/unreachable_folders.h"
 #include "engine/utf8.h"
@@ -50,7 +52,8 @@ TEST_P(DamagedEntry, IsRefused) {
     if (GetParam().fieldDamage) GetParam().fieldDamage(fields);
     Bytes entry = test::IndexEntryBytes(fields);
     if (GetParam().damage) GetParam().damage(entry);
-    EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords));
+    IndexEntry e;
+    EXPECT_FALSE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords, e));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,20 +87,25 @@ TEST(IndexEntry, SoundEntryGivesItsFields) {
     fields.name = u"report.txt";
     fields.size = 12345;
     Bytes entry = test::IndexEntryBytes(fields);
-    std::optional<IndexEntry> e = ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->record, 77u);
-    EXPECT_EQ(e->sequence, 9u);
-    EXPECT_EQ(e->parent, kFolder);
-    EXPECT_EQ(e->name, u"report.txt");
-    EXPECT_EQ(e->size, 12345u);
-    EXPECT_EQ(e->length, entry.size());
+    IndexEntry e;
+    ASSERT_TRUE(ReadIndexEntry(LeReader(entry.data(), entry.size()), 0, kRecords, e));
+    EXPECT_EQ(e.record, 77u);
+    EXPECT_EQ(e.sequence, 9u);
+    EXPECT_EQ(e.parent, kFolder);
+    EXPECT_EQ(e.name, u"report.txt");
+    EXPECT_EQ(e.size, 12345u);
+    EXPECT_EQ(e.length, entry.size());
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// Keeps a copy of each entry found.
+SlackEntryAdd Into(std::vector<IndexEntry>& out) {
+    return [&out](const IndexEntry& e) { out.push_back(e); };
 }
 
 IndexEntryFields Entry(uint32_t record, const std::u16string& name, uint16_t sequence = 1) {
@@ -115,7 +123,7 @@ TEST(IndexSlack, DamagedEntriesAndGarbageAreSteppedOver) {
         Concat({Bytes(24, 0xEE), test::IndexEntryBytes(Entry(40, u"one.txt")), damaged, Bytes(8, 0),
                 test::IndexEntryBytes(Entry(41, u"two.txt"))});
     std::vector<IndexEntry> out;
-    ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, out);
+    ReadSlackEntries(LeReader(slack.data(), slack.size()), 0, slack.size(), kRecords, Into(out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].name, u"one.txt");
     EXPECT_EQ(out[1].name, u"two.txt");
@@ -126,7 +134,7 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
     Bytes block = test::IndexBlockBytes(4096, slack);
     std::vector<IndexEntry> out;
     Bytes sound = block;
-    EXPECT_TRUE(ReadIndexBlockSlack(sound, kRecords, out));
+    EXPECT_TRUE(ReadIndexBlockSlack(sound, kRecords, Into(out)));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].name, u"one.txt");
 
@@ -134,13 +142,13 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
     Bytes torn = block;
     torn[3 * 512 - 2] ^= 0xFF;
     out.clear();
-    EXPECT_FALSE(ReadIndexBlockSlack(torn, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(torn, kRecords, Into(out)));
     Bytes notIndx = block;
     notIndx[0] = 'X';
-    EXPECT_FALSE(ReadIndexBlockSlack(notIndx, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(notIndx, kRecords, Into(out)));
     Bytes wrongCount = block;
     Put16(wrongCount, 6, 4);
-    EXPECT_FALSE(ReadIndexBlockSlack(wrongCount, kRecords, out));
+    EXPECT_FALSE(ReadIndexBlockSlack(wrongCount, kRecords, Into(out)));
     EXPECT_TRUE(out.empty());
 }
 
@@ -274,6 +282,46 @@ TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
 // folder is read again on the scan thread with recovery, as any read: a bad
 // sector reads as zeros (the block then fails its update sequence and gives
 // nothing), an error that cannot be recovered ends the scan after telling.
+// The slack a worker gathers is packed as it is found: when the read of the
+// folder's INDX block then fails, the root's entries packed before it are
+// taken back, so that the join's read with recovery does not add them twice.
+TEST(IndexSlackGather, APlainReadThatFailsLeavesThePackedBlockAsItWas) {
+    const Bytes rootSlack = test::IndexEntryBytes(Entry(40, u"back.txt", 1));
+    Bytes folder = RecordBuilder()
+                       .recordNumber(kFolder)
+                       .flags(3)
+                       .standardInfo(0, 0)
+                       .fileName(kRoot, u"Folder")
+                       .indexRootWithSlack(rootSlack)
+                       .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
+                       .build();
+    ASSERT_TRUE(ValidateFileRecord(folder));  // as the scan has it: checked, block ends put back
+    const std::vector<uint8_t> before = {1, 2, 3};
+    const auto gather = [&](bool failBlock, std::vector<uint8_t>& out) {
+        test::NtfsTestVolume v{8192, 1, 16, kRecords};
+        v.putCluster(1000, test::IndexBlockBytes(
+                               4096, test::IndexEntryBytes(Entry(42, u"from block.txt", 4))));
+        if (failBlock) v.faults->failSector(kIndexBlockLba + 3, EIO);
+        return GatherIndexSlack(v.ctx, folder.data(), folder.size(), SlackReads::Plain, out);
+    };
+
+    std::vector<uint8_t> failed = before;
+    EXPECT_FALSE(gather(true, failed));
+    EXPECT_EQ(failed, before);
+
+    std::vector<uint8_t> read = before;
+    ASSERT_TRUE(gather(false, read));
+    ASSERT_GT(read.size(), before.size());
+    PackedIndexEntries packed;
+    packed.append(std::vector<uint8_t>(read.begin() + before.size(), read.end()));
+    std::vector<std::u16string> names;
+    packed.forEach([&](const PackedIndexEntry& e) {
+        names.push_back(e.name());
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"back.txt", u"from block.txt"}));
+}
+
 TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     SlackVolume bad([](test::NtfsTestVolume& v) { v.faults->failSector(kIndexBlockLba + 3, EIO); });
     EXPECT_TRUE(bad.v.ui.messages.empty());
