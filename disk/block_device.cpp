@@ -4,9 +4,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,22 @@ int FileBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     if (count == 0) return 0;
     if (alignment_ == 0) return readPlain(buffer, count, offset);
     return readAligned(buffer, count, offset);
+}
+
+// Reads through the page cache start the reads in the background; a device
+// read with O_DIRECT bypasses that cache, so a hint would only fill it.
+void FileBlockDevice::willRead(uint64_t offset, size_t count) {
+    if (alignment_ != 0 || count == 0) return;
+    posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(count), POSIX_FADV_WILLNEED);
+}
+
+// A read that must not wait (RWF_NOWAIT) succeeds only from the page cache.
+bool FileBlockDevice::inMemory(uint64_t offset, size_t count) {
+    if (alignment_ != 0 || count == 0) return false;
+    std::array<uint8_t, 4096> probe;
+    iovec into{probe.data(), std::min(count, probe.size())};
+    return preadv2(fd_, &into, 1, static_cast<off_t>(offset), RWF_NOWAIT) ==
+           static_cast<ssize_t>(into.iov_len);
 }
 
 // A source can shrink while it is read (an image truncated, a device
@@ -133,6 +151,18 @@ int OffsetBlockDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     std::memset(out + inside, 0, count - inside);
     if (inside == 0) return 0;
     return whole_->readAt(out, inside, offset_ + offset);
+}
+
+void OffsetBlockDevice::willRead(uint64_t offset, size_t count) {
+    if (offset >= size_) return;
+    whole_->willRead(offset_ + offset,
+                     static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
+}
+
+bool OffsetBlockDevice::inMemory(uint64_t offset, size_t count) {
+    if (offset >= size_) return false;
+    return whole_->inMemory(offset_ + offset,
+                            static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
 }
 
 }  // namespace rekovo

@@ -21,6 +21,21 @@ public:
     virtual int readAt(void* buffer, size_t count, uint64_t offset) = 0;
     // Size in bytes, as found at open or at the last read that met the end.
     virtual uint64_t sizeBytes() const = 0;
+    // Tells the device that `count` bytes at `offset` will be read soon, so
+    // that it may start reading them now; reads nothing into any buffer and
+    // may do nothing at all. Safe from several threads, as readAt.
+    virtual void willRead(uint64_t offset, size_t count) {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+    }
+    // Whether the first bytes of the range (a page's worth at most) are in
+    // the system's cache, so that reading them would not wait for the
+    // medium; false when the device cannot tell.
+    virtual bool inMemory(uint64_t offset, size_t count) {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+        return false;
+    }
     // The medium's logical sector size in bytes; 0 when it does not tell
     // (an image file), so the volume's boot sector has to.
     virtual uint32_t logicalSectorSize() const { return 0; }
@@ -37,6 +52,8 @@ public:
     ~FileBlockDevice() override;
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
+    void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override;
     uint64_t sizeBytes() const override { return size_.load(std::memory_order_relaxed); }
     uint32_t logicalSectorSize() const override { return sectorSize_; }
     int descriptor() const { return fd_; }
@@ -64,6 +81,8 @@ public:
     OffsetBlockDevice(std::unique_ptr<BlockDevice> whole, uint64_t offset, uint64_t size);
 
     int readAt(void* buffer, size_t count, uint64_t offset) override;
+    void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override;
     uint64_t sizeBytes() const override { return size_; }
     uint32_t logicalSectorSize() const override { return whole_->logicalSectorSize(); }
 

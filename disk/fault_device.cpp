@@ -19,6 +19,14 @@ int FaultInjectingDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     return inner_->readAt(buffer, count, offset);
 }
 
+void FaultInjectingDevice::willRead(uint64_t offset, size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        hints_.push_back({offset, count, reads_.size()});
+    }
+    inner_->willRead(offset, count);
+}
+
 int MemoryDevice::readAt(void* buffer, size_t count, uint64_t offset) {
     size_t available =
         offset >= bytes_.size() ? 0 : std::min<uint64_t>(count, bytes_.size() - offset);

@@ -18,6 +18,12 @@ public:
         uint64_t offset;
         size_t count;
     };
+    // A range announced with willRead, and how many reads had come by then.
+    struct Hint {
+        uint64_t offset;
+        size_t count;
+        size_t readsBefore;
+    };
 
     FaultInjectingDevice(std::unique_ptr<BlockDevice> inner, uint32_t sectorSize)
         : inner_(std::move(inner)), sectorSize_(sectorSize) {}
@@ -32,13 +38,24 @@ public:
         for (uint64_t s = first; s < first + count; ++s) faults_[s] = error;
     }
 
+    // What inMemory answers: by default the disk is cold.
+    void setInMemory(bool inMemory) { inMemory_ = inMemory; }
+
     int readAt(void* buffer, size_t count, uint64_t offset) override;
+    void willRead(uint64_t offset, size_t count) override;
+    bool inMemory(uint64_t offset, size_t count) override {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+        return inMemory_;
+    }
     uint64_t sizeBytes() const override { return inner_->sizeBytes(); }
     uint32_t logicalSectorSize() const override { return inner_->logicalSectorSize(); }
 
     // The reads asked for, by any thread, in the order they came; to be
     // looked at once no thread reads any more.
     const std::vector<Read>& reads() const { return reads_; }
+    // The same for the ranges announced.
+    const std::vector<Hint>& hints() const { return hints_; }
 
 private:
     std::unique_ptr<BlockDevice> inner_;
@@ -47,6 +64,8 @@ private:
     mutable std::mutex mutex_;
     std::map<uint64_t, int> faults_;
     std::vector<Read> reads_;
+    std::vector<Hint> hints_;
+    bool inMemory_ = false;
 };
 
 // A device over bytes in memory, for tests that build volumes by hand.

@@ -30,6 +30,13 @@ int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t
     return ctx.deviceHandle->readAt(buffer, byteCount, offset);
 }
 
+void ReadHints::willRead(size_t byteCount, uint64_t lba) {
+    if (!ctx_.deviceHandle || needed_ == false) return;
+    const uint64_t offset = lba * ctx_.volume.bytesPerSector;
+    if (!needed_) needed_ = !ctx_.deviceHandle->inMemory(offset, byteCount);
+    if (*needed_) ctx_.deviceHandle->willRead(offset, byteCount);
+}
+
 ReadErrorClass ClassifyReadError(int error) {
     switch (error) {
         case 0:

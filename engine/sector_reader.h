@@ -24,6 +24,20 @@ bool OpenDevice(RecoveryContext& ctx);
 // Changes nothing in the context, so worker threads may read side by side.
 int ReadRaw(const RecoveryContext& ctx, void* buffer, size_t byteCount, uint64_t lba);
 
+// Tells the device which ranges a batch of reads will read soon (read-ahead
+// hints: nothing is read into memory, no error is told), unless the first
+// range is already in the system's cache: a volume read before is cached
+// whole, and announcing it again would cost a call per range for nothing.
+class ReadHints {
+public:
+    explicit ReadHints(const RecoveryContext& ctx) : ctx_(ctx) {}
+    void willRead(size_t byteCount, uint64_t lba);
+
+private:
+    const RecoveryContext& ctx_;
+    std::optional<bool> needed_;  // unknown until the first range
+};
+
 // Reads with recovery: 1 when the whole range was read, 0 when a stop was
 // requested during the sector-by-sector fallback. Sectors that could not be
 // read (tolerated errors, past the end of the device, after a stop) come back

@@ -1,10 +1,13 @@
 #include "engine/ntfs/attribute_list.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "engine/context/recovery_context.h"
 #include "engine/le_reader.h"
 #include "engine/ntfs/attribute_list_layout.h"
+#include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/run_list.h"
 #include "engine/sector_reader.h"
@@ -37,7 +40,54 @@ std::vector<uint8_t> NonResidentBytes(RecoveryContext& ctx, const uint8_t* recor
     return bytes;
 }
 
+void HintListClusters(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                      const Attribute& a, ReadHints& hints) {
+    const VolumeInfo& v = ctx.volume;
+    RunList runs;
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
+    uint64_t left = std::min<uint64_t>(a.dataSize, kMaxAttributeListBytes);
+    for (const DataRun& run : runs) {
+        if (left == 0) return;
+        if (run.lcn == 0) continue;
+        const uint64_t bytes =
+            std::min<uint64_t>(ClustersOnVolume(v, run.lcn, run.length) * v.bytesPerCluster, left);
+        hints.willRead(static_cast<size_t>(bytes), ClusterLba(v, run.lcn));
+        left -= bytes;
+    }
+}
+
+void HintListedRecords(const RecoveryContext& ctx, const std::vector<AttrListEntry>& entries,
+                       ReadHints& hints) {
+    const size_t recordBytes = size_t{ctx.volume.sectorsPerMftRecord} * ctx.volume.bytesPerSector;
+    std::set<uint32_t> hinted;  // a damaged list may name one record thousands of times
+    for (const AttrListEntry& e : entries) {
+        if (e.type > ATTR_DATA) return;
+        // The scan reads other records for a name and for data only.
+        if (e.type != ATTR_FILE_NAME && e.type != ATTR_DATA) continue;
+        if (!hinted.insert(e.recordNumber).second) continue;
+        if (std::optional<uint64_t> lba = RecordSectorOf(ctx, e.recordNumber))
+            hints.willRead(recordBytes, *lba);
+    }
+}
+
 }  // namespace
+
+void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                            ReadHints& hints) {
+    if (!UsableNtfsGeometry(ctx.volume)) return;
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next()) {
+        if (a->type > ATTR_ATTRIBUTE_LIST) return;
+        if (a->type != ATTR_ATTRIBUTE_LIST) continue;
+        if (a->nonResident) {
+            HintListClusters(ctx, record, size, *a, hints);
+        } else {
+            LeReader value = ResidentValue(record, size, *a);
+            HintListedRecords(ctx, ParseAttributeListEntries(value.data(), value.size()), hints);
+        }
+        return;
+    }
+}
 
 bool HasAttributeList(const uint8_t* record, size_t size) {
     AttributeWalk walk(record, size);

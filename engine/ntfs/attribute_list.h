@@ -12,6 +12,7 @@
 namespace rekovo {
 
 struct RecoveryContext;
+class ReadHints;
 
 // An attribute list never exceeds 256 KiB on NTFS; a larger one is damage.
 constexpr size_t kMaxAttributeListBytes = 256u << 10;
@@ -40,6 +41,12 @@ std::vector<AttrListEntry> ParseAttributeListEntries(const uint8_t* bytes, size_
 // Throws AbortException on an unrecoverable read.
 std::vector<AttrListEntry> ReadAttributeListOf(RecoveryContext& ctx, const uint8_t* record,
                                                size_t size, const Attribute& list);
+
+// Tells the device what reading the record's attribute list will read
+// (a list held in clusters of its own), or, for a list held in the record,
+// the records that hold the file's names and data; reads nothing.
+void HintAttributeListReads(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                            ReadHints& hints);
 
 // The entries of the record's attribute list; empty when it has none.
 std::vector<AttrListEntry> ReadAttributeList(RecoveryContext& ctx, const uint8_t* record,

@@ -33,39 +33,44 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
+// Where each run of a folder's index allocation goes in its bytes.
+struct AllocationPiece {
+    size_t at = 0;
+    size_t bytes = 0;
+    uint64_t lba = 0;  // 0: a sparse run, zeros
+};
+
+std::vector<AllocationPiece> AllocationPieces(const VolumeInfo& v, const uint8_t* record,
+                                              size_t size, const Attribute& a) {
+    RunList runs;
+    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
+    const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
+    std::vector<AllocationPiece> pieces;
+    size_t total = 0;
+    for (const DataRun& run : runs) {
+        if (total >= wanted) break;
+        const uint64_t clusters =
+            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - total));
+        pieces.push_back({total, take, run.lcn == 0 ? 0 : ClusterLba(v, run.lcn)});
+        total += take;
+    }
+    return pieces;
+}
+
 // The allocation's bytes; none when a plain read failed.
 std::optional<std::vector<uint8_t>> AllocationBytes(RecoveryContext& ctx, const uint8_t* record,
                                                     size_t size, const Attribute& a,
                                                     SlackReads reads) {
-    const VolumeInfo& v = ctx.volume;
-    std::vector<uint8_t> bytes;
-    RunList runs;
-    DecodeRunList(AttributeBytes({record, size}, a), a.runListOffset, runs);
-    const uint64_t wanted = std::min(a.dataSize, kMaxIndexAllocationBytes);
-    // The bytes each run gives, so that the buffer is sized once: grown run
-    // by run, a large folder's index was copied again at every growth.
-    const auto takeOf = [&](const DataRun& run, size_t at) {
-        const uint64_t clusters =
-            run.lcn == 0 ? run.sparseLength : ClustersOnVolume(v, run.lcn, run.length);
-        return static_cast<size_t>(std::min<uint64_t>(clusters * v.bytesPerCluster, wanted - at));
-    };
-    size_t total = 0;
-    for (const DataRun& run : runs) {
-        if (total >= wanted) break;
-        total += takeOf(run, total);
-    }
-    bytes.resize(total, 0);
-    size_t at = 0;
-    for (const DataRun& run : runs) {
-        if (at >= total) break;
-        const size_t take = takeOf(run, at);
-        if (run.lcn != 0) {
-            if (reads == SlackReads::Recovering)
-                ReadSectors(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn));
-            else if (ReadRaw(ctx, bytes.data() + at, take, ClusterLba(v, run.lcn)) != 0)
-                return std::nullopt;
-        }
-        at += take;
+    const std::vector<AllocationPiece> pieces = AllocationPieces(ctx.volume, record, size, a);
+    std::vector<uint8_t> bytes(pieces.empty() ? 0 : pieces.back().at + pieces.back().bytes, 0);
+    for (const AllocationPiece& piece : pieces) {
+        if (piece.lba == 0) continue;
+        if (reads == SlackReads::Recovering)
+            ReadSectors(ctx, bytes.data() + piece.at, piece.bytes, piece.lba);
+        else if (ReadRaw(ctx, bytes.data() + piece.at, piece.bytes, piece.lba) != 0)
+            return std::nullopt;
     }
     return bytes;
 }
@@ -161,6 +166,21 @@ void PackedIndexEntries::Unpack(const uint8_t*& at, PackedIndexEntry& e) {
     e.nameUnits = fields.nameUnits;
     e.nameBytes = at;
     at += fields.nameUnits * sizeof(char16_t);
+}
+
+void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                    ReadHints& hints) {
+    if (!UsableNtfsGeometry(ctx.volume)) return;
+    AttributeWalk walk(record, size);
+    while (auto a = walk.next()) {
+        if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
+            IsFolderIndex(record, size, *a)) {
+            for (const AllocationPiece& piece : AllocationPieces(ctx.volume, record, size, *a))
+                if (piece.lba != 0) hints.willRead(piece.bytes, piece.lba);
+            return;
+        }
+        if (a->type > ATTR_INDEX_ALLOCATION) return;
+    }
 }
 
 std::u16string PackedIndexEntry::name() const {

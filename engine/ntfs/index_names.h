@@ -20,6 +20,7 @@ namespace rekovo {
 
 struct ItemNode;
 struct RecoveryContext;
+class ReadHints;
 
 // What the scan saw of one record of the $MFT: whether it checked, and then
 // its in-use flag and sequence.
@@ -106,6 +107,12 @@ enum class SlackReads { Recovering, Plain };
 // pass). False when a plain read failed: `out` is then as it was.
 bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, SlackReads reads,
                       std::vector<uint8_t>& out);
+
+// Tells the device which clusters GatherIndexSlack will read for the folder
+// record, so that the INDX blocks of many folders, scattered over the
+// volume, are read side by side rather than one after another.
+void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t size,
+                    ReadHints& hints);
 
 // Whether a record whose sequence is `record` can be the one an entry made
 // with `entry` points to: the same, or one further (freeing a record counts

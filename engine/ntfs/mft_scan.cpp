@@ -24,6 +24,7 @@
 #include "engine/ntfs/mft_run_list.h"
 #include "engine/ntfs/mft_stream.h"
 #include "engine/ntfs/ntfs_geometry.h"
+#include "engine/sector_reader.h"
 #include "engine/work_threads.h"
 #include "engine/worker_pool.h"
 #include "frontend/frontend.h"
@@ -259,12 +260,16 @@ void PrepareRecord(RecoveryContext& ctx, uint8_t* record, size_t size, uint32_t 
         out.yield = RecordYield::NeedsReads;
     else if (item)
         NameAndKeyItem(header, n, node, out, names);
-    // A record that needs more reads is most often a large folder: its slack
-    // is gathered here too, and dropped if the join finds no item.
-    if (out.yield != RecordYield::Nothing && IsFolderRecord(record, size))
-        out.slackGathered = GatherIndexSlack(ctx, record, size, SlackReads::Plain, out.slack);
-    else if (out.yield == RecordYield::Item && !node.isPresent() && node.size != 0)
+    if (out.yield == RecordYield::Item && !IsFolderRecord(record, size) && !node.isPresent() &&
+        node.size != 0)
         out.deletedUse = CountDeletedRecord(ctx, record, size, node.size);
+}
+
+// A folder's slack is gathered on the worker. A record that needs more
+// reads is most often a large folder: its slack is gathered too, and
+// dropped if the join finds no item.
+bool WantsSlack(const uint8_t* record, size_t size, const PreparedRecord& prepared) {
+    return prepared.yield != RecordYield::Nothing && IsFolderRecord(record, size);
 }
 
 // Puts a prepared record's item into the tree, in record order: this part
@@ -353,12 +358,37 @@ struct MftPiece {
     }
 };
 
+// The folders' INDX blocks, and what the records' attribute lists will
+// need on the join, are asked of the device all at once before the first
+// block is read: one after another, a folder at a time, these small
+// scattered reads kept the device waiting on each.
 void PrepareRecords(RecoveryContext& ctx, const MftLayout& layout, MftPiece& piece,
                     NameWriter& names) {
-    for (uint64_t i = 0; i < piece.count; ++i)
+    std::vector<uint32_t> needingReads;  // records with an attribute list or a folder's slack
+    for (uint64_t i = 0; i < piece.count; ++i) {
         PrepareRecord(ctx, piece.record(layout, i), layout.recordBytes,
                       static_cast<uint32_t>(piece.first + i), piece.nodes[i], piece.prepared[i],
                       piece.states[i], names);
+        const PreparedRecord& prepared = piece.prepared[i];
+        if (prepared.yield == RecordYield::NeedsReads ||
+            WantsSlack(piece.record(layout, i), layout.recordBytes, prepared))
+            needingReads.push_back(static_cast<uint32_t>(i));
+    }
+    ReadHints hints(ctx);
+    for (uint32_t i : needingReads) {
+        const uint8_t* record = piece.record(layout, i);
+        if (piece.prepared[i].yield == RecordYield::NeedsReads)
+            HintAttributeListReads(ctx, record, layout.recordBytes, hints);
+        if (WantsSlack(record, layout.recordBytes, piece.prepared[i]))
+            HintIndexSlack(ctx, record, layout.recordBytes, hints);
+    }
+    for (uint32_t i : needingReads) {
+        PreparedRecord& prepared = piece.prepared[i];
+        if (WantsSlack(piece.record(layout, i), layout.recordBytes, prepared))
+            prepared.slackGathered =
+                GatherIndexSlack(ctx, piece.record(layout, i), layout.recordBytes,
+                                 SlackReads::Plain, prepared.slack);
+    }
 }
 
 // On a worker: reads the piece with plain reads and prepares its records,

@@ -216,6 +216,21 @@ TEST(CliScan, VolumeRunningPastTheImageIsNamed) {
     std::filesystem::remove_all(work);
 }
 
+// The NTFS scan reads the $MFT and the folders' index blocks on several
+// threads and asks the kernel to read ahead of them: the image stays as it
+// was, byte for byte.
+TEST(CliScan, NtfsScanLeavesTheImageAsItWas) {
+    const std::string image = test::Decompressed(test::FixturePath("ntfs-512.img.xz"));
+    const std::string before = test::FileMd5(image);
+    for (const char* how : {"", " --deleted", " --json"}) {
+        std::string out;
+        EXPECT_EQ(test::RunCommand(test::Cli() + " scan " + test::ShellQuote(image) + how, &out), 0)
+            << how;
+        EXPECT_FALSE(out.empty()) << how;
+    }
+    EXPECT_EQ(test::FileMd5(image), before);
+}
+
 TEST(CliCat, UnknownPathIsAnError) {
     std::string xz = test::SharedTestDataPath("fat-img-kw.dd.xz");
     std::string out, err;

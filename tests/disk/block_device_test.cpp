@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "disk/fault_device.h"
 #include "support/test_paths.h"
 
 namespace rekovo {
@@ -68,6 +70,60 @@ TEST_F(BlockDeviceFile, AnOffsetViewReadsItsRangeAndZerosPastIt) {
             EXPECT_EQ(bytes[i], i < c.inside ? (1000 + c.offset + i) % 251 : 0)
                 << c.offset << "+" << i;
     }
+}
+
+// A read-ahead hint reads nothing into memory of the caller's and changes
+// nothing on the source, wherever it points.
+TEST_F(BlockDeviceFile, AHintLeavesTheImageAsItWas) {
+    const std::string before = test::FileMd5(path_);
+    int error = 0;
+    std::unique_ptr<FileBlockDevice> device = FileBlockDevice::open(path_, &error);
+    ASSERT_NE(device, nullptr);
+    for (uint64_t offset : {uint64_t{0}, uint64_t{1000}, uint64_t{4000}, uint64_t{1} << 40})
+        device->willRead(offset, 4096);
+    device->willRead(0, 0);
+    uint8_t byte = 0;
+    EXPECT_EQ(device->readAt(&byte, 1, 1000), 0);
+    EXPECT_EQ(byte, 1000 % 251);
+    EXPECT_EQ(device->sizeBytes(), 4096u);
+    device.reset();
+    EXPECT_EQ(test::FileMd5(path_), before);
+}
+
+// What was just read is in the page cache; nothing is past the end. Some
+// file systems (tmpfs) cannot tell: the device then always answers no.
+TEST_F(BlockDeviceFile, TellsWhatIsInMemory) {
+    int error = 0;
+    std::unique_ptr<FileBlockDevice> device = FileBlockDevice::open(path_, &error);
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> bytes(4096);
+    ASSERT_EQ(device->readAt(bytes.data(), bytes.size(), 0), 0);
+    EXPECT_FALSE(device->inMemory(uint64_t{1} << 40, 4096));
+    EXPECT_FALSE(device->inMemory(0, 0));
+    iovec into{bytes.data(), bytes.size()};
+    if (preadv2(device->descriptor(), &into, 1, 0, RWF_NOWAIT) < 0 && errno == EOPNOTSUPP) {
+        EXPECT_FALSE(device->inMemory(0, 4096));
+        GTEST_SKIP() << "the temporary folder's file system does not tell what is cached";
+    }
+    EXPECT_TRUE(device->inMemory(0, 4096));
+    EXPECT_TRUE(device->inMemory(100, 8));
+}
+
+TEST(OffsetBlockDevice, PassesOnHintsWithinItsRangeOnly) {
+    auto whole = std::make_unique<FaultInjectingDevice>(
+        std::make_unique<MemoryDevice>(std::vector<uint8_t>(4096)), 512);
+    FaultInjectingDevice* seen = whole.get();
+    OffsetBlockDevice view(std::move(whole), 1000, 100);
+    view.willRead(0, 10);
+    view.willRead(95, 10);
+    view.willRead(100, 10);
+    view.willRead(5000, 4);
+    ASSERT_EQ(seen->hints().size(), 2u);
+    EXPECT_EQ(seen->hints()[0].offset, 1000u);
+    EXPECT_EQ(seen->hints()[0].count, 10u);
+    EXPECT_EQ(seen->hints()[1].offset, 1095u);
+    EXPECT_EQ(seen->hints()[1].count, 5u);
+    EXPECT_TRUE(seen->reads().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -338,6 +339,58 @@ TEST(IndexSlackScan, AnIndexBlockAWorkerCannotReadIsReadAgainWithRecovery) {
     ASSERT_EQ(fatal.v.ui.messages.size(), 1u);
     EXPECT_EQ(fatal.v.ui.messages[0].caption, "Error");
     EXPECT_EQ(fatal.items.count("new.txt"), 0u) << "nothing after the folder joins";
+}
+
+// The INDX blocks of the folders a worker prepares are announced to the
+// device together, before the first of them is read, so that these small
+// scattered reads are not waited for one at a time; nothing else is
+// announced, and each announced range is then read.
+constexpr uint64_t kSecondBlockLba = 1100;
+
+TEST(IndexSlackScan, FoldersIndexBlocksAreAnnouncedTogetherBeforeAnyIsRead) {
+    SlackVolume s([](test::NtfsTestVolume& v) {
+        IndexEntryFields gone = Entry(41, u"gone.txt", 2);
+        gone.parent = kFolder + 1;
+        v.putCluster(kSecondBlockLba, test::IndexBlockBytes(4096, test::IndexEntryBytes(gone)));
+        v.putRecord(kFolder + 1,
+                    RecordBuilder()
+                        .recordNumber(kFolder + 1)
+                        .flags(3)
+                        .standardInfo(0, 0)
+                        .fileName(kRoot, u"Second")
+                        .indexRootWithSlack({})
+                        .indexAllocation(test::RunListBytes({{8, kSecondBlockLba}}), 4096)
+                        .build());
+    });
+    EXPECT_EQ(s.items.count("Second/gone.txt"), 1u);
+    const std::vector<FaultInjectingDevice::Read>& reads = s.v.faults->reads();
+    const std::vector<FaultInjectingDevice::Hint>& hints = s.v.faults->hints();
+    auto firstReadOf = [&](uint64_t offset) {
+        for (size_t i = 0; i < reads.size(); ++i)
+            if (reads[i].offset == offset && reads[i].count == 4096) return i;
+        return reads.size();
+    };
+    const size_t firstBlock = firstReadOf(kIndexBlockLba * 512);
+    const size_t secondBlock = firstReadOf(kSecondBlockLba * 512);
+    ASSERT_LT(firstBlock, reads.size());
+    ASSERT_LT(secondBlock, reads.size());
+    ASSERT_EQ(hints.size(), 2u);
+    for (const FaultInjectingDevice::Hint& hint : hints) {
+        EXPECT_TRUE(hint.offset == kIndexBlockLba * 512 || hint.offset == kSecondBlockLba * 512)
+            << hint.offset;
+        EXPECT_EQ(hint.count, 4096u);
+        EXPECT_LE(hint.readsBefore, std::min(firstBlock, secondBlock)) << hint.offset;
+    }
+    EXPECT_NE(hints[0].offset, hints[1].offset);
+}
+
+// A volume read before is in the system's cache: its blocks are not
+// announced again, and the slack is gathered as from a cold disk.
+TEST(IndexSlackScan, BlocksAlreadyInMemoryAreNotAnnounced) {
+    SlackVolume s([](test::NtfsTestVolume& v) { v.faults->setInMemory(true); });
+    EXPECT_TRUE(s.v.faults->hints().empty());
+    EXPECT_EQ(s.items.count("Folder/back.txt"), 1u);
+    EXPECT_EQ(s.items.count("Folder/from block.txt"), 1u);
 }
 
 // A folder index in several runs, one of them sparse, with a block split

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <random>
@@ -252,6 +253,55 @@ TEST(ScanMft, AttributeListNamingARecordPastTheMft) {
     s.scan();
     EXPECT_EQ(s.items.size(), 1u);
     EXPECT_TRUE(s.v.ui.messages.empty());
+}
+
+// The records an attribute list names, and a list held in clusters of its
+// own, are read with recovery as the record joins the tree; the worker that
+// prepared the record has announced them to the device by then.
+TEST(ScanMft, WhatAnAttributeListNeedsIsAnnouncedBeforeItIsRead) {
+    constexpr uint64_t kListCluster = 3000;
+    Scanned s;
+    RecordBuilder extent;
+    extent.recordNumber(41).baseReference(40).fileName(kRoot, u"spread.bin");
+    extent.nonResidentData(test::RunListBytes({{4, 3100}}), 5000, 0, 3);
+    s.put(41, extent.build());
+    RecordBuilder base;
+    base.recordNumber(40).standardInfo(0, 0).residentAttributeList(
+        test::AttributeListBytes({{0x10, 40}, {0x30, 41}, {0x80, 41}}));
+    s.put(40, base.build());
+    const Bytes list = test::AttributeListBytes({{0x10, 50}, {0x30, 51}, {0x80, 51}});
+    s.v.putCluster(kListCluster, list);
+    RecordBuilder listed;
+    listed.recordNumber(50).standardInfo(0, 0).nonResidentAttributeList(
+        test::RunListBytes({{1, kListCluster}}), list.size());
+    s.put(50, listed.build());
+    RecordBuilder listedExtent;
+    listedExtent.recordNumber(51).baseReference(50).fileName(kRoot, u"listed.bin");
+    listedExtent.nonResidentData(test::RunListBytes({{4, 3200}}), 6000, 0, 3);
+    s.put(51, listedExtent.build());
+    s.scan();
+    ASSERT_EQ(s.items.count("spread.bin"), 1u);
+    ASSERT_EQ(s.items.count("listed.bin"), 1u);
+
+    const std::vector<FaultInjectingDevice::Read>& reads = s.v.faults->reads();
+    const std::vector<FaultInjectingDevice::Hint>& hints = s.v.faults->hints();
+    struct Wanted {
+        uint64_t offset;
+        size_t count;
+    };
+    for (const Wanted& w :
+         {Wanted{s.v.recordLba(41) * 512, 1024}, Wanted{kListCluster * 512, list.size()}}) {
+        auto read =
+            std::find_if(reads.begin(), reads.end(),
+                         [&](const FaultInjectingDevice::Read& r) { return r.offset == w.offset; });
+        ASSERT_NE(read, reads.end()) << w.offset;
+        auto hint =
+            std::find_if(hints.begin(), hints.end(),
+                         [&](const FaultInjectingDevice::Hint& h) { return h.offset == w.offset; });
+        ASSERT_NE(hint, hints.end()) << w.offset;
+        EXPECT_EQ(hint->count, w.count) << w.offset;
+        EXPECT_LE(hint->readsBefore, static_cast<size_t>(read - reads.begin())) << w.offset;
+    }
 }
 
 TEST(ScanMft, ProgressPerBlockOfRecords) {
