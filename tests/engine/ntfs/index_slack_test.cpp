@@ -152,6 +152,19 @@ TEST(IndexSlack, BlockIsReadOnlyWithItsUpdateSequence) {
     EXPECT_TRUE(out.empty());
 }
 
+// "Folder" under the root: `rootSlack` after its index root's entries, and
+// one INDX block at cluster 1000.
+Bytes FolderRecord(const Bytes& rootSlack) {
+    return RecordBuilder()
+        .recordNumber(kFolder)
+        .flags(3)
+        .standardInfo(0, 0)
+        .fileName(kRoot, u"Folder")
+        .indexRootWithSlack(rootSlack)
+        .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
+        .build();
+}
+
 // A folder whose index root keeps old entries in its slack, and one INDX
 // block of old entries in clusters 1000..1007 (one sector each).
 constexpr uint64_t kIndexBlockLba = 1000;
@@ -167,14 +180,7 @@ struct SlackVolume {
                                         test::IndexEntryBytes(Entry(kRecords + 3, u"bad.txt"))});
         const Bytes blockSlack = test::IndexEntryBytes(Entry(42, u"from block.txt", 4));
         v.putCluster(1000, test::IndexBlockBytes(4096, blockSlack));
-        v.putRecord(kFolder, RecordBuilder()
-                                 .recordNumber(kFolder)
-                                 .flags(3)
-                                 .standardInfo(0, 0)
-                                 .fileName(kRoot, u"Folder")
-                                 .indexRootWithSlack(rootSlack)
-                                 .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
-                                 .build());
+        v.putRecord(kFolder, FolderRecord(rootSlack));
         // Deleted, freed (sequence counted on), and without a name of its own.
         v.putRecord(40, RecordBuilder()
                             .recordNumber(40)
@@ -287,14 +293,7 @@ TEST(IndexSlackScan, EntriesOfReusedRecordsAreListedWithNothingToSave) {
 // taken back, so that the join's read with recovery does not add them twice.
 TEST(IndexSlackGather, APlainReadThatFailsLeavesThePackedBlockAsItWas) {
     const Bytes rootSlack = test::IndexEntryBytes(Entry(40, u"back.txt", 1));
-    Bytes folder = RecordBuilder()
-                       .recordNumber(kFolder)
-                       .flags(3)
-                       .standardInfo(0, 0)
-                       .fileName(kRoot, u"Folder")
-                       .indexRootWithSlack(rootSlack)
-                       .indexAllocation(test::RunListBytes({{8, 1000}}), 4096)
-                       .build();
+    Bytes folder = FolderRecord(rootSlack);
     ASSERT_TRUE(ValidateFileRecord(folder));  // as the scan has it: checked, block ends put back
     const std::vector<uint8_t> before = {1, 2, 3};
     const auto gather = [&](bool failBlock, std::vector<uint8_t>& out) {
