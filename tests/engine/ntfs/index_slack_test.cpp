@@ -165,6 +165,17 @@ Bytes FolderRecord(const Bytes& rootSlack) {
         .build();
 }
 
+// Record `n`: a deleted file of 10 bytes with no name of its own, which the
+// folders' slack names.
+Bytes NamelessDeletedFile(uint32_t n) {
+    return RecordBuilder()
+        .recordNumber(n)
+        .flags(0)
+        .standardInfo(0, 0)
+        .residentData(Bytes(10, 7))
+        .build();
+}
+
 // A folder whose index root keeps old entries in its slack, and one INDX
 // block of old entries in clusters 1000..1007 (one sector each).
 constexpr uint64_t kIndexBlockLba = 1000;
@@ -412,13 +423,7 @@ TEST(IndexSlackScan, AnIndexInSeveralRunsIsReadWhereItsRunsPutIt) {
                     .indexAllocation(test::RunListBytes({{8, 1000}, {8, 0}, {4, 2000}, {4, 3000}}),
                                      3 * 4096)
                     .build());
-    for (uint32_t n : {40u, 41u})
-        v.putRecord(n, RecordBuilder()
-                           .recordNumber(n)
-                           .flags(0)
-                           .standardInfo(0, 0)
-                           .residentData(Bytes(10, 7))
-                           .build());
+    for (uint32_t n : {40u, 41u}) v.putRecord(n, NamelessDeletedFile(n));
     ScanMft(v.ctx);
     const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
     EXPECT_EQ(items.count("Folder/first.txt"), 1u);
@@ -450,12 +455,7 @@ TEST(IndexSlackScan, SlackOfManyFoldersNamesFilesInRecordOrder) {
                                 .build());
     }
     for (uint32_t k = 0; k < kNameless; ++k)
-        v.putRecord(kFirstNameless + k, RecordBuilder()
-                                            .recordNumber(kFirstNameless + k)
-                                            .flags(0)
-                                            .standardInfo(0, 0)
-                                            .residentData(Bytes(10, 7))
-                                            .build());
+        v.putRecord(kFirstNameless + k, NamelessDeletedFile(kFirstNameless + k));
     ScanMft(v.ctx);
     const std::map<std::string, const ItemNode*> items = test::ItemsByPath(v.ctx.rootItem);
     EXPECT_TRUE(v.ui.messages.empty());
