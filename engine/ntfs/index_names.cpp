@@ -33,6 +33,13 @@ bool IsFolderIndex(const uint8_t* record, size_t size, const Attribute& a) {
     return AttributeName(record, size, a) == u"$I30";
 }
 
+// The folder index's allocation, as its first extent: the one whose runs
+// hold the INDX blocks that are read.
+bool IsFolderIndexAllocation(const uint8_t* record, size_t size, const Attribute& a) {
+    return a.type == ATTR_INDEX_ALLOCATION && a.nonResident && a.startVcn == 0 &&
+           IsFolderIndex(record, size, a);
+}
+
 // Where each run of a folder's index allocation goes in its bytes.
 struct AllocationPiece {
     size_t at = 0;
@@ -173,8 +180,7 @@ void HintIndexSlack(const RecoveryContext& ctx, const uint8_t* record, size_t si
     if (!UsableNtfsGeometry(ctx.volume)) return;
     AttributeWalk walk(record, size);
     while (auto a = walk.next()) {
-        if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
-            IsFolderIndex(record, size, *a)) {
+        if (IsFolderIndexAllocation(record, size, *a)) {
             for (const AllocationPiece& piece : AllocationPieces(ctx.volume, record, size, *a))
                 if (piece.lba != 0) hints.willRead(piece.bytes, piece.lba);
             return;
@@ -201,8 +207,7 @@ bool GatherIndexSlack(RecoveryContext& ctx, const uint8_t* record, size_t size, 
             LeReader value = ResidentValue(record, size, *a);
             blockBytes = value.u32(kRootBlockBytes);
             ReadIndexRootSlack(value, records, pack);
-        } else if (a->type == ATTR_INDEX_ALLOCATION && a->nonResident && a->startVcn == 0 &&
-                   IsFolderIndex(record, size, *a)) {
+        } else if (IsFolderIndexAllocation(record, size, *a)) {
             if (!UsableNtfsGeometry(ctx.volume)) break;
             std::optional<std::vector<uint8_t>> bytes =
                 AllocationBytes(ctx, record, size, *a, reads);
