@@ -203,6 +203,18 @@ struct WalkedItem {
     size_t depth;
 };
 
+void CountListed(ListedCounts& counts, const ItemNode& node) {
+    ++counts.items;
+    if (!node.isPresent()) ++counts.deleted;
+}
+
+// A point the lines gathered by a walk can be taken back to: the items added
+// before it, and their counts.
+struct GatheredMark {
+    uint64_t items;
+    ListedCounts counts;
+};
+
 // The text of items given in walk order: the paths of the first one's
 // folders are taken from the tree, so that runs of items are made into text
 // side by side; each name is converted once, when the walk reaches it, and
@@ -309,7 +321,8 @@ private:
 // The deleted-items view of a walk: deleted items, and every folder above
 // one. A folder's line is added when the walk meets it and taken back when
 // its subtree holds nothing deleted, so no pass over the tree marks the view
-// first. `Items` gathers the lines: add(), mark(), takeBack().
+// first. `Items` gathers the lines: add(), mark() giving a GatheredMark,
+// takeBack().
 template <class Items>
 class DeletedView {
 public:
@@ -347,7 +360,7 @@ public:
 
 private:
     struct OpenFolder {
-        typename Items::Mark start;
+        GatheredMark start;
         bool kept;
     };
 
@@ -443,20 +456,12 @@ struct ListingPiece {
     bool tooLarge = false;  // the walk met more than the budget: nothing was made
 
     // The items a walk adds, which the deleted view takes back.
-    struct Mark {
-        uint64_t items;
-        ListedCounts counts;
-    };
     void add(const ItemNode& node, size_t depth) {
         items.push_back({&node, depth});
-        count(node);
+        CountListed(counts, node);
     }
-    void count(const ItemNode& node) {
-        ++counts.items;
-        if (!node.isPresent()) ++counts.deleted;
-    }
-    Mark mark() const { return {items.size(), counts}; }
-    void takeBack(const Mark& m) {
+    GatheredMark mark() const { return {items.size(), counts}; }
+    void takeBack(const GatheredMark& m) {
         items.resize(m.items);
         counts = m.counts;
     }
@@ -480,7 +485,7 @@ void MakePiece(const ListingRules& rules, size_t budget, ListingPiece& piece) {
         } else {
             piece.items.push_back(entry.top);
             // The deleted view's held folder lines are counted when written.
-            if (!rules.choice.deletedOnly) piece.count(*entry.top.node);
+            if (!rules.choice.deletedOnly) CountListed(piece.counts, *entry.top.node);
         }
         piece.parts.push_back({piece.items.size(), keepsAbove});
     }
@@ -533,19 +538,15 @@ public:
         }
     }
 
-    // What DeletedView gathers: the items of the walk not yet handed out.
-    struct Mark {
-        uint64_t items;  // items added before it, over the whole listing
-        ListedCounts counts;
-    };
+    // What DeletedView gathers: the items of the walk not yet handed out;
+    // a mark counts the items over the whole listing.
     void add(const ItemNode& node, size_t depth) {
         gathering_.push_back({&node, depth});
-        ++counts_.items;
-        if (!node.isPresent()) ++counts_.deleted;
+        CountListed(counts_, node);
     }
-    Mark mark() const { return {handedItems_ + gathering_.size(), counts_}; }
+    GatheredMark mark() const { return {handedItems_ + gathering_.size(), counts_}; }
     // Takes back what was added since `m`, none of which was handed out.
-    void takeBack(const Mark& m) {
+    void takeBack(const GatheredMark& m) {
         gathering_.resize(m.items - handedItems_);
         counts_ = m.counts;
     }
